@@ -1,0 +1,18 @@
+#include "imagelib/formats/StandardFormats.h"
+
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/formats/BMP.h"
+
+#include <mutex>
+
+void RegisterStandardFileFormats()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        PGraphicStartup();
+        // The fixed order of the lists: readers bmp, dib, rle, jpg, jpeg, jif, png, pcx, pbm, pgm, ppm,
+        // tga, tif, tiff, then wmf, emf, gif, ico; writers bmp, dib, jpg, jpeg, jif, png, pbm, pgm,
+        // ppm, tga, tif, tiff. Each format registers its readers and writers in that order.
+        RegisterBMPFormats();
+    });
+}
