@@ -1,0 +1,369 @@
+#include "ICO.h"
+
+#include "ProgressScope.h"
+
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Stream.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t kDirectoryHeaderSize = 6;
+constexpr std::int64_t kEntrySize = 16;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kSingleIconHeaderSize = kDirectoryHeaderSize + kEntrySize; // 22
+constexpr TColor kTransparentWhite = 0xFFFFFF;
+
+const char *const kNotAnIconFile = "Not an Icon file";
+const char *const kIndexOutOfBounds = "Index out of bounds";
+const char *const kColors = "Colors";
+const char *const kSizes = "Sizes";
+
+std::uint16_t Word(const std::uint8_t *P)
+{
+    return std::uint16_t(P[0] | (P[1] << 8));
+}
+
+std::uint32_t DWord(const std::uint8_t *P)
+{
+    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
+           (std::uint32_t(P[3]) << 24);
+}
+
+void PutWord(std::uint8_t *P, std::uint32_t V)
+{
+    P[0] = std::uint8_t(V);
+    P[1] = std::uint8_t(V >> 8);
+}
+
+void PutDWord(std::uint8_t *P, std::uint32_t V)
+{
+    PutWord(P, V);
+    PutWord(P + 2, V >> 16);
+}
+
+// Puts the stream back where it was when the scope ends.
+class TPositionKeeper
+{
+public:
+    explicit TPositionKeeper(TStream &Stream) : FStream(Stream), FPosition(Stream.Position()) {}
+    ~TPositionKeeper()
+    {
+        try {
+            FStream.SetPosition(FPosition);
+        } catch (...) {
+            // Only reached when the stream already failed; that failure is what the caller sees.
+        }
+    }
+    TPositionKeeper(const TPositionKeeper &) = delete;
+    TPositionKeeper &operator=(const TPositionKeeper &) = delete;
+
+private:
+    TStream &FStream;
+    std::int64_t FPosition;
+};
+
+// Reads exactly Count bytes at Position; False when the stream does not hold them.
+bool ReadAt(TStream &Stream, std::int64_t Position, void *Buffer, std::size_t Count)
+{
+    if (Position < 0 || Position + std::int64_t(Count) > Stream.Size())
+        return false;
+    Stream.SetPosition(Position);
+    return Stream.Read(Buffer, Count) == Count;
+}
+
+int ColorCountOf(int BitCount)
+{
+    switch (BitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+std::string ColorsText(int BitCount)
+{
+    const int Colors = ColorCountOf(BitCount);
+    return Colors == 0 ? std::string() : std::to_string(Colors);
+}
+
+std::size_t PaddedRowBytes(int Width, int BitCount)
+{
+    return (std::size_t(Width) * std::size_t(BitCount) + 31) / 32 * 4;
+}
+
+} // namespace
+
+void tIconHandler::CheckIconFile(TStream &Stream, std::int64_t Offset, int &Count, int &ResType)
+{
+    Count = 0;
+    ResType = 0;
+    FCount = 0;
+    FResType = 0;
+    TPositionKeeper Keep(Stream);
+    const std::int64_t Size = Stream.Size();
+    std::array<std::uint8_t, kDirectoryHeaderSize> Dir{};
+    if (Size - Offset <= kDirectoryHeaderSize || !ReadAt(Stream, Offset, Dir.data(), Dir.size()))
+        return;
+    const int Type = Word(&Dir[2]);
+    const int N = Word(&Dir[4]);
+    if (Word(&Dir[0]) != 0 || (Type != 1 && Type != 2) || N == 0)
+        return;
+    std::vector<std::uint8_t> Entries(std::size_t(N) * kEntrySize);
+    if (!ReadAt(Stream, Offset + kDirectoryHeaderSize, Entries.data(), Entries.size()))
+        return;
+    for (int I = 0; I < N; ++I) {
+        const std::uint8_t *E = Entries.data() + std::size_t(I) * kEntrySize;
+        const std::int64_t BytesInRes = DWord(E + 8);
+        const std::int64_t ImageOffset = DWord(E + 12);
+        if (ImageOffset + BytesInRes > Size)
+            return;
+    }
+    Count = N;
+    ResType = Type;
+    FCount = N;
+    FResType = Type;
+}
+
+void tIconHandler::GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCount, int &Height, int &Width,
+                               int Index)
+{
+    BitCount = 0;
+    Height = 0;
+    Width = 0;
+    if (Index < 0 || Index >= FCount)
+        return;
+    TPositionKeeper Keep(Stream);
+    std::array<std::uint8_t, kEntrySize> E{};
+    if (!ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size()))
+        return;
+    std::array<std::uint8_t, kInfoHeaderSize> Info{};
+    if (!ReadAt(Stream, Offset + DWord(&E[12]), Info.data(), Info.size()))
+        return;
+    Width = std::int32_t(DWord(&Info[4]));
+    Height = std::int32_t(DWord(&Info[8])) / 2;
+    BitCount = Word(&Info[14]);
+}
+
+bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
+{
+    int BitCount = 0, Height = 0, Width = 0;
+    GetIconInfo(Stream, Offset, BitCount, Height, Width, Index);
+    if (!BuildIcon(Width, Height, FResType, BitCount))
+        return false;
+    TPositionKeeper Keep(Stream);
+    std::array<std::uint8_t, kEntrySize> E{};
+    ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size());
+    // The entry's byte count must describe exactly this image; the stream holds it (the directory
+    // check saw to that), so the one read below stays inside the file.
+    const std::int64_t BytesInRes = DWord(&E[8]);
+    const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
+    if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize ||
+        !ReadAt(Stream, Offset + DWord(&E[12]) + std::int64_t(kInfoHeaderSize), FImage.data() + FXorOffset - FColorTableSize,
+                Bits)) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool tIconHandler::BuildIcon(int Width, int Height, int ResType, int BitCount)
+{
+    Clear();
+    const int Colors = ColorCountOf(BitCount);
+    if (!IsValidIconSize(Width) || !IsValidIconSize(Height) || Colors == 0 || (ResType != 1 && ResType != 2))
+        return false;
+    FWidth = Width;
+    FHeight = Height;
+    FBitCount = BitCount;
+    FColorCount = Colors;
+    FResType = ResType;
+    // Rows of a width that is no multiple of 8 still take whole bytes, then pad to 4.
+    FXorRowBytes = PaddedRowBytes(Width, BitCount);
+    FAndRowBytes = PaddedRowBytes(Width, 1);
+    FColorTableSize = 4 * std::size_t(Colors);
+    FXorSize = FXorRowBytes * std::size_t(Height);
+    FAndSize = FAndRowBytes * std::size_t(Height);
+    FXorOffset = kSingleIconHeaderSize + kInfoHeaderSize + FColorTableSize;
+    FAndOffset = FXorOffset + FXorSize;
+    FTotalSize = FAndOffset + FAndSize;
+    FImage.assign(FTotalSize, 0);
+
+    std::uint8_t *P = FImage.data();
+    PutWord(P + 2, std::uint32_t(ResType));
+    PutWord(P + 4, 1);
+    std::uint8_t *Entry = P + kDirectoryHeaderSize;
+    Entry[0] = std::uint8_t(Width);
+    Entry[1] = std::uint8_t(Height);
+    Entry[2] = std::uint8_t(Colors == 256 ? 0 : Colors);
+    PutDWord(Entry + 8, std::uint32_t(kInfoHeaderSize + FColorTableSize + FXorSize + FAndSize));
+    PutDWord(Entry + 12, std::uint32_t(kSingleIconHeaderSize));
+    std::uint8_t *Info = P + kSingleIconHeaderSize;
+    PutDWord(Info, kInfoHeaderSize);
+    PutDWord(Info + 4, std::uint32_t(Width));
+    PutDWord(Info + 8, std::uint32_t(2 * Height));
+    PutWord(Info + 12, 1);
+    PutWord(Info + 14, std::uint32_t(BitCount));
+    PutDWord(Info + 20, std::uint32_t(FXorSize + FAndSize));
+    FTableInFileOrder = true;
+    SelectRow(0);
+    return true;
+}
+
+void tIconHandler::Clear()
+{
+    FImage.clear();
+    FImage.shrink_to_fit();
+    FWidth = FHeight = FColorCount = FBitCount = 0;
+    FTotalSize = FColorTableSize = FXorSize = FAndSize = FXorOffset = FAndOffset = 0;
+    FXorRowBytes = FAndRowBytes = 0;
+    FXorRow = FAndRow = nullptr;
+    FCurrentRow = -1;
+}
+
+void tIconHandler::SelectRow(int Row)
+{
+    if (FImage.empty() || Row < 0 || Row >= FHeight)
+        return;
+    const std::size_t MemoryRow = std::size_t(FHeight - 1 - Row);
+    FXorRow = FImage.data() + FXorOffset + MemoryRow * FXorRowBytes;
+    FAndRow = FImage.data() + FAndOffset + MemoryRow * FAndRowBytes;
+    FCurrentRow = Row;
+}
+
+int tIconHandler::GetXorIndex(int X, int Y)
+{
+    if (Y != FCurrentRow)
+        SelectRow(Y);
+    switch (FBitCount) {
+    case 1:
+        return (FXorRow[X / 8] >> (7 - X % 8)) & 1;
+    case 4:
+        return X % 2 == 0 ? FXorRow[X / 2] >> 4 : FXorRow[X / 2] & 0x0F;
+    default:
+        return FXorRow[X];
+    }
+}
+
+std::uint32_t tIconHandler::TableEntry(int Index) const
+{
+    return DWord(FImage.data() + FXorOffset - FColorTableSize + 4 * std::size_t(Index));
+}
+
+TColor tIconHandler::GetPixelColor(int X, int Y)
+{
+    if (Y != FCurrentRow)
+        SelectRow(Y);
+    if ((FAndRow[X / 8] >> (7 - X % 8)) & 1)
+        return TransparentColor;
+    return TableEntry(GetXorIndex(X, Y));
+}
+
+void tIconHandler::SetRGBOrder(bool Value)
+{
+    if (FImage.empty() || Value != FTableInFileOrder)
+        return;
+    std::uint8_t *Table = FImage.data() + FXorOffset - FColorTableSize;
+    for (int I = 0; I < FColorCount; ++I)
+        std::swap(Table[4 * I], Table[4 * I + 2]);
+    FTableInFileOrder = !Value;
+}
+
+tIcoFileFormatReader::tIcoFileFormatReader()
+{
+    Extension = "ico";
+    Description = "Windows Icon";
+    ClassName = "tIcoFileFormatReader";
+    HasSignature = true;
+}
+
+bool tIcoFileFormatReader::IsFormat(const TFileHeader &Header) const
+{
+    return Word(&Header[0]) == 0 && Word(&Header[2]) == 1 && Word(&Header[4]) != 0;
+}
+
+void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, int ImageIndex) const
+{
+    tIconHandler Handler;
+    Graphic.SetTransparent(true);
+    Graphic.SetTransparentColor(kTransparentWhite);
+    Handler.TransparentColor = kTransparentWhite;
+
+    int Count = 0, ResType = 0;
+    Handler.CheckIconFile(Stream, 0, Count, ResType);
+    if (ResType != 1 || Count == 0)
+        throw EPixelGraphic(kNotAnIconFile);
+    if (ImageIndex < 0 || ImageIndex >= Count)
+        throw EPixelGraphic(kIndexOutOfBounds);
+    if (!Handler.LoadIcon(Stream, 0, ImageIndex))
+        throw EPixelGraphic(kIndexOutOfBounds);
+
+    const int Width = Handler.GetWidth();
+    const int Height = Handler.GetHeight();
+    Graphic.SetSize(Width, Height, pgbc24);
+    Graphic.SetTransparent(true);
+    Graphic.SetTransparentColor(kTransparentWhite);
+    Graphic.SetPaletteCount(0);
+    Handler.SetRGBOrder(true);
+
+    {
+        TProgressScope Progress(Graphic);
+        for (int Y = 0; Y < Height; ++Y) {
+            std::uint8_t *Row = Graphic.GetScanLine(Y);
+            for (int X = 0; X < Width; ++X) {
+                const TColor C = Handler.GetPixelColor(X, Y);
+                Row[3 * X] = std::uint8_t(GetBValue(C));
+                Row[3 * X + 1] = std::uint8_t(GetGValue(C));
+                Row[3 * X + 2] = std::uint8_t(GetRValue(C));
+            }
+            if (Graphic.Progress(Y, Height - 1))
+                break;
+        }
+    }
+    Handler.Clear();
+}
+
+void tIcoFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const
+{
+    TFileFormatReader::GetInfo(Stream, ImageIndex, Info);
+    tIconHandler Handler;
+    int Count = 0, ResType = 0;
+    Handler.CheckIconFile(Stream, 0, Count, ResType);
+    Info.ImageCount = Count;
+    if (ResType != 1 || Count == 0)
+        throw EPixelGraphic(kNotAnIconFile);
+
+    Handler.GetIconInfo(Stream, 0, Info.BitCount, Info.Height, Info.Width, 0);
+    if (Count == 1) {
+        Info.ColorText = ColorsText(Info.BitCount);
+        return;
+    }
+    int MinWidth = Info.Width, MaxWidth = Info.Width;
+    int MinBits = Info.BitCount, MaxBits = Info.BitCount;
+    for (int I = 1; I < Count; ++I) {
+        int BitCount = 0, Height = 0, Width = 0;
+        Handler.GetIconInfo(Stream, 0, BitCount, Height, Width, I);
+        MinWidth = std::min(MinWidth, Width);
+        MaxWidth = std::max(MaxWidth, Width);
+        MinBits = std::min(MinBits, BitCount);
+        MaxBits = std::max(MaxBits, BitCount);
+    }
+    Info.Details = std::string(kSizes) + " " + std::to_string(MinWidth) + ".." + std::to_string(MaxWidth);
+    Info.Remarks = std::string(kColors) + " " + ColorsText(MinBits) + ".." + ColorsText(MaxBits);
+}
+
+void RegisterICOFormats()
+{
+    RegisterFileFormatReader(std::make_unique<tIcoFileFormatReader>());
+}
