@@ -2,6 +2,10 @@
 
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/formats/BMP.h"
+#include "imagelib/formats/ICO.h"
+#include "imagelib/formats/PCX.h"
+#include "imagelib/formats/PxM.h"
+#include "imagelib/formats/TGA.h"
 
 #include <mutex>
 
@@ -14,5 +18,10 @@ void RegisterStandardFileFormats()
         // tga, tif, tiff, then wmf, emf, gif, ico; writers bmp, dib, jpg, jpeg, jif, png, pbm, pgm,
         // ppm, tga, tif, tiff. Each format registers its readers and writers in that order.
         RegisterBMPFormats();
+        RegisterPCXFormats();
+        RegisterPxMFormats();
+        RegisterTGAFormats();
+        // The plug-in readers come after the built-in ones: wmf, emf, gif, then ico.
+        RegisterICOFormats();
     });
 }
