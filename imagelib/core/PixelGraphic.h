@@ -44,6 +44,8 @@ class TPixelGraphic
 {
 public:
     TPixelGraphic();
+    // RangeCheck on: pixel access outside the picture raises instead of being ignored.
+    explicit TPixelGraphic(bool RangeCheck);
     virtual ~TPixelGraphic();
     TPixelGraphic(const TPixelGraphic &) = delete;
     TPixelGraphic &operator=(const TPixelGraphic &) = delete;

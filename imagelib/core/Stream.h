@@ -55,8 +55,13 @@ public:
     const std::string &FileName() const { return FName; }
 
 private:
+    // A C stream needs a positioning call between a read and a following write (and back).
+    enum class TLastOp { None, Read, Write };
+    void SwitchTo(TLastOp Op);
+
     std::FILE *F = nullptr;
     std::string FName;
+    TLastOp FLastOp = TLastOp::None;
 };
 
 class TMemoryStream : public TStream

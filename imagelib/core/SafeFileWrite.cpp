@@ -1,0 +1,121 @@
+#include "SafeFileWrite.h"
+
+#include "Exceptions.h"
+#include "Stream.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void RaiseCreateError(const std::string &FileName, int Error)
+{
+    throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(Error));
+}
+
+// Saving through a symbolic link replaces the file it points to, not the link.
+std::string ResolveTarget(const std::string &FileName)
+{
+    struct stat St
+    {
+    };
+    if (::lstat(FileName.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
+        char Resolved[PATH_MAX];
+        if (::realpath(FileName.c_str(), Resolved))
+            return Resolved;
+    }
+    return FileName;
+}
+
+std::string TemporaryName(const std::string &Target)
+{
+    static std::atomic<unsigned> Counter{0};
+    static thread_local std::mt19937 Random{std::random_device{}()};
+    const std::size_t Slash = Target.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
+    std::string Base = Slash == std::string::npos ? Target : Target.substr(Slash + 1);
+    if (Base.size() > 200)
+        Base.resize(200);
+    char Suffix[32];
+    std::snprintf(Suffix, sizeof Suffix, ".%08x%04x.tmp", unsigned(Random()), Counter++ & 0xFFFFu);
+    return Folder + "." + Base + Suffix;
+}
+
+// Creates the temporary file exclusively; new files get the usual permissions (0666 less the
+// umask), a replacement those of the file it replaces.
+std::string CreateTemporaryFile(const std::string &FileName, const std::string &Target,
+                                const struct stat *Existing)
+{
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        const std::string Name = TemporaryName(Target);
+        const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (Fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            RaiseCreateError(FileName, errno);
+        }
+        if (Existing) {
+            if (::fchown(Fd, Existing->st_uid, Existing->st_gid) != 0) {
+                // Another owner cannot be given by an ordinary user; the group may still be kept.
+                [[maybe_unused]] const int Ignored = ::fchown(Fd, uid_t(-1), Existing->st_gid);
+            }
+            ::fchmod(Fd, Existing->st_mode & 07777);
+        }
+        ::close(Fd);
+        return Name;
+    }
+    RaiseCreateError(FileName, EEXIST);
+}
+
+void SyncToDisk(const std::string &Name, const std::string &FileName)
+{
+    const int Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        RaiseCreateError(FileName, errno);
+    const int Result = ::fsync(Fd);
+    const int Error = errno;
+    ::close(Fd);
+    if (Result != 0 && Error != EINVAL && Error != EROFS)
+        throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(Error));
+}
+
+} // namespace
+
+void WriteFileReplacing(const std::string &FileName, const std::function<void(TStream &)> &Write)
+{
+    const std::string Target = ResolveTarget(FileName);
+    struct stat Existing
+    {
+    };
+    const bool Exists = ::stat(Target.c_str(), &Existing) == 0;
+    if (Exists) {
+        if (S_ISDIR(Existing.st_mode))
+            RaiseCreateError(FileName, EISDIR);
+        if (!S_ISREG(Existing.st_mode))
+            RaiseCreateError(FileName, EINVAL);
+        if (::access(Target.c_str(), W_OK) != 0)
+            RaiseCreateError(FileName, errno);
+    }
+
+    const std::string Temporary = CreateTemporaryFile(FileName, Target, Exists ? &Existing : nullptr);
+    try {
+        {
+            TFileStream Stream(Temporary, TFileMode::fmOpenReadWrite);
+            Write(Stream);
+            Stream.Close();
+        }
+        SyncToDisk(Temporary, FileName);
+        if (::rename(Temporary.c_str(), Target.c_str()) != 0)
+            RaiseCreateError(FileName, errno);
+    } catch (...) {
+        ::unlink(Temporary.c_str());
+        throw;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Writing a file so that a failure never destroys what was there before.
+
+#include <functional>
+#include <string>
+
+class TStream;
+
+// Writes FileName through a temporary file in the same folder that is renamed over FileName only
+// once Write has finished and the data reached the disk. On any failure the temporary file is
+// removed and an existing FileName is left as it was. An existing file keeps its permissions; an
+// existing file without write permission is refused, as overwriting it in place would be.
+void WriteFileReplacing(const std::string &FileName, const std::function<void(TStream &)> &Write);
