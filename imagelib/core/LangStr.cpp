@@ -2,6 +2,9 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
+#include <vector>
+
 // Only the English column is filled: nothing selects another language, and a missing translation
 // falls back to English.
 const TPGLangStrEntry PGLangStrEntries[kPGLangStrCount] = {
@@ -106,24 +109,34 @@ std::string GetLangStr(std::uint8_t Id)
     return Text ? Text : "";
 }
 
-namespace {
-
-void ReplaceFirst(std::string &S, const char *Placeholder, const std::string &Value)
-{
-    const std::size_t Pos = S.find(Placeholder);
-    if (Pos != std::string::npos)
-        S.replace(Pos, 3, Value);
-}
-
-} // namespace
-
 std::string FormatLangStr(std::uint8_t Id, const std::string &S1, const std::string &S2,
                           const std::string &S3)
 {
-    std::string Result = GetLangStr(Id);
-    ReplaceFirst(Result, "%S1", S1);
-    ReplaceFirst(Result, "%S2", S2);
-    ReplaceFirst(Result, "%S3", S3);
+    // The placeholders are looked up in the text alone, so a value that happens to hold "%S2" (a file
+    // name, say) is never filled in itself.
+    const std::string Text = GetLangStr(Id);
+    struct TSlot
+    {
+        std::size_t Pos;
+        const std::string *Value;
+    };
+    std::vector<TSlot> Slots;
+    const char *Names[3] = {"%S1", "%S2", "%S3"};
+    const std::string *Values[3] = {&S1, &S2, &S3};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t Pos = Text.find(Names[k]);
+        if (Pos != std::string::npos)
+            Slots.push_back({Pos, Values[k]});
+    }
+    std::sort(Slots.begin(), Slots.end(), [](const TSlot &A, const TSlot &B) { return A.Pos < B.Pos; });
+    std::string Result;
+    std::size_t From = 0;
+    for (const TSlot &Slot : Slots) {
+        Result.append(Text, From, Slot.Pos - From);
+        Result += *Slot.Value;
+        From = Slot.Pos + 3;
+    }
+    Result.append(Text, From, std::string::npos);
     return Result;
 }
 
