@@ -211,28 +211,32 @@ std::int64_t RowBytes(std::int64_t Bits, std::int64_t Width)
     return (Bits * Width + 31) / 32 * 4;
 }
 
-// How one channel is taken from a 16- or 32-bit pixel: masked, moved so that the mask's top bit lands
-// on bit 7, plus an addend that spreads short channels over the full range.
+// How one channel is taken from a 16- or 32-bit pixel: masked and moved so that the mask's top bit
+// lands on bit 7. With 16-bit expansion on, a channel shorter than 8 bits is instead scaled over the
+// full range, so that its largest value is 255 and each step is the same size.
 struct TChannel
 {
     std::uint32_t Mask = 0;
-    int Shift = 0; // > 0: left, < 0: right
-    int Addend = 0;
+    int Shift = 0;         // > 0: left, < 0: right
+    int Low = 0;           // the mask's lowest bit
+    std::uint32_t Max = 0; // the largest channel value, when it is scaled
+    bool Scaled = false;
 
-    int Value(std::uint32_t Pixel, bool Expand) const
+    int Value(std::uint32_t Pixel) const
     {
         const std::uint32_t Masked = Pixel & Mask;
-        if (Masked == 0 && Expand)
-            return 0;
+        if (Scaled) {
+            const std::uint32_t V = Masked >> Low;
+            return int((V * 255 + Max / 2) / Max);
+        }
         const std::uint64_t Moved = Shift >= 0 ? std::uint64_t(Masked) << Shift : Masked >> -Shift;
-        return int(std::min<std::uint64_t>(Moved + std::uint64_t(Addend), 255));
+        return int(std::min<std::uint64_t>(Moved, 255));
     }
 };
 
 TChannel MakeChannel(std::uint32_t Mask, bool Expand)
 {
-    // A zero mask would leave the channel without a top bit to place (the old shift search never
-    // ended on it), so such a file is refused.
+    // A zero mask leaves the channel without a top bit to place, so such a file is refused.
     if (Mask == 0)
         RaiseInvalid("Bit field mask");
     int High = 31;
@@ -244,10 +248,12 @@ TChannel MakeChannel(std::uint32_t Mask, bool Expand)
     TChannel C;
     C.Mask = Mask;
     C.Shift = 7 - High;
+    C.Low = Low;
     const int Width = High - Low + 1;
-    // An 8-bit or wider channel already spans the range; only shorter ones gain the lowest bit.
-    if (Expand && Width < 8)
-        C.Addend = 1 << (7 - Width + 1);
+    if (Expand && Width < 8) {
+        C.Scaled = true;
+        C.Max = (1u << Width) - 1;
+    }
     return C;
 }
 
@@ -272,7 +278,7 @@ std::int64_t ReadWithProgress(TStream &Stream, TPixelGraphic &Graphic, std::uint
 }
 
 void ReadBitFieldRows(TStream &Stream, TPixelGraphic &Graphic, const TDIBHeader &H,
-                      const std::array<TChannel, 3> &Channels, bool Expand, bool &Abort)
+                      const std::array<TChannel, 3> &Channels, bool &Abort)
 {
     const int Width = Graphic.GetWidth();
     const int Height = Graphic.GetHeight();
@@ -286,9 +292,9 @@ void ReadBitFieldRows(TStream &Stream, TPixelGraphic &Graphic, const TDIBHeader 
         const std::uint8_t *In = Row.data();
         for (int j = 0; j < Width; ++j, In += BytesPerPixel, Out += 3) {
             const std::uint32_t Pixel = BytesPerPixel == 2 ? LE16(In) : LE32(In);
-            Out[0] = std::uint8_t(Channels[2].Value(Pixel, Expand));
-            Out[1] = std::uint8_t(Channels[1].Value(Pixel, Expand));
-            Out[2] = std::uint8_t(Channels[0].Value(Pixel, Expand));
+            Out[0] = std::uint8_t(Channels[2].Value(Pixel));
+            Out[1] = std::uint8_t(Channels[1].Value(Pixel));
+            Out[2] = std::uint8_t(Channels[0].Value(Pixel));
         }
         Abort = Graphic.Progress(i, Height);
     }
@@ -484,7 +490,7 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
         if (!Abort)
             DecodeRLE(Buf, Graphic, H.Compression == BI_RLE4, Abort);
     } else if (H.BitCount == 16 || H.BitCount == 32) {
-        ReadBitFieldRows(Stream, Graphic, H, Channels, Expand, Abort);
+        ReadBitFieldRows(Stream, Graphic, H, Channels, Abort);
     } else {
         // The file's rows have the layout of the pixel memory: read them straight in.
         const std::int64_t Count = std::min<std::int64_t>(Graphic.GetImageSize(), Stream.Remaining());

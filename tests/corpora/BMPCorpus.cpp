@@ -1,0 +1,77 @@
+// The BMP readers against the corpora: every file ends as its label says, and valid files show the
+// colours of the reference renderings that come with them.
+
+#include "corpora/CorpusHelpers.h"
+#include "corpora/Manifest.h"
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<CorpusEntry> BMPEntries(const std::vector<std::string> &Labels)
+{
+    std::vector<CorpusEntry> Result;
+    for (const CorpusEntry &E : CorpusEntries("bmp"))
+        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
+            Result.push_back(E);
+    return Result;
+}
+
+} // namespace
+
+TEST(BMPCorpus, ValidFilesLoadWithTheColoursOfTheirReferences)
+{
+    const std::vector<CorpusEntry> Entries = BMPEntries({"valid"});
+    if (Entries.empty())
+        GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
+    RegisterStandardFileFormats();
+    int Compared = 0;
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic Graphic;
+        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
+        if (Load.Outcome != CorpusLoad::Loaded) {
+            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+            continue;
+        }
+        EXPECT_FALSE(Graphic.GetEmpty()) << E.Path;
+        for (const std::string &Ref : E.References) {
+            const std::string Difference = CompareColorChannels(Graphic, LoadReferenceImage(Ref));
+            EXPECT_EQ(Difference, "") << E.Path << " against " << Ref;
+            ++Compared;
+        }
+    }
+    EXPECT_GT(Compared, 0) << "no reference rendering was found for any valid file";
+}
+
+TEST(BMPCorpus, RejectedFilesRaiseAPictureErrorNamingTheProblem)
+{
+    const std::vector<CorpusEntry> Entries = BMPEntries({"reject"});
+    if (Entries.empty())
+        GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic Graphic;
+        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
+        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
+        EXPECT_FALSE(Load.Message.empty()) << E.Path;
+        EXPECT_TRUE(Graphic.GetEmpty()) << E.Path << " left pixels behind a failed load";
+    }
+}
+
+TEST(BMPCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
+{
+    const std::vector<CorpusEntry> Entries =
+        BMPEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    if (Entries.empty())
+        GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic Graphic;
+        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
+        EXPECT_NE(Load.Outcome, CorpusLoad::OtherError) << E.Path << ": " << Load.Message;
+        if (Load.Outcome == CorpusLoad::PixelGraphicError) {
+            EXPECT_FALSE(Load.Message.empty()) << E.Path;
+        }
+    }
+}

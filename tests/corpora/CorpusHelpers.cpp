@@ -1,0 +1,73 @@
+#include "corpora/CorpusHelpers.h"
+
+#include "corpora/Manifest.h"
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <QString>
+
+#include <cstdlib>
+#include <sstream>
+
+CorpusLoad LoadCorpusFile(const std::string &Path, TPixelGraphic &Graphic)
+{
+    RegisterStandardFileFormats();
+    Graphic.SetReadWarningAction(pgwaIgnore);
+    try {
+        Graphic.LoadFromFile(CorporaDir() + "/" + Path);
+        return {};
+    } catch (const EPixelGraphic &E) {
+        return {CorpusLoad::PixelGraphicError, E.what()};
+    } catch (const std::exception &E) {
+        return {CorpusLoad::OtherError, E.what()};
+    }
+}
+
+QImage LoadReferenceImage(const std::string &Path)
+{
+    return QImage(QString::fromStdString(CorporaDir() + "/" + Path));
+}
+
+unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y)
+{
+    const int Raw = Graphic.GetPixel(X, Y);
+    if (Graphic.GetBitCount() == pgbc24)
+        return unsigned(Raw);
+    if (Raw >= 0 && Raw < Graphic.GetPaletteCount())
+        return Graphic.Palette()[std::size_t(Raw)];
+    const auto &Table = Graphic.BitmapInfo().Colors;
+    if (Raw >= 0 && std::size_t(Raw) < Table.size())
+        return RGB(Table[std::size_t(Raw)].rgbRed, Table[std::size_t(Raw)].rgbGreen,
+                   Table[std::size_t(Raw)].rgbBlue);
+    return 0;
+}
+
+std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance)
+{
+    std::ostringstream Out;
+    if (Reference.isNull())
+        return "the reference could not be decoded";
+    if (Graphic.GetWidth() != Reference.width() || Graphic.GetHeight() != Reference.height()) {
+        Out << "size " << Graphic.GetWidth() << " x " << Graphic.GetHeight() << ", reference "
+            << Reference.width() << " x " << Reference.height();
+        return Out.str();
+    }
+    const QImage Ref = Reference.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < Ref.height(); ++y) {
+        const QRgb *Line = reinterpret_cast<const QRgb *>(Ref.constScanLine(y));
+        for (int x = 0; x < Ref.width(); ++x) {
+            const TColor Ours = PictureColorAt(Graphic, x, y);
+            const int R = GetRValue(Ours), G = GetGValue(Ours), B = GetBValue(Ours);
+            const QRgb Theirs = Line[x];
+            if (std::abs(R - qRed(Theirs)) > Tolerance || std::abs(G - qGreen(Theirs)) > Tolerance ||
+                std::abs(B - qBlue(Theirs)) > Tolerance) {
+                Out << "first difference at (" << x << ", " << y << "): ours (" << R << ", " << G << ", " << B
+                    << "), reference (" << qRed(Theirs) << ", " << qGreen(Theirs) << ", " << qBlue(Theirs)
+                    << ")";
+                return Out.str();
+            }
+        }
+    }
+    return {};
+}

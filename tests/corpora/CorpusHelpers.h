@@ -1,0 +1,31 @@
+#pragma once
+// Shared steps of the corpus tests: loading a corpus file through the registry as the program does,
+// and judging the picture against an independent decoder's rendering.
+
+#include <QImage>
+
+#include <string>
+
+class TPixelGraphic;
+
+struct CorpusLoad
+{
+    enum Kind { Loaded, PixelGraphicError, OtherError };
+    Kind Outcome = Loaded;
+    std::string Message; // the exception's text when loading failed
+};
+
+// Loads CorporaDir()/Path with LoadFromFile (signature first, then the extension), warnings ignored.
+// Registers the standard formats first. An exception outside the EPixelGraphic family is reported
+// as OtherError, so a test can say which file escaped the library's errors.
+CorpusLoad LoadCorpusFile(const std::string &Path, TPixelGraphic &Graphic);
+
+// Decodes CorporaDir()/Path with Qt; a null image when Qt cannot read it.
+QImage LoadReferenceImage(const std::string &Path);
+
+// Compares the red, green and blue of every pixel (alpha is ignored: our pictures hold none). Returns
+// an empty string when they agree within Tolerance, else where they first differ and both values.
+std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance = 0);
+
+// The colour the picture shows at (X, Y): palette indices beyond the palette show the colour table.
+unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y);
