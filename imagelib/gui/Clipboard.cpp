@@ -1,0 +1,80 @@
+#include "Clipboard.h"
+
+#include "PixelGraphicImage.h"
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/core/LangStr.h"
+#include "imagelib/core/LibSettings.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+// A whole BMP file starts with its file header's "BM"; a packed DIB with its header size.
+bool IsBMPFile(const QByteArray &Bytes)
+{
+    return Bytes.size() >= 2 && Bytes[0] == 'B' && Bytes[1] == 'M';
+}
+
+void ReadDIB(TPixelGraphic &Graphic, const QByteArray &Bytes)
+{
+    RegisterStandardFileFormats(); // the DIB reading comes with the BMP format
+    TMyMemoryStream Stream(static_cast<const void *>(Bytes.constData()), std::size_t(Bytes.size()));
+    if (IsBMPFile(Bytes))
+        Graphic.LoadFromStreamAs(Stream, "bmp", 0);
+    else
+        Graphic.LoadFromPackedDIB(Stream);
+}
+
+} // namespace
+
+std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic)
+{
+    RegisterStandardFileFormats(); // the packed-DIB writer comes with the BMP format
+    TMemoryStream Stream;
+    PackedDIBWriter()(Stream, Graphic);
+    const std::vector<std::uint8_t> &Bytes = Stream.Data();
+    auto Data = std::make_unique<QMimeData>();
+    Data->setData(kClipboardDIBMimeType,
+                  QByteArray(reinterpret_cast<const char *>(Bytes.data()), qsizetype(Bytes.size())));
+    Data->setImageData(PixelGraphicToQImage(Graphic));
+    return Data;
+}
+
+void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data)
+{
+    Graphic.BeginUpdate();
+    struct TEndUpdate
+    {
+        TPixelGraphic &G;
+        ~TEndUpdate() { G.EndUpdate(); }
+    } EndUpdate{Graphic};
+
+    try {
+        if (Data && Data->hasFormat(kClipboardDIBMimeType)) {
+            ReadDIB(Graphic, Data->data(kClipboardDIBMimeType));
+        } else if (Data && Data->hasImage()) {
+            QImageToPixelGraphic(qvariant_cast<QImage>(Data->imageData()), Graphic);
+        } else {
+            throw EPGUnknownClipboardFormat(GetLangStr(4));
+        }
+    } catch (...) {
+        Graphic.SetSize(0, 0, pgbc24);
+        throw;
+    }
+    Graphic.SetGamma(ScreenGamma);
+    Graphic.RecognizePalette();
+}
+
+void SaveToClipboard(const TPixelGraphic &Graphic)
+{
+    QGuiApplication::clipboard()->setMimeData(PixelGraphicToMimeData(Graphic).release());
+}
+
+void LoadFromClipboard(TPixelGraphic &Graphic)
+{
+    PixelGraphicFromMimeData(Graphic, QGuiApplication::clipboard()->mimeData());
+}

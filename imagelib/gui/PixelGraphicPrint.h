@@ -1,0 +1,26 @@
+#pragma once
+// Printing a picture on one page.
+
+#include "imagelib/core/PixelGraphic.h"
+
+#include <QRect>
+
+class QPrinter;
+class QWidget;
+
+// Where a picture of Width x Height lands on a printable area of PageWidth x PageHeight device
+// pixels, each 1/DpiX inch wide and 1/DpiY inch high: as large as the page allows while keeping
+// its shape on paper, and centred in the other direction.
+QRect PrintFitRect(int Width, int Height, int PageWidth, int PageHeight, int DpiX, int DpiY);
+
+// The printer that printing uses unless given one; it keeps the user's choices between prints.
+// User-interface thread only.
+QPrinter &PGPrinter();
+
+// Prints the picture fitted on one page; nothing for an empty picture. ShowDialog runs the print
+// dialog first (Cancel prints nothing); FitOrientation turns the page to the picture's longer side
+// for this print only. The document is named "<application> Graphic WxHxColours". Raises
+// EPixelGraphic when the printer cannot be started.
+void PrintPixelGraphic(const TPixelGraphic &Graphic, QPrinter &Printer, bool ShowDialog, bool FitOrientation,
+                       QWidget *Parent);
+void PrintPixelGraphic(const TPixelGraphic &Graphic, bool ShowDialog, bool FitOrientation, QWidget *Parent);
