@@ -35,7 +35,10 @@ std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic)
 {
     RegisterStandardFileFormats(); // the packed-DIB writer comes with the BMP format
     TMemoryStream Stream;
-    PackedDIBWriter()(Stream, Graphic);
+    const TPackedDIBWriter Writer = PackedDIBWriter();
+    if (!Writer)
+        throw EPixelGraphic(FormatLangStr(16, "PackedDIBWriter"));
+    Writer(Stream, Graphic);
     const std::vector<std::uint8_t> &Bytes = Stream.Data();
     auto Data = std::make_unique<QMimeData>();
     Data->setData(kClipboardDIBMimeType,

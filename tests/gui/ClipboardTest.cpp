@@ -3,6 +3,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/gui/PixelGraphicImage.h"
+#include "imagelib/formats/StandardFormats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, ClipboardTest, testing::ValuesIn(kDepthCases),
 
 TEST(ClipboardFormatsTest, WholeBMPFileUnderImageBmpLoads)
 {
+    RegisterStandardFileFormats();
     const auto Original = MakeTestPicture(kDepthCases[2]);
     TMemoryStream File;
     Original->SaveToStream(File); // a BMP file, file header first
