@@ -16,7 +16,8 @@ namespace {
 
 constexpr int kMaxCodes = 4096; // LZW codes are at most 12 bits wide
 
-struct TGifImage {
+struct TGifImage
+{
     int Left = 0, Top = 0, Width = 0, Height = 0;
     int LocalBits = 0; // 0 without a local table
     int Bits = 0;      // of the table the image uses (local, else global)
@@ -40,11 +41,15 @@ TPGBitCount GifBitsToBitCount(int Bits)
     return pgbc24;
 }
 
-int Word(const std::uint8_t *P) { return P[0] | P[1] << 8; }
+int Word(const std::uint8_t *P)
+{
+    return P[0] | P[1] << 8;
+}
 
 } // namespace
 
-struct tGifFileFormatReader::TGifWalk {
+struct tGifFileFormatReader::TGifWalk
+{
     std::vector<std::uint8_t> Data; // the whole file
     std::size_t Cursor = 0;
     int WantedImage = 0;
@@ -281,7 +286,8 @@ void PutPixel(std::uint8_t *Line, int X, TPGBitCount BitCount, int Value)
     }
     case pgbc4: {
         std::uint8_t &B = Line[X >> 1];
-        B = (X & 1) ? std::uint8_t((B & 0xF0) | (Value & 0x0F)) : std::uint8_t((B & 0x0F) | (Value & 0x0F) << 4);
+        B = (X & 1) ? std::uint8_t((B & 0xF0) | (Value & 0x0F))
+                    : std::uint8_t((B & 0x0F) | (Value & 0x0F) << 4);
         break;
     }
     default:
@@ -360,7 +366,8 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
         const std::size_t TableBytes = 3 * std::size_t(Image.ColorCount);
         if (Decode) {
             Walk.ImageColorTable.fill(0);
-            std::memcpy(Walk.ImageColorTable.data(), &Walk.Data[Walk.Cursor], std::min(TableBytes, Walk.Left()));
+            std::memcpy(Walk.ImageColorTable.data(), &Walk.Data[Walk.Cursor],
+                        std::min(TableBytes, Walk.Left()));
         }
         Walk.Advance(TableBytes);
     } else {
@@ -476,7 +483,8 @@ bool tGifFileFormatReader::ParseFile(TGifWalk &Walk) const
             } else if (Label == 0xF9) {
                 Walk.Advance(2);
                 Walk.GraphicControl.fill(0);
-                std::memcpy(Walk.GraphicControl.data(), &D[Walk.Cursor], std::min<std::size_t>(6, Walk.Left()));
+                std::memcpy(Walk.GraphicControl.data(), &D[Walk.Cursor],
+                            std::min<std::size_t>(6, Walk.Left()));
                 Walk.Advance(6);
             } else if (Label == 0xFE) {
                 Walk.Advance(2);
@@ -564,4 +572,7 @@ void tGifFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     Info.Remarks = Walk->AnyInterlaced ? "Interlaced" : "Non-interlaced";
 }
 
-void RegisterGIFFormats() { RegisterFileFormatReader(std::make_unique<tGifFileFormatReader>()); }
+void RegisterGIFFormats()
+{
+    RegisterFileFormatReader(std::make_unique<tGifFileFormatReader>());
+}

@@ -2,10 +2,12 @@
 
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/formats/BMP.h"
+#include "imagelib/formats/GIF.h"
 #include "imagelib/formats/ICO.h"
 #include "imagelib/formats/PCX.h"
 #include "imagelib/formats/PxM.h"
 #include "imagelib/formats/TGA.h"
+#include "imagelib/formats/TIFF.h"
 
 #include <mutex>
 
@@ -21,7 +23,9 @@ void RegisterStandardFileFormats()
         RegisterPCXFormats();
         RegisterPxMFormats();
         RegisterTGAFormats();
+        RegisterTIFFFormats();
         // The plug-in readers come after the built-in ones: wmf, emf, gif, then ico.
+        RegisterGIFFormats();
         RegisterICOFormats();
     });
 }

@@ -41,10 +41,17 @@ constexpr std::uint32_t kCompressionPackBits = 32773;
 {
     throw EPGTIFFileFormatReader("TIFF: " + Text);
 }
-[[noreturn]] void RaiseEndOfFile() { RaiseTIFF(GetLangStr(32)); }
-[[noreturn]] void RaiseInvalid(const std::string &What) { RaiseTIFF(FormatLangStr(7, What)); }
+[[noreturn]] void RaiseEndOfFile()
+{
+    RaiseTIFF(GetLangStr(32));
+}
+[[noreturn]] void RaiseInvalid(const std::string &What)
+{
+    RaiseTIFF(FormatLangStr(7, What));
+}
 
-struct TIFDEntry {
+struct TIFDEntry
+{
     std::uint16_t Tag = 0;
     std::uint16_t Type = 0;
     std::uint32_t Count = 0;
@@ -53,7 +60,8 @@ struct TIFDEntry {
 
 // The summary of one image file directory; a tag missing from it leaves 0 or an empty array.
 // Values are kept unsigned: a LONG may use all 32 bits (RowsPerStrip is often 2^32 - 1).
-struct TTIFFImageInfo {
+struct TTIFFImageInfo
+{
     std::uint32_t NewSubfileType = 0;
     std::uint32_t ImageWidth = 0;
     std::uint32_t ImageLength = 0;
@@ -209,7 +217,9 @@ private:
 bool AcceptedLayout(const TTIFFImageInfo &Info)
 {
     const auto &Bits = Info.BitsPerSample;
-    const auto AllEight = [&] { return std::all_of(Bits.begin(), Bits.end(), [](auto B) { return B == 8; }); };
+    const auto AllEight = [&] {
+        return std::all_of(Bits.begin(), Bits.end(), [](auto B) { return B == 8; });
+    };
     switch (Info.PhotometricInterpretation) {
     case 0:
     case 1:

@@ -36,7 +36,8 @@ public:
 
     // Where the file being written began, the position of the next-directory field still to be
     // filled, and the byte order chosen when the file began.
-    struct TFileState {
+    struct TFileState
+    {
         std::int64_t Start = 0;
         std::int64_t LastIFDLink = 0;
         bool Motorola = false;

@@ -52,7 +52,8 @@ public:
     }
     // One 12-byte entry; returns where its value field lies. A single SHORT stands in the first two
     // bytes of the field, anything else fills all four.
-    std::size_t TIFFWriteEntry(std::uint16_t Tag, std::uint16_t Type, std::uint32_t Count, std::uint32_t Value)
+    std::size_t TIFFWriteEntry(std::uint16_t Tag, std::uint16_t Type, std::uint32_t Count,
+                               std::uint32_t Value)
     {
         TIFFWriteWord(Tag);
         TIFFWriteWord(Type);
@@ -131,7 +132,8 @@ void PackBitsRow(const std::uint8_t *Row, std::size_t Count, std::vector<std::ui
     }
 }
 
-struct TImageLayout {
+struct TImageLayout
+{
     int Bits = 0;
     std::size_t RowBytes = 0;
     bool CMYK = false;
@@ -376,7 +378,10 @@ void TTIFFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
     AddTIFFImage(Stream, Graphic, State);
 }
 
-void TTIFFileFormatWriter::BeginFile(TStream &Stream) { BeginTIFFFile(Stream, FState); }
+void TTIFFileFormatWriter::BeginFile(TStream &Stream)
+{
+    BeginTIFFFile(Stream, FState);
+}
 
 void TTIFFileFormatWriter::AddImage(TStream &Stream, const TPixelGraphic &Graphic)
 {
