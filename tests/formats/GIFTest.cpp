@@ -410,7 +410,7 @@ TEST(GIFTest, ExtensionsAreSteppedOver)
     const Bytes Unknown =
         GifFile("GIF89a", 2, Ramp(4)).Image(First).Raw({0x21, 0x77, 0x00}).Image(Second).Done();
     EXPECT_EQ(Info(Unknown).ImageCount, 1);
-    const Bytes Stray = GifFile("GIF89a", 2, Ramp(4)).Image(First).Raw({0x00}).Image(Second).Done();
+    const Bytes Stray = GifFile("GIF89a", 2, Ramp(4)).Image(First).Raw({0x42}).Image(Second).Done();
     EXPECT_EQ(Info(Stray).ImageCount, 1);
 }
 
