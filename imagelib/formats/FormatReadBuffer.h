@@ -47,7 +47,7 @@ public:
         if (Count == 0)
             return;
         if (Count >= FBuf.size()) {
-                if (FStream.Read(Out, Count) != Count)
+            if (FStream.Read(Out, Count) != Count)
                 End();
             return;
         }

@@ -170,8 +170,8 @@ bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
     const std::int64_t BytesInRes = DWord(&E[8]);
     const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
     if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize ||
-        !ReadAt(Stream, Offset + DWord(&E[12]) + std::int64_t(kInfoHeaderSize), FImage.data() + FXorOffset - FColorTableSize,
-                Bits)) {
+        !ReadAt(Stream, Offset + DWord(&E[12]) + std::int64_t(kInfoHeaderSize),
+                FImage.data() + FXorOffset - FColorTableSize, Bits)) {
         Clear();
         return false;
     }

@@ -57,7 +57,7 @@ private:
     std::size_t FAndSize = 0;
     std::size_t FXorOffset = 0;
     std::size_t FAndOffset = 0;
-    std::size_t FXorRowBytes = 0;  // padded to a multiple of 4
+    std::size_t FXorRowBytes = 0; // padded to a multiple of 4
     std::size_t FAndRowBytes = 0;
     const std::uint8_t *FXorRow = nullptr;
     const std::uint8_t *FAndRow = nullptr;

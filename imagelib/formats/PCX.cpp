@@ -25,7 +25,8 @@ constexpr std::uint8_t kPaletteMarker = 0x0C;
 // The longest run one code byte can give; it bounds how much picture a file of a given size can make.
 constexpr std::int64_t kMaxRun = 63;
 
-struct TPCXHeader {
+struct TPCXHeader
+{
     std::uint8_t Manufacturer = 0;
     std::uint8_t Version = 0;
     std::uint8_t Encoding = 0;
@@ -198,7 +199,8 @@ void SetPalette(TPixelGraphic &Graphic, const TPCXHeader &H, TPGBitCount Depth, 
         } else {
             Graphic.SetPaletteCount(16);
             for (int I = 0; I < 16; ++I)
-                Graphic.SetPaletteEntry(I, RGB(H.ColorMap[3 * I], H.ColorMap[3 * I + 1], H.ColorMap[3 * I + 2]));
+                Graphic.SetPaletteEntry(I,
+                                        RGB(H.ColorMap[3 * I], H.ColorMap[3 * I + 1], H.ColorMap[3 * I + 2]));
         }
         break;
     case pgbc8:

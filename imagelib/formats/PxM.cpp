@@ -94,7 +94,8 @@ private:
     TFormatReadBuffer FIn;
 };
 
-struct TPxMHeader {
+struct TPxMHeader
+{
     char Kind = 0; // '1'..'6'
     int Width = 0;
     int Height = 0;
@@ -204,8 +205,8 @@ void ReadRowP4(TFormatReadBuffer &In, int Width, std::uint8_t *Row)
         Row[Bytes - 1] &= std::uint8_t(0xFF << (8 - Spare));
 }
 
-void ReadRowBinarySamples(TFormatReadBuffer &In, const TPxMHeader &H, const std::array<std::uint8_t, 256> &Table,
-                          std::uint8_t *Row)
+void ReadRowBinarySamples(TFormatReadBuffer &In, const TPxMHeader &H,
+                          const std::array<std::uint8_t, 256> &Table, std::uint8_t *Row)
 {
     const bool Identity = H.MaxValue == 255;
     if (H.Kind == '5') {

@@ -23,7 +23,8 @@ constexpr std::uint8_t kRightToLeftBit = 0x10; // in the image descriptor
 constexpr std::uint8_t kTopDownBit = 0x20;
 constexpr int kMaxPacket = 128;
 
-struct TTGAHeader {
+struct TTGAHeader
+{
     std::uint8_t IdLength = 0;
     std::uint8_t ColorMapType = 0;
     std::uint8_t ImageType = 0;
@@ -123,7 +124,8 @@ void Skip(TFormatReadBuffer &In, std::int64_t Count)
 
 // The run-length packet being read. A packet may cross the end of a row; what is left of it
 // carries into the next row instead of being written past the row buffer.
-struct TPacketState {
+struct TPacketState
+{
     int Left = 0;
     bool Repeat = false;
     std::array<std::uint8_t, 4> Pixel{};

@@ -15,7 +15,8 @@
 
 namespace {
 
-struct TIconImage {
+struct TIconImage
+{
     int Width = 16;
     int Height = 16;
     int BitCount = 4;
@@ -106,7 +107,8 @@ std::vector<std::vector<TColor>> ExpectedColors(const TIconImage &I)
     std::vector<std::vector<TColor>> Rows(std::size_t(I.Height), std::vector<TColor>(std::size_t(I.Width)));
     for (int Y = 0; Y < I.Height; ++Y)
         for (int X = 0; X < I.Width; ++X)
-            Rows[std::size_t(Y)][std::size_t(X)] = I.Masked(X, Y) ? RGB(255, 255, 255) : TableColor(I.Index(X, Y));
+            Rows[std::size_t(Y)][std::size_t(X)] =
+                I.Masked(X, Y) ? RGB(255, 255, 255) : TableColor(I.Index(X, Y));
     return Rows;
 }
 
@@ -126,7 +128,8 @@ TIconImage Image(int Width, int Height, int BitCount)
 
 TEST(ICOReader, LoadsIconsAsTwentyFourBitWithMaskedPixelsWhite)
 {
-    struct Case {
+    struct Case
+    {
         const char *What;
         TIconImage Icon;
     };
@@ -196,7 +199,8 @@ TEST(ICOReader, RefusesWhatItCannotTake)
     TBytes EntryPastEnd = Ico({Image(16, 16, 4)});
     EntryPastEnd[6 + 15] = 0x7F; // the image offset points far past the end
 
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         int Index;

@@ -11,7 +11,8 @@
 
 namespace {
 
-struct TPcx {
+struct TPcx
+{
     std::uint8_t Version = 5;
     std::uint8_t BitsPerPixel = 8;
     std::uint8_t Planes = 1;
@@ -118,7 +119,8 @@ TEST(PCXReader, ReadsEveryDepth)
 
     const TColor K = RGB(0, 0, 0), W = RGB(255, 255, 255);
     auto EgaColor = [](int I) { return RGB(16 * I, I, 200); };
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         std::vector<std::vector<TColor>> Expected;
@@ -134,7 +136,10 @@ TEST(PCXReader, ReadsEveryDepth)
          Pcx(Ega, {{0xA0, 0, 0x60, 0, 0x60, 0, 0xA0, 0}}),
          {{EgaColor(9), EgaColor(6), EgaColor(15)}},
          pgbc4},
-        {"8 bit with the table at the end", Pcx8(3, 2, {{0, 1, 2, 0}, {200, 254, 255, 0}}), {{TailColor(0), TailColor(1), TailColor(2)}, {TailColor(200), TailColor(254), TailColor(255)}}, pgbc8},
+        {"8 bit with the table at the end",
+         Pcx8(3, 2, {{0, 1, 2, 0}, {200, 254, 255, 0}}),
+         {{TailColor(0), TailColor(1), TailColor(2)}, {TailColor(200), TailColor(254), TailColor(255)}},
+         pgbc8},
         {"24 bit: red, green and blue planes",
          Pcx(True, {{10, 200, 20, 210, 30, 220}}),
          {{RGB(10, 20, 30), RGB(200, 210, 220)}},
@@ -223,7 +228,8 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
     Huge.Height = 65535;
     Huge.BytesPerLine = 65535;
 
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         std::string Error;
@@ -236,18 +242,15 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
         {"8 bits in 4 planes", With([](TPcx &P) { P.Planes = 4; }), "PCX: Unknown subformat"},
         {"8 bit without the table marker", NoMarker, "PCX: Unknown subformat"},
         {"8 bit too short to hold the table", ShortTail, "PCX: Unknown subformat"},
-        {"8-bit line shorter than the width",
-         With([](TPcx &P) { P.BytesPerLine = 3; }),
+        {"8-bit line shorter than the width", With([](TPcx &P) { P.BytesPerLine = 3; }),
          "PCX: Invalid value for BytesPerLine"},
-        {"1-bit line shorter than the width",
-         With([](TPcx &P) {
+        {"1-bit line shorter than the width", With([](TPcx &P) {
              P.BitsPerPixel = 1;
              P.Width = 17;
              P.BytesPerLine = 2;
          }),
          "PCX: Invalid value for BytesPerLine"},
-        {"Xmax before Xmin",
-         With([](TPcx &P) {
+        {"Xmax before Xmin", With([](TPcx &P) {
              P.Xmin = 10;
              P.Width = 0;
          }),
@@ -265,7 +268,8 @@ TEST(PCXReader, GetInfoTellsVersionDepthAndSize)
 {
     RegisterStandardFileFormats();
     const TPCXFileFormatReader Reader;
-    struct Case {
+    struct Case
+    {
         std::uint8_t Version, BitsPerPixel, Planes;
         const char *Details;
         int BitCount;

@@ -37,7 +37,8 @@ TEST(PxMReader, ReadsAllSixKinds)
     TBytes P6Max15 = TextBytes("P6 1 1 15\n");
     P6Max15.insert(P6Max15.end(), {15, 7, 0});
 
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         std::vector<std::vector<TColor>> Expected;
@@ -45,10 +46,22 @@ TEST(PxMReader, ReadsAllSixKinds)
     };
     const Case Cases[] = {
         {"P1 with blanks: 1 is black", TextBytes("P1\n3 2\n1 0 1\n0 0 1\n"), {{K, W, K}, {W, W, K}}, pgbc1},
-        {"P1 run together, as plain bitmaps may be", TextBytes("P1\n3 2\n101\n001"), {{K, W, K}, {W, W, K}}, pgbc1},
-        {"P2 scales by 255 / maximum", TextBytes("P2\n3 1\n15\n15 7 0\n"), {{Gray(255), Gray(119), Gray(0)}}, pgbc8},
-        {"P2 with a 16-bit maximum", TextBytes("P2 2 1 65535 65535 32768\n"), {{Gray(255), Gray(127)}}, pgbc8},
-        {"P3", TextBytes("P3\n2 1\n255\n10 20 30 200 210 220\n"), {{RGB(10, 20, 30), RGB(200, 210, 220)}}, pgbc24},
+        {"P1 run together, as plain bitmaps may be",
+         TextBytes("P1\n3 2\n101\n001"),
+         {{K, W, K}, {W, W, K}},
+         pgbc1},
+        {"P2 scales by 255 / maximum",
+         TextBytes("P2\n3 1\n15\n15 7 0\n"),
+         {{Gray(255), Gray(119), Gray(0)}},
+         pgbc8},
+        {"P2 with a 16-bit maximum",
+         TextBytes("P2 2 1 65535 65535 32768\n"),
+         {{Gray(255), Gray(127)}},
+         pgbc8},
+        {"P3",
+         TextBytes("P3\n2 1\n255\n10 20 30 200 210 220\n"),
+         {{RGB(10, 20, 30), RGB(200, 210, 220)}},
+         pgbc24},
         {"P4 packed, pad bits ignored",
          P4,
          {{K, W, K, W, W, W, W, W, K, K}, {W, W, W, W, W, W, W, W, W, K}},
@@ -97,7 +110,8 @@ TEST(PxMReader, AnyOfTheThreeReadersReadsEveryKind)
     EXPECT_EQ(G.GetBitCount(), pgbc24);
     EXPECT_EQ(G.GetPixelColor(0, 0), RGB(1, 2, 3));
 
-    struct Sig {
+    struct Sig
+    {
         const TFileFormatReader &Reader;
         const char *Accepts;
     };
@@ -113,7 +127,8 @@ TEST(PxMReader, AnyOfTheThreeReadersReadsEveryKind)
 
 TEST(PxMReader, RefusesWhatItCannotReadWithAClearError)
 {
-    struct Case {
+    struct Case
+    {
         const char *What;
         std::string File;
         std::string Error;
@@ -130,7 +145,8 @@ TEST(PxMReader, RefusesWhatItCannotReadWithAClearError)
         {"samples missing", "P3 2 1 255 1 2 3 4 5\n", "PBM, PGM, PPM: Unexpected end of file"},
         {"binary rows missing", "P5 4 4 255\nabcd", "PBM, PGM, PPM: Unexpected end of file"},
         {"a huge size in a tiny file", "P6 60000 60000 255\nabc", "PBM, PGM, PPM: Unexpected end of file"},
-        {"a size too large for a number", "P5 99999999999999999999 1 255\nabc", "PBM, PGM, PPM: Unexpected end of file"},
+        {"a size too large for a number", "P5 99999999999999999999 1 255\nabc",
+         "PBM, PGM, PPM: Unexpected end of file"},
     };
     // Straight to a reader: the registry would not pick one for a file without the signature.
     const TPPMFileFormatReader Reader;
@@ -147,15 +163,17 @@ TEST(PxMReader, RefusesWhatItCannotReadWithAClearError)
 TEST(PxMReader, GetInfoTellsKindAndSize)
 {
     const TPGMFileFormatReader Reader;
-    struct Case {
+    struct Case
+    {
         const char *File;
         const char *Details;
         int BitCount;
         const char *ColorText;
     };
     const Case Cases[] = {
-        {"P1 7 5\n", "ASCII", 1, "2"},   {"P2 7 5 255\n", "ASCII", 8, "256"},   {"P3 7 5 255\n", "ASCII", 24, "16.7M"},
-        {"P4\n7 5\n", "Binary", 1, "2"}, {"P5 7 5 255\n", "Binary", 8, "256"}, {"P6 #c\n7 5 255\n", "Binary", 24, "16.7M"},
+        {"P1 7 5\n", "ASCII", 1, "2"},          {"P2 7 5 255\n", "ASCII", 8, "256"},
+        {"P3 7 5 255\n", "ASCII", 24, "16.7M"}, {"P4\n7 5\n", "Binary", 1, "2"},
+        {"P5 7 5 255\n", "Binary", 8, "256"},   {"P6 #c\n7 5 255\n", "Binary", 24, "16.7M"},
     };
     for (const Case &C : Cases) {
         TMemoryStream S(TextBytes(C.File));
@@ -208,7 +226,8 @@ TEST_F(TPxMSettings, RoundTripsEveryKindInAsciiAndBinary)
         for (int X = 0; X < 4; ++X)
             Pixmap.SetPixelColor(X, Y, RGB(X * 60, Y * 100, 255 - X * 13));
     }
-    struct Case {
+    struct Case
+    {
         const char *Extension;
         const TPixelGraphic &Picture;
         char AsciiDigit;
@@ -243,7 +262,8 @@ TEST(PxMWriter, RefusesPicturesItCannotStore)
     TPPMFileFormatWriter Ppm;
     TPPMFileFormatWriter Odd;
     Odd.Extension = "pnm";
-    struct Case {
+    struct Case
+    {
         TPXMFileFormatWriter &Writer;
         const TPixelGraphic &Picture;
         std::string Error;

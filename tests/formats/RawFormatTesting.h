@@ -38,7 +38,8 @@ inline TBytes TextBytes(const std::string &S)
 }
 
 // Loads Bytes as a file with the given extension; the picture is reset first, as every load does.
-inline void LoadBytes(TPixelGraphic &Graphic, const TBytes &Bytes, const std::string &Extension, int Index = 0)
+inline void LoadBytes(TPixelGraphic &Graphic, const TBytes &Bytes, const std::string &Extension,
+                      int Index = 0)
 {
     RegisterStandardFileFormats();
     TMemoryStream Stream(Bytes);
@@ -84,11 +85,13 @@ inline ::testing::AssertionResult SameColors(const std::vector<std::vector<TColo
             if (Actual.GetPixelColor(X, Y) != Expected[std::size_t(Y)][std::size_t(X)])
                 return ::testing::AssertionFailure()
                        << "first difference at (" << X << ", " << Y << "): expected 0x" << std::hex
-                       << Expected[std::size_t(Y)][std::size_t(X)] << ", got 0x" << Actual.GetPixelColor(X, Y);
+                       << Expected[std::size_t(Y)][std::size_t(X)] << ", got 0x"
+                       << Actual.GetPixelColor(X, Y);
     return ::testing::AssertionSuccess();
 }
 
-struct TProgressLog {
+struct TProgressLog
+{
     int Starts = 0;
     int Ends = 0;
     std::vector<int> Steps;

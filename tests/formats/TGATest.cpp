@@ -10,7 +10,8 @@
 
 namespace {
 
-struct TTga {
+struct TTga
+{
     std::uint8_t ImageType = 2;
     std::uint8_t Depth = 24;
     int Width = 2;
@@ -51,6 +52,13 @@ const TBytes kBottomUp = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}; // file rows: 
 TColor Gray(int V)
 {
     return RGB(V, V, V);
+}
+
+TTga OfType(std::uint8_t ImageType)
+{
+    TTga T;
+    T.ImageType = ImageType;
+    return T;
 }
 
 } // namespace
@@ -95,7 +103,8 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
     UnusedMap.Width = 1;
     UnusedMap.Height = 1;
 
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         std::vector<std::vector<TColor>> Expected;
@@ -106,15 +115,24 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
         {"top-down", Tga(TopDown, {}, kBottomUp), {{A, Bc}, {C, D}}, pgbc24},
         {"right to left", Tga(RightToLeft, {}, kBottomUp), {{D, C}, {Bc, A}}, pgbc24},
         {"top-down and right to left", Tga(Both, {}, kBottomUp), {{Bc, A}, {D, C}}, pgbc24},
-        {"8-bit grey without a map", Tga(Gray8, {}, {10, 20, 30, 40}), {{Gray(30), Gray(40)}, {Gray(10), Gray(20)}}, pgbc8},
+        {"8-bit grey without a map",
+         Tga(Gray8, {}, {10, 20, 30, 40}),
+         {{Gray(30), Gray(40)}, {Gray(10), Gray(20)}},
+         pgbc8},
         // 0x7FFF: all five-bit fields full; red 31 << 10.
         {"16 bit is five bits a channel", Tga(Rgb16, {}, {0x00, 0x7C}), {{RGB(248, 0, 0)}}, pgbc24},
         {"32 bit drops the fourth byte", Tga(Rgba32, {}, {30, 20, 10, 0x80}), {{RGB(10, 20, 30)}}, pgbc24},
         {"24-bit map entries", Tga(Mapped, {3, 2, 1, 6, 5, 4}, {1, 0}), {{Bc, A}}, pgbc8},
-        {"16-bit map entries", Tga(Mapped16, {0x1F, 0x00, 0xE0, 0x03}, {0, 1}), {{RGB(0, 0, 248), RGB(0, 248, 0)}}, pgbc8},
+        {"16-bit map entries",
+         Tga(Mapped16, {0x1F, 0x00, 0xE0, 0x03}, {0, 1}),
+         {{RGB(0, 0, 248), RGB(0, 248, 0)}},
+         pgbc8},
         {"32-bit map entries", Tga(Mapped32, {3, 2, 1, 0, 6, 5, 4, 0}, {0, 1}), {{A, Bc}}, pgbc8},
         {"map starting at entry 10", Tga(Offset, {3, 2, 1, 6, 5, 4}, {11, 10}), {{Bc, A}}, pgbc8},
-        {"an unused map is skipped", Tga(UnusedMap, {1, 1, 2, 2, 3, 3}, {30, 20, 10}), {{RGB(10, 20, 30)}}, pgbc24},
+        {"an unused map is skipped",
+         Tga(UnusedMap, {1, 1, 2, 2, 3, 3}, {30, 20, 10}),
+         {{RGB(10, 20, 30)}},
+         pgbc24},
     };
     for (const Case &Cs : Cases) {
         SCOPED_TRACE(Cs.What);
@@ -145,7 +163,8 @@ TEST(TGAReader, ReadsRunLengthPacketsAlsoAcrossRows)
     // Bottom-up file rows 5 6 7 and 8 9 10: the raw packet of five crosses the row end.
     TPixelGraphic H;
     LoadBytes(H, Tga(Gray, {}, {0x80, 5, 0x04, 6, 7, 8, 9, 10}), "tga");
-    EXPECT_TRUE(SameColors({{RGB(8, 8, 8), RGB(9, 9, 9), RGB(10, 10, 10)}, {RGB(5, 5, 5), RGB(6, 6, 6), RGB(7, 7, 7)}}, H));
+    EXPECT_TRUE(SameColors(
+        {{RGB(8, 8, 8), RGB(9, 9, 9), RGB(10, 10, 10)}, {RGB(5, 5, 5), RGB(6, 6, 6), RGB(7, 7, 7)}}, H));
 }
 
 TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
@@ -171,7 +190,8 @@ TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
     Header.resize(10);
     TBytes ShortRle = Tga(HugeRle, {}, {0xFF, 1, 2, 3});
 
-    struct Case {
+    struct Case
+    {
         const char *What;
         TBytes File;
         std::string Error;
@@ -184,7 +204,7 @@ TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
         {"header only", Tga(TTga{}, {}, {}), "TGA: Unexpected end of file"},
         {"header cut short", Header, "TGA: Unexpected end of file"},
         {"raw rows missing", Tga(TTga{}, {}, {1, 2, 3, 4, 5, 6}), "TGA: Unexpected end of file"},
-        {"packets missing", Tga(TTga{.ImageType = 10}, {}, {0x81, 1, 2, 3}), "TGA: Unexpected end of file"},
+        {"packets missing", Tga(OfType(10), {}, {0x81, 1, 2, 3}), "TGA: Unexpected end of file"},
         {"a huge raw size in a tiny file", Tga(Huge, {}, kBottomUp), "TGA: Unexpected end of file"},
         {"a huge run-length size in a tiny file", ShortRle, "TGA: Unexpected end of file"},
     };
@@ -207,7 +227,8 @@ TEST(TGAReader, IsChosenByTheExtensionOnly)
 TEST(TGAReader, GetInfoTellsTypeAndDepth)
 {
     const TTGAFileFormatReader Reader;
-    struct Case {
+    struct Case
+    {
         std::uint8_t ImageType, Depth;
         const char *Details, *Remarks, *ColorText;
     };
@@ -238,7 +259,7 @@ TEST(TGAReader, GetInfoTellsTypeAndDepth)
         EXPECT_EQ(Info.ImageCount, 1);
     }
     TGraphicInfo Info;
-    TMemoryStream Odd(Tga(TTga{.ImageType = 32}, {}, {}));
+    TMemoryStream Odd(Tga(OfType(32), {}, {}));
     EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Odd, 0, Info); }), "TGA: Invalid value for ImageType");
     TMemoryStream Good(Tga(TTga{}, {}, {}));
     EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Good, 1, Info); }), "TGA: Invalid value for Index");
