@@ -104,6 +104,19 @@ void WriteFileReplacing(const std::string &FileName, const std::function<void(TS
             RaiseCreateError(FileName, errno);
     }
 
+    const std::size_t Slash = Target.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Target.substr(0, Slash);
+    if (Exists && ::access(Folder.c_str(), W_OK) != 0) {
+        // A writable file in a folder that takes no new files cannot be replaced by renaming. The
+        // whole file is made in memory first, so a failing writer still leaves the file untouched.
+        TMemoryStream Memory;
+        Write(Memory);
+        TFileStream Stream(Target, TFileMode::fmCreate);
+        Stream.WriteBuffer(Memory.Data().data(), Memory.Data().size());
+        Stream.Close();
+        return;
+    }
+
     const std::string Temporary = CreateTemporaryFile(FileName, Target, Exists ? &Existing : nullptr);
     try {
         {

@@ -9,5 +9,6 @@ class TStream;
 // Writes FileName through a temporary file in the same folder that is renamed over FileName only
 // once Write has finished and the data reached the disk. On any failure the temporary file is
 // removed and an existing FileName is left as it was. An existing file keeps its permissions; an
-// existing file without write permission is refused, as overwriting it in place would be.
+// existing file without write permission is refused, as overwriting it in place would be. A
+// writable file in a folder without write permission is made in memory and then overwritten.
 void WriteFileReplacing(const std::string &FileName, const std::function<void(TStream &)> &Write);

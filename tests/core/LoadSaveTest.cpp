@@ -390,10 +390,16 @@ TEST_F(LoadSave, WriteProtectedFileOrFolderIsRefusedAndKept)
               "Cannot create file \"" + Name + "\". Permission denied");
     EXPECT_EQ(ReadText(Name), "OLD");
 
+    // In a folder that takes no new files, a new file is refused and a writable file is overwritten
+    // only once the writer has finished.
+    const std::string Writable = Folder.File("rw.fwr");
+    WriteBytes(Writable, {'O', 'L', 'D'});
     fs::permissions(Folder.Path, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(G.SaveToFile(Folder.File("new.tpc")), EFCreateError);
+    EXPECT_THROW(G.SaveToFile(Writable), EWriteError);
+    EXPECT_EQ(ReadText(Writable), "OLD");
     fs::permissions(Folder.Path, fs::perms::owner_all);
-    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"ro.tpc"});
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"ro.tpc", "rw.fwr"}));
 }
 
 // The "Data" property and packed DIBs ----------------------------------------------------------------
