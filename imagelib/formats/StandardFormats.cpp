@@ -4,7 +4,9 @@
 #include "imagelib/formats/BMP.h"
 #include "imagelib/formats/GIF.h"
 #include "imagelib/formats/ICO.h"
+#include "imagelib/formats/JPEG.h"
 #include "imagelib/formats/PCX.h"
+#include "imagelib/formats/PNG.h"
 #include "imagelib/formats/PxM.h"
 #include "imagelib/formats/TGA.h"
 #include "imagelib/formats/TIFF.h"
@@ -20,6 +22,8 @@ void RegisterStandardFileFormats()
         // tga, tif, tiff, then wmf, emf, gif, ico; writers bmp, dib, jpg, jpeg, jif, png, pbm, pgm,
         // ppm, tga, tif, tiff. Each format registers its readers and writers in that order.
         RegisterBMPFormats();
+        RegisterJPEGFormats();
+        RegisterPNGFormats();
         RegisterPCXFormats();
         RegisterPxMFormats();
         RegisterTGAFormats();

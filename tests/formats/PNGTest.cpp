@@ -1,0 +1,658 @@
+// The PNG reader and writer: round trips at every depth, files of every colour type and depth made
+// with libpng itself, transparency, gamma, the header query, damaged and hostile files.
+
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/core/LibSettings.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Prompter.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/formats/PNG.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <zlib.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class PNGTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStandardFileFormats();
+        ResetLibSettings();
+    }
+    void TearDown() override
+    {
+        ResetLibSettings();
+        SetPGPrompter(nullptr);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Fixtures: PNG files written by libpng from rows in the file's own sample layout.
+
+struct TPngFixture {
+    int Width = 0, Height = 0, BitDepth = 8, ColorType = PNG_COLOR_TYPE_RGB;
+    bool Interlaced = false;
+    std::vector<Bytes> Rows; // packed as in the file, 16-bit samples big-endian
+    std::vector<png_color> Palette;
+    Bytes PaletteAlpha;                 // tRNS of a paletted file
+    const png_color_16 *Transparent{}; // tRNS of a grey or RGB file
+    const png_color_16 *Background{};  // bKGD
+    int GammaFixed = 0;                 // gAMA times 100000, 0 for none
+    bool Offset = false;                // oFFs
+};
+
+void AppendData(png_structp Png, png_bytep Data, std::size_t Length)
+{
+    auto *Out = static_cast<Bytes *>(png_get_io_ptr(Png));
+    Out->insert(Out->end(), Data, Data + Length);
+}
+
+Bytes MakePng(TPngFixture F)
+{
+    Bytes Out;
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop Info = png_create_info_struct(Png);
+    if (setjmp(png_jmpbuf(Png))) {
+        png_destroy_write_struct(&Png, &Info);
+        ADD_FAILURE() << "the fixture could not be written";
+        return {};
+    }
+    png_set_write_fn(Png, &Out, AppendData, nullptr);
+    png_set_IHDR(Png, Info, png_uint_32(F.Width), png_uint_32(F.Height), F.BitDepth, F.ColorType,
+                 F.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!F.Palette.empty())
+        png_set_PLTE(Png, Info, F.Palette.data(), int(F.Palette.size()));
+    if (!F.PaletteAlpha.empty())
+        png_set_tRNS(Png, Info, F.PaletteAlpha.data(), int(F.PaletteAlpha.size()), nullptr);
+    if (F.Transparent)
+        png_set_tRNS(Png, Info, nullptr, 0, const_cast<png_color_16p>(F.Transparent));
+    if (F.Background)
+        png_set_bKGD(Png, Info, const_cast<png_color_16p>(F.Background));
+    if (F.GammaFixed)
+        png_set_gAMA_fixed(Png, Info, F.GammaFixed);
+    if (F.Offset)
+        png_set_oFFs(Png, Info, 3, 4, PNG_OFFSET_PIXEL);
+    png_write_info(Png, Info);
+    std::vector<png_bytep> Rows;
+    for (Bytes &R : F.Rows)
+        Rows.push_back(R.data());
+    png_write_image(Png, Rows.data());
+    png_write_end(Png, nullptr);
+    png_destroy_write_struct(&Png, &Info);
+    return Out;
+}
+
+// A chunk's data offset in a file (after its length and type), or 0.
+std::size_t FindChunk(const Bytes &Data, const char *Type)
+{
+    for (std::size_t i = 8; i + 8 <= Data.size();) {
+        const std::uint32_t Length = (std::uint32_t(Data[i]) << 24) | (Data[i + 1] << 16) | (Data[i + 2] << 8) | Data[i + 3];
+        if (std::memcmp(&Data[i + 4], Type, 4) == 0)
+            return i + 8;
+        i += 12 + Length;
+    }
+    return 0;
+}
+
+std::uint32_t BigEndian32(const Bytes &Data, std::size_t At)
+{
+    return (std::uint32_t(Data[At]) << 24) | (Data[At + 1] << 16) | (Data[At + 2] << 8) | Data[At + 3];
+}
+
+void FixChunkCrc(Bytes &Data, std::size_t DataAt)
+{
+    const std::uint32_t Length = BigEndian32(Data, DataAt - 8);
+    const std::uint32_t Crc = std::uint32_t(crc32(0, &Data[DataAt - 4], Length + 4));
+    for (int i = 0; i < 4; ++i)
+        Data[DataAt + Length + std::size_t(i)] = std::uint8_t(Crc >> (24 - 8 * i));
+}
+
+Bytes Encode(const TPixelGraphic &G)
+{
+    TMemoryStream S;
+    TPNGFileFormatWriter().WriteImage(S, G);
+    return S.Data();
+}
+
+void Decode(const Bytes &Data, TPixelGraphic &G)
+{
+    TMemoryStream S(Data);
+    TPNGFileFormatReader().ReadImage(S, G, 0);
+}
+
+TGraphicInfo InfoOf(const Bytes &Data)
+{
+    TMemoryStream S(Data);
+    TGraphicInfo Info;
+    TPNGFileFormatReader().GetInfo(S, 0, Info);
+    return Info;
+}
+
+template <class F>
+std::string PngError(F &&Body)
+{
+    try {
+        Body();
+    } catch (const EPGPNGFileFormatReaderWriter &E) {
+        return E.what();
+    }
+    return "";
+}
+
+// Pixels compared as the picture stores them; says where the first difference is.
+::testing::AssertionResult SamePixels(const TPixelGraphic &A, const TPixelGraphic &B)
+{
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight() || A.GetBitCount() != B.GetBitCount())
+        return ::testing::AssertionFailure() << "size or depth differs";
+    for (int y = 0; y < A.GetHeight(); ++y)
+        for (int x = 0; x < A.GetWidth(); ++x)
+            if (A.GetPixel(x, y) != B.GetPixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << ": " << A.GetPixel(x, y) << " vs " << B.GetPixel(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+class TRecordingPrompter : public TPGPrompter
+{
+public:
+    explicit TRecordingPrompter(bool Answer) : FAnswer(Answer) {}
+    bool Warn(const std::string &Caption, const std::string &, TPromptButtons) override
+    {
+        Captions.push_back(Caption);
+        return FAnswer;
+    }
+    std::vector<std::string> Captions;
+
+private:
+    bool FAnswer;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(PNGTest, SignatureIsTheEightPngBytes)
+{
+    TFileHeader H{137, 80, 78, 71, 13, 10, 26, 10};
+    EXPECT_TRUE(TPNGFileFormatReader().IsFormat(H));
+    H[7] = 0;
+    EXPECT_FALSE(TPNGFileFormatReader().IsFormat(H));
+    EXPECT_FALSE(TPNGFileFormatReader().IsFormat(TFileHeader{0xFF, 0xD8}));
+    EXPECT_EQ(TPNGFileFormatReader().Description, "Portable Network Graphics");
+    EXPECT_EQ(TPNGFileFormatWriter().CanWriteResolutions, 255);
+}
+
+TEST_F(PNGTest, EveryDepthRoundTripsExactly)
+{
+    struct {
+        const char *Name;
+        TPGBitCount Depth;
+        TPaletteIdent Ident; // pUnknown: a palette of its own
+        int FileColorType;
+    } Cases[] = {{"black and white", pgbc1, pBlackWhite, PNG_COLOR_TYPE_PALETTE},
+                 {"2 colours", pgbc1, pUnknown, PNG_COLOR_TYPE_PALETTE},
+                 {"16 greys", pgbc4, pGray16, PNG_COLOR_TYPE_PALETTE},
+                 {"16 system colours", pgbc4, pSys16, PNG_COLOR_TYPE_PALETTE},
+                 {"16 colours", pgbc4, pUnknown, PNG_COLOR_TYPE_PALETTE},
+                 {"256 greys", pgbc8, pGray256, PNG_COLOR_TYPE_GRAY},
+                 {"256 colours", pgbc8, pUnknown, PNG_COLOR_TYPE_PALETTE},
+                 {"true colour", pgbc24, pTrueColor, PNG_COLOR_TYPE_RGB}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPixelGraphic G;
+        G.SetSize(37, 13, C.Depth);
+        const int Colors = C.Depth == pgbc24 ? 0 : 1 << BitsPerPixelOf(C.Depth);
+        if (C.Ident == pUnknown) {
+            G.SetPaletteCount(Colors);
+            for (int i = 0; i < Colors; ++i)
+                G.SetPaletteEntry(i, RGB(i * 3, 255 - i, (i * 37) & 0xFF));
+        } else if (C.Depth != pgbc24) {
+            G.SetPaletteIdent(C.Ident);
+        }
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 37; ++x)
+                G.SetPixel(x, y, C.Depth == pgbc24 ? int(RGB(x * 7, y * 19, x * y)) : (x * 3 + y) % Colors);
+        const Bytes Data = Encode(G);
+        const std::size_t Ihdr = FindChunk(Data, "IHDR");
+        ASSERT_NE(Ihdr, 0u);
+        EXPECT_EQ(Data[Ihdr + 8], C.Depth == pgbc24 ? 8 : BitsPerPixelOf(C.Depth)) << "bit depth";
+        EXPECT_EQ(Data[Ihdr + 9], C.FileColorType) << "colour type";
+        EXPECT_EQ(Data[Ihdr + 12], 0) << "no interlace";
+        const std::size_t Plte = FindChunk(Data, "PLTE");
+        EXPECT_EQ(Plte != 0, C.FileColorType == PNG_COLOR_TYPE_PALETTE);
+        if (Plte)
+            EXPECT_EQ(BigEndian32(Data, Plte - 8), std::uint32_t(3 * G.GetPaletteCount()));
+
+        TPixelGraphic Back;
+        Decode(Data, Back);
+        EXPECT_TRUE(SamePixels(G, Back));
+        EXPECT_EQ(Back.Palette(), G.Palette());
+        if (C.Depth == pgbc8 && C.Ident == pGray256)
+            EXPECT_EQ(Back.GetPaletteIdent(), pGray256);
+    }
+}
+
+TEST_F(PNGTest, WriterStoresGammaOnlyWhenAsked)
+{
+    TPixelGraphic G;
+    G.SetSize(4, 4, pgbc24);
+    G.SetGamma(1.8);
+    const Bytes With = Encode(G);
+    const std::size_t Gama = FindChunk(With, "gAMA");
+    ASSERT_NE(Gama, 0u);
+    EXPECT_EQ(BigEndian32(With, Gama), 55556u); // 1 / 1.8
+    TPixelGraphic Back;
+    Decode(With, Back);
+    EXPECT_NEAR(Back.GetGamma(), 1.8, 1e-4);
+
+    PNGWriteGamma = false;
+    EXPECT_EQ(FindChunk(Encode(G), "gAMA"), 0u);
+
+    // A gamma with no reciprocal is not written (libpng would refuse the chunk).
+    PNGWriteGamma = true;
+    G.SetGamma(0);
+    EXPECT_EQ(FindChunk(Encode(G), "gAMA"), 0u);
+}
+
+TEST_F(PNGTest, FileGammaBecomesThePicturesGamma)
+{
+    TPngFixture F{2, 1, 8, PNG_COLOR_TYPE_GRAY};
+    F.Rows = {{10, 20}};
+    struct {
+        const char *Name;
+        int Stored; // gAMA x 100000, -1 for none
+        double Expected;
+    } Cases[] = {{"gAMA 0.45455", 45455, 1 / 0.45455}, {"no gAMA", -1, 1.8}, {"gAMA 1.0", 100000, 1.0},
+                 {"gAMA 0", 0, 1.8}};
+    for (const auto &C : Cases) {
+        F.GammaFixed = C.Stored < 0 ? 0 : 45455;
+        Bytes Data = MakePng(F);
+        if (C.Stored >= 0) {
+            // Patch the stored value, so that even a value libpng would not write can be read.
+            const std::size_t At = FindChunk(Data, "gAMA");
+            for (int i = 0; i < 4; ++i)
+                Data[At + std::size_t(i)] = std::uint8_t(std::uint32_t(C.Stored) >> (24 - 8 * i));
+            FixChunkCrc(Data, At);
+        }
+        TPixelGraphic G;
+        G.SetReadWarningAction(pgwaIgnore);
+        G.SetGamma(0.5);
+        Decode(Data, G);
+        EXPECT_NEAR(G.GetGamma(), C.Expected, 1e-3) << C.Name;
+        EXPECT_EQ(G.GetPixel(1, 0), 20) << C.Name;
+    }
+}
+
+TEST_F(PNGTest, LowDepthGreyAndPaletteFilesLoadAsIndices)
+{
+    struct {
+        const char *Name;
+        int BitDepth, ColorType;
+        TPGBitCount Depth;
+        TPaletteIdent Ident; // pUnknown: the file's palette
+    } Cases[] = {{"1-bit grey", 1, PNG_COLOR_TYPE_GRAY, pgbc1, pBlackWhite},
+                 {"2-bit grey", 2, PNG_COLOR_TYPE_GRAY, pgbc4, pGray4},
+                 {"4-bit grey", 4, PNG_COLOR_TYPE_GRAY, pgbc4, pGray16},
+                 {"2-bit palette", 2, PNG_COLOR_TYPE_PALETTE, pgbc4, pUnknown},
+                 {"4-bit palette", 4, PNG_COLOR_TYPE_PALETTE, pgbc4, pUnknown}};
+    for (const auto &C : Cases) {
+        for (bool Interlaced : {false, true}) {
+            SCOPED_TRACE(std::string(C.Name) + (Interlaced ? ", interlaced" : ""));
+            const int Levels = 1 << C.BitDepth;
+            const int Used = C.ColorType == PNG_COLOR_TYPE_PALETTE ? Levels - 1 : Levels;
+            TPngFixture F{11, 5, C.BitDepth, C.ColorType, Interlaced};
+            for (int i = 0; C.ColorType == PNG_COLOR_TYPE_PALETTE && i < Used; ++i)
+                F.Palette.push_back({png_byte(10 + i), png_byte(200 - i), png_byte(i * 9)});
+            auto Value = [&](int x, int y) { return (x + 2 * y) % Used; };
+            for (int y = 0; y < 5; ++y) {
+                Bytes Row((11 * C.BitDepth + 7) / 8, 0);
+                for (int x = 0; x < 11; ++x)
+                    Row[std::size_t(x * C.BitDepth / 8)] |=
+                        std::uint8_t(Value(x, y) << (8 - C.BitDepth - (x * C.BitDepth) % 8));
+                F.Rows.push_back(Row);
+            }
+            TPixelGraphic G;
+            Decode(MakePng(F), G);
+            ASSERT_EQ(G.GetBitCount(), C.Depth);
+            if (C.Ident != pUnknown) {
+                EXPECT_EQ(G.GetPaletteIdent(), C.Ident);
+            } else {
+                ASSERT_EQ(G.GetPaletteCount(), Used);
+                for (int i = 0; i < Used; ++i)
+                    EXPECT_EQ(G.GetPaletteEntry(i), RGB(10 + i, 200 - i, i * 9));
+            }
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 11; ++x)
+                    ASSERT_EQ(G.GetPixel(x, y), Value(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(PNGTest, SixteenBitFilesKeepTheHighByte)
+{
+    TPngFixture Grey{3, 2, 16, PNG_COLOR_TYPE_GRAY};
+    Grey.Rows = {{0x12, 0x34, 0xAB, 0xFF, 0x00, 0x80}, {0xFF, 0xFF, 0x7F, 0x01, 0x01, 0x00}};
+    TPixelGraphic G;
+    Decode(MakePng(Grey), G);
+    ASSERT_EQ(G.GetBitCount(), pgbc8);
+    EXPECT_EQ(G.GetPaletteIdent(), pGray256);
+    EXPECT_EQ(G.GetPixel(0, 0), 0x12);
+    EXPECT_EQ(G.GetPixel(1, 0), 0xAB);
+    EXPECT_EQ(G.GetPixel(1, 1), 0x7F);
+
+    TPngFixture Rgb{2, 1, 16, PNG_COLOR_TYPE_RGB};
+    Rgb.Rows = {{0x10, 0, 0x20, 0, 0x30, 0, 0xF0, 0xFF, 0xE0, 0xFF, 0xD0, 0xFF}};
+    Decode(MakePng(Rgb), G);
+    ASSERT_EQ(G.GetBitCount(), pgbc24);
+    EXPECT_EQ(G.GetPixelColor(0, 0), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(G.GetPixelColor(1, 0), RGB(0xF0, 0xE0, 0xD0));
+}
+
+TEST_F(PNGTest, AdamSevenMatchesTheSameFileWithoutInterlace)
+{
+    TPngFixture F{13, 11, 8, PNG_COLOR_TYPE_RGB};
+    for (int y = 0; y < 11; ++y) {
+        Bytes Row;
+        for (int x = 0; x < 13; ++x)
+            Row.insert(Row.end(), {std::uint8_t(x * 19), std::uint8_t(y * 23), std::uint8_t(x * y)});
+        F.Rows.push_back(Row);
+    }
+    TPixelGraphic Plain;
+    Decode(MakePng(F), Plain);
+    F.Interlaced = true;
+    const Bytes Data = MakePng(F);
+    EXPECT_EQ(InfoOf(Data).Details, "RGB, interlaced");
+
+    TPixelGraphic Interlaced;
+    std::vector<int> Steps;
+    Interlaced.SetOnProgress([&](TPixelGraphic *, int Step, int Max, bool &) {
+        EXPECT_EQ(Max, 7 * 11);
+        Steps.push_back(Step);
+    });
+    Decode(Data, Interlaced);
+    EXPECT_TRUE(SamePixels(Plain, Interlaced));
+    EXPECT_EQ(Plain.GetPixelColor(12, 10), RGB(12 * 19, 10 * 23, 120));
+    ASSERT_EQ(Steps.size(), 77u);
+    EXPECT_EQ(Steps.front(), 0);
+    EXPECT_EQ(Steps.back(), 76);
+}
+
+TEST_F(PNGTest, AlphaIsComposedOverTheChosenBackground)
+{
+    // One pixel each: opaque, half transparent, fully transparent.
+    TPngFixture F{3, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA};
+    F.Rows = {{200, 100, 50, 255, 200, 100, 50, 128, 200, 100, 50, 0}};
+    const png_color_16 FileBackground{0, 0, 0, 255, 0};
+    auto Composed = [](int Fg, int Bg, int A) { return (Fg * A + Bg * (255 - A) + 127) / 255; };
+
+    struct {
+        const char *Name;
+        bool FileHasBackground, UseFileBackground;
+        TColor Expected; // the background in force
+    } Cases[] = {{"no bKGD: the picture's background", false, true, RGB(0, 255, 0)},
+                 {"bKGD used", true, true, RGB(0, 0, 255)},
+                 {"bKGD ignored by the setting", true, false, RGB(0, 255, 0)}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        F.Background = C.FileHasBackground ? &FileBackground : nullptr;
+        PNGReadFileBackground = C.UseFileBackground;
+        TPixelGraphic G;
+        G.SetBackgroundColor(RGB(0, 255, 0));
+        Decode(MakePng(F), G);
+        ASSERT_EQ(G.GetBitCount(), pgbc24);
+        EXPECT_EQ(G.GetBackgroundColor(), C.Expected);
+        EXPECT_EQ(G.GetPixelColor(0, 0), RGB(200, 100, 50));
+        const TColor Half = G.GetPixelColor(1, 0);
+        EXPECT_NEAR(GetRValue(Half), Composed(200, GetRValue(C.Expected), 128), 1);
+        EXPECT_NEAR(GetGValue(Half), Composed(100, GetGValue(C.Expected), 128), 1);
+        EXPECT_NEAR(GetBValue(Half), Composed(50, GetBValue(C.Expected), 128), 1);
+        EXPECT_EQ(G.GetPixelColor(2, 0), C.Expected);
+    }
+}
+
+TEST_F(PNGTest, GreyAlphaAndGreyTransparencyLoadAsGrey)
+{
+    TPngFixture Ga{2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA};
+    Ga.Rows = {{90, 255, 90, 0}};
+    TPixelGraphic G;
+    G.SetBackgroundColor(RGB(30, 60, 90)); // grey (30 + 60 + 90) / 3 = 60
+    Decode(MakePng(Ga), G);
+    ASSERT_EQ(G.GetBitCount(), pgbc8);
+    EXPECT_EQ(G.GetPaletteIdent(), pGray256);
+    EXPECT_EQ(G.GetPixel(0, 0), 90);
+    EXPECT_EQ(G.GetPixel(1, 0), 60);
+
+    // 4-bit grey whose level 5 is transparent, over a white background: that level shows as 15.
+    const png_color_16 Five{0, 0, 0, 0, 5};
+    TPngFixture Low{2, 1, 4, PNG_COLOR_TYPE_GRAY};
+    Low.Rows = {{0x35}};
+    Low.Transparent = &Five;
+    TPixelGraphic L;
+    L.SetBackgroundColor(RGB(255, 255, 255));
+    Decode(MakePng(Low), L);
+    ASSERT_EQ(L.GetBitCount(), pgbc4);
+    EXPECT_EQ(L.GetPixel(0, 0), 3);
+    EXPECT_EQ(L.GetPixel(1, 0), 15);
+}
+
+TEST_F(PNGTest, PalettedTransparencyKeepsTheFilesOwnColours)
+{
+    TPngFixture F{2, 1, 8, PNG_COLOR_TYPE_PALETTE};
+    F.Palette = {{255, 0, 0}, {0, 0, 255}};
+    F.PaletteAlpha = {0, 255};
+    const png_color_16 Bkgd{1, 0, 0, 0, 0};
+    F.Background = &Bkgd;
+    F.Rows = {{0, 1}};
+    TPixelGraphic G;
+    Decode(MakePng(F), G);
+    ASSERT_EQ(G.GetBitCount(), pgbc8);
+    EXPECT_EQ(G.GetPixel(0, 0), 0);
+    EXPECT_EQ(G.GetPixel(1, 0), 1);
+    EXPECT_EQ(G.GetPaletteEntry(0), RGB(255, 0, 0));
+    EXPECT_EQ(G.GetBackgroundColor(), RGB(0, 0, 255)); // the bKGD entry's colour
+}
+
+TEST_F(PNGTest, GetInfoDescribesTheHeaderAndItsChunks)
+{
+    const png_color_16 Grey{0, 0, 0, 0, 1};
+    struct {
+        const char *Name;
+        TPngFixture F;
+        const char *Details, *Remarks, *ColorText;
+        int BitCount;
+    } Cases[] = {
+        {"1-bit grey", {8, 1, 1, PNG_COLOR_TYPE_GRAY}, "GrayScale", "", "2", 1},
+        {"2-bit grey", {8, 1, 2, PNG_COLOR_TYPE_GRAY}, "GrayScale", "", "4", 2},
+        {"4-bit palette", {8, 1, 4, PNG_COLOR_TYPE_PALETTE}, "palette", "(plte)", "16", 4},
+        {"grey and alpha", {8, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA}, "GrayScale, alpha", "", "64K?", 16},
+        {"RGB", {8, 1, 8, PNG_COLOR_TYPE_RGB}, "RGB", "", "16.7M", 24},
+        {"RGBA interlaced", {8, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, true}, "RGB, alpha, interlaced", "", "16.7M?", 32},
+        {"48-bit", {8, 1, 16, PNG_COLOR_TYPE_RGB}, "RGB", "", "?", 48},
+    };
+    for (auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const int Channels = C.F.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                             : C.F.ColorType == PNG_COLOR_TYPE_RGB      ? 3
+                             : C.F.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                         : 1;
+        if (C.F.ColorType == PNG_COLOR_TYPE_PALETTE)
+            C.F.Palette.assign(16, png_color{1, 2, 3});
+        C.F.Rows.assign(1, Bytes(std::size_t(8 * Channels * C.F.BitDepth / 8 + 1), 0));
+        const TGraphicInfo Info = InfoOf(MakePng(C.F));
+        EXPECT_EQ(Info.Details, C.Details);
+        EXPECT_EQ(Info.Remarks, C.Remarks);
+        EXPECT_EQ(Info.ColorText, C.ColorText);
+        EXPECT_EQ(Info.BitCount, C.BitCount);
+        EXPECT_EQ(Info.Width, 8);
+        EXPECT_EQ(Info.Height, 1);
+    }
+
+    TPngFixture Offs{8, 1, 8, PNG_COLOR_TYPE_GRAY};
+    Offs.Rows = {Bytes(8, 0)};
+    Offs.Offset = true;
+    EXPECT_EQ(InfoOf(MakePng(Offs)).Remarks, "(offs)");
+
+    TPngFixture Many{8, 1, 8, PNG_COLOR_TYPE_GRAY};
+    Many.Rows = {Bytes(8, 0)};
+    Many.Offset = true;
+    Many.GammaFixed = 45455;
+    Many.Transparent = &Grey;
+    Many.Background = &Grey;
+    EXPECT_EQ(InfoOf(MakePng(Many)).Remarks, "(gama, trns, bkgd, offs)");
+}
+
+TEST_F(PNGTest, IndexOtherThanZeroIsRefused)
+{
+    TPixelGraphic G;
+    G.SetSize(2, 2, pgbc24);
+    const Bytes Data = Encode(G);
+    EXPECT_EQ(PngError([&] {
+                  TMemoryStream S(Data);
+                  TPNGFileFormatReader().ReadImage(S, G, 1);
+              }),
+              "PNG: Index invalid");
+    EXPECT_EQ(PngError([&] {
+                  TMemoryStream S(Data);
+                  TGraphicInfo Info;
+                  TPNGFileFormatReader().GetInfo(S, 1, Info);
+              }),
+              "PNG: Invalid value for Index");
+}
+
+TEST_F(PNGTest, SignatureDecidesNotTheExtension)
+{
+    TPixelGraphic G;
+    G.SetSize(5, 3, pgbc24);
+    TMemoryStream S(Encode(G));
+    TPixelGraphic Back;
+    Back.LoadFromStreamAs(S, "jpg", 0);
+    EXPECT_EQ(Back.GetWidth(), 5);
+}
+
+TEST_F(PNGTest, AbortReturnsThePartlyReadPicture)
+{
+    TPixelGraphic G;
+    G.SetSize(4, 10, pgbc24);
+    for (int y = 0; y < 10; ++y)
+        G.SetPixelColor(0, y, RGB(1, 2, 3));
+    const Bytes Data = Encode(G);
+    TPixelGraphic Back;
+    int Ends = 0;
+    Back.SetOnProgressEnd([&](TPixelGraphic *) { ++Ends; });
+    Back.SetOnProgress([](TPixelGraphic *, int Step, int, bool &Abort) { Abort = Step == 3; });
+    Decode(Data, Back);
+    EXPECT_EQ(Ends, 1);
+    EXPECT_EQ(Back.GetHeight(), 10);
+    EXPECT_EQ(Back.GetPixelColor(0, 3), RGB(1, 2, 3));
+    EXPECT_EQ(Back.GetPixelColor(0, 4), RGB(0, 0, 0));
+}
+
+TEST_F(PNGTest, WriterReportsEveryRowAndIgnoresAbort)
+{
+    TPixelGraphic G;
+    G.SetSize(3, 6, pgbc24);
+    std::vector<int> Steps;
+    G.SetOnProgress([&](TPixelGraphic *, int Step, int Max, bool &Abort) {
+        EXPECT_EQ(Max, 5);
+        Steps.push_back(Step);
+        Abort = true;
+    });
+    TPixelGraphic Back;
+    Decode(Encode(G), Back);
+    EXPECT_EQ(Steps, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Back.GetHeight(), 6);
+}
+
+TEST_F(PNGTest, AncillaryCrcErrorFollowsTheWarningAction)
+{
+    TPngFixture F{2, 1, 8, PNG_COLOR_TYPE_GRAY};
+    F.Rows = {{7, 9}};
+    F.Offset = true;
+    Bytes Data = MakePng(F);
+    Data[FindChunk(Data, "oFFs")] ^= 1; // the chunk's CRC no longer matches
+
+    TPixelGraphic Ignored;
+    Ignored.SetReadWarningAction(pgwaIgnore);
+    Decode(Data, Ignored);
+    EXPECT_EQ(Ignored.GetPixel(1, 0), 9);
+
+    TPixelGraphic Raised;
+    Raised.SetReadWarningAction(pgwaRaise);
+    EXPECT_EQ(PngError([&] { Decode(Data, Raised); }), "PNG: oFFs: CRC error");
+    EXPECT_EQ(PngError([&] { InfoOf(Data); }), "PNG: oFFs: CRC error");
+
+    TRecordingPrompter Cancel(false);
+    SetPGPrompter(&Cancel);
+    TPixelGraphic Asked;
+    Asked.SetReadWarningAction(pgwaOKCancelBox);
+    EXPECT_EQ(PngError([&] { Decode(Data, Asked); }), "PNG: Operation aborted on user request");
+    EXPECT_EQ(Cancel.Captions, std::vector<std::string>{"PNG Warning"});
+}
+
+TEST_F(PNGTest, EveryTruncationEndsInAPngError)
+{
+    TPixelGraphic G;
+    G.SetSize(30, 20, pgbc24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            G.SetPixelColor(x, y, RGB(x * 8, y * 12, (x * y) & 0xFF));
+    const Bytes Data = Encode(G);
+    for (std::size_t Cut = 0; Cut + 1 < Data.size(); Cut += 3) {
+        const Bytes Part(Data.begin(), Data.begin() + std::ptrdiff_t(Cut));
+        TPixelGraphic Back;
+        const std::string Message = PngError([&] { Decode(Part, Back); });
+        EXPECT_EQ(Message.rfind("PNG: ", 0), 0u) << "cut at " << Cut << ": " << Message;
+    }
+}
+
+TEST_F(PNGTest, HostileHeadersAreRefusedBeforeAllocating)
+{
+    TPngFixture F{4, 4, 8, PNG_COLOR_TYPE_RGB};
+    F.Rows.assign(4, Bytes(12, 0));
+    const Bytes Small = MakePng(F);
+    auto WithSize = [&](std::uint32_t W, std::uint32_t H) {
+        Bytes Data = Small;
+        const std::size_t At = FindChunk(Data, "IHDR");
+        for (int i = 0; i < 4; ++i) {
+            Data[At + std::size_t(i)] = std::uint8_t(W >> (24 - 8 * i));
+            Data[At + 4 + std::size_t(i)] = std::uint8_t(H >> (24 - 8 * i));
+        }
+        FixChunkCrc(Data, At);
+        return Data;
+    };
+    TPixelGraphic G;
+    EXPECT_EQ(PngError([&] { Decode(WithSize(40000, 40000), G); }), "PNG: Unexpected end of file");
+    const std::string Wide = PngError([&] { Decode(WithSize(2000000, 1), G); });
+    EXPECT_EQ(Wide.rfind("PNG: ", 0), 0u) << Wide;
+    EXPECT_NE(Wide.find("limit"), std::string::npos) << Wide;
+}
+
+TEST_F(PNGTest, AFullStreamGivesAWriteError)
+{
+    TPixelGraphic G;
+    G.SetSize(64, 64, pgbc24);
+    std::vector<std::uint8_t> Small(100);
+    TMyMemoryStream S(Small.data(), Small.size());
+    EXPECT_EQ(PngError([&] { TPNGFileFormatWriter().WriteImage(S, G); }), "PNG: Write Error");
+}
+
+TEST_F(PNGTest, VersionTagsReportTheLinkedLibraries)
+{
+    EXPECT_EQ(PngLibVersionTag(), "P" + std::string(png_get_libpng_ver(nullptr)));
+    EXPECT_EQ(ZLibVersionTag(), "Z" + std::string(zlibVersion()));
+    EXPECT_EQ(PngLibVersionTag().rfind(kPngLibVersionPrefix, 0), 0u);
+    EXPECT_EQ(ZLibVersionTag().rfind(kZLibVersionPrefix, 0), 0u);
+}
+
+} // namespace
