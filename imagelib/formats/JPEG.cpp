@@ -44,7 +44,8 @@ constexpr std::int64_t kMaxPixelsPerFileByte = 1024;
 // C++ exception through the library's C frames is undefined, so error_exit jumps back to the setjmp in
 // RunGuarded with the message kept here; the caller destroys the library object and only then raises.
 
-struct TJpegErrorManager {
+struct TJpegErrorManager
+{
     jpeg_error_mgr Pub; // first, so the library's pointer to it is a pointer to the whole
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX] = {};
@@ -129,8 +130,7 @@ void InitErrorManager(TJpegErrorManager &E, TOutputMessage OutputMessage)
 
 // Runs Body with the error manager's jump point set; false when the library raised inside it. Body must
 // keep no object with a destructor alive across library calls: a jump skips its frame.
-template <class F>
-bool RunGuarded(TJpegErrorManager &E, F &&Body)
+template <class F> bool RunGuarded(TJpegErrorManager &E, F &&Body)
 {
     if (setjmp(E.Jump) != 0)
         return false;
@@ -142,7 +142,8 @@ bool RunGuarded(TJpegErrorManager &E, F &&Body)
 // Source and destination managers over the library's streams. Stream failures are caught here and
 // kept, then reported to libjpeg as a read or write error so that it unwinds cleanly.
 
-struct TJpegSource {
+struct TJpegSource
+{
     jpeg_source_mgr Pub;
     TStream *Stream = nullptr;
     TJpegErrorManager *Error = nullptr;
@@ -150,7 +151,8 @@ struct TJpegSource {
     JOCTET Buffer[kIOBufferSize];
 };
 
-std::size_t ReadNoThrow(TStream &Stream, void *Buffer, std::size_t Count, std::exception_ptr &Pending) noexcept
+std::size_t ReadNoThrow(TStream &Stream, void *Buffer, std::size_t Count,
+                        std::exception_ptr &Pending) noexcept
 {
     try {
         return Stream.Read(Buffer, Count);
@@ -213,14 +215,16 @@ void AttachSource(j_decompress_ptr Info, TJpegSource &Src, TStream &Stream, TJpe
     Info->src = &Src.Pub;
 }
 
-struct TJpegDestination {
+struct TJpegDestination
+{
     jpeg_destination_mgr Pub;
     TStream *Stream = nullptr;
     TJpegErrorManager *Error = nullptr;
     JOCTET Buffer[kIOBufferSize];
 };
 
-bool WriteNoThrow(TStream &Stream, const void *Buffer, std::size_t Count, std::exception_ptr &Pending) noexcept
+bool WriteNoThrow(TStream &Stream, const void *Buffer, std::size_t Count,
+                  std::exception_ptr &Pending) noexcept
 {
     try {
         return Stream.Write(Buffer, Count) == Count;
@@ -268,7 +272,8 @@ void AttachDestination(j_compress_ptr Info, TJpegDestination &Dest, TStream &Str
 // ---------------------------------------------------------------------------------------------------
 // One decompressor or compressor with its managers, owned by one call on one thread.
 
-struct TJpegDecompressor {
+struct TJpegDecompressor
+{
     jpeg_decompress_struct Info{};
     TJpegErrorManager Error;
     TJpegSource Source;
@@ -286,7 +291,8 @@ struct TJpegDecompressor {
     }
 };
 
-struct TJpegCompressor {
+struct TJpegCompressor
+{
     jpeg_compress_struct Info{};
     TJpegErrorManager Error;
     TJpegDestination Destination;
@@ -306,8 +312,7 @@ struct TJpegCompressor {
 
 // Destroys the library object, then raises what made it fail: a stream exception as it was, else the
 // library's message.
-template <class T>
-[[noreturn]] void RaiseAfterDestroy(std::unique_ptr<T> &Object)
+template <class T> [[noreturn]] void RaiseAfterDestroy(std::unique_ptr<T> &Object)
 {
     std::exception_ptr Pending = Object->Error.Pending;
     std::string Message = Object->Error.Message;

@@ -46,7 +46,8 @@ constexpr std::int64_t kMaxInflateRatio = 1040;
 // so the callbacks keep the message here and jump back to the setjmp in RunGuarded, and the caller
 // destroys the structures before it raises.
 
-struct TPngCall {
+struct TPngCall
+{
     TStream *Stream = nullptr;
     char Message[256] = {};
     std::exception_ptr Pending; // a stream failure met inside a callback, raised as it was
@@ -143,8 +144,7 @@ void PNGFlush(png_structp) {}
 
 // Runs Body with libpng's jump point set; false when the library raised inside it. Body must keep no
 // object with a destructor alive across library calls: a jump skips its frame.
-template <class F>
-bool RunGuarded(png_structp Png, F &&Body)
+template <class F> bool RunGuarded(png_structp Png, F &&Body)
 {
     if (setjmp(png_jmpbuf(Png)) != 0)
         return false;
@@ -152,7 +152,8 @@ bool RunGuarded(png_structp Png, F &&Body)
     return true;
 }
 
-struct TPngReader {
+struct TPngReader
+{
     TPngCall Call;
     png_structp Png = nullptr;
     png_infop Info = nullptr;
@@ -178,7 +179,8 @@ struct TPngReader {
     TPngReader &operator=(const TPngReader &) = delete;
 };
 
-struct TPngWriter {
+struct TPngWriter
+{
     TPngCall Call;
     png_structp Png = nullptr;
     png_infop Info = nullptr;
@@ -203,8 +205,7 @@ struct TPngWriter {
 
 // Destroys the structures, then raises what made libpng fail: a stream exception as it was, else the
 // library's message.
-template <class T>
-[[noreturn]] void RaiseAfterDestroy(std::unique_ptr<T> &Object)
+template <class T> [[noreturn]] void RaiseAfterDestroy(std::unique_ptr<T> &Object)
 {
     std::exception_ptr Pending = Object->Call.Pending;
     std::string Message = Object->Call.Message;
@@ -228,7 +229,8 @@ TPixelGraphic &EventsOf(const TPixelGraphic &Graphic)
 }
 
 // What the header asks of the picture.
-struct TPngHeader {
+struct TPngHeader
+{
     png_uint_32 Width = 0, Height = 0;
     int BitDepth = 0, ColorType = 0, Interlace = 0, Channels = 0;
     std::size_t RowBytes = 0; // of the file's own rows, before any transformation
@@ -280,7 +282,8 @@ void Widen2To4Bit(TPixelGraphic &Graphic)
         for (int x = Width - 1; x >= 0; --x) {
             const int Value = (Row[x / 4] >> (6 - 2 * (x % 4))) & 3;
             std::uint8_t &Byte = Row[x / 2];
-            Byte = (x % 2 == 0) ? std::uint8_t((Byte & 0x0F) | (Value << 4)) : std::uint8_t((Byte & 0xF0) | Value);
+            Byte = (x % 2 == 0) ? std::uint8_t((Byte & 0x0F) | (Value << 4))
+                                : std::uint8_t((Byte & 0xF0) | Value);
         }
     }
 }
@@ -404,9 +407,9 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     std::size_t OutRowBytes = 0;
     if (!RunGuarded(Png, [&] {
             if (Compose)
-                png_set_background(Png, &Background,
-                                   UseFileBackground ? PNG_BACKGROUND_GAMMA_FILE : PNG_BACKGROUND_GAMMA_SCREEN,
-                                   0, 1.0);
+                png_set_background(
+                    Png, &Background,
+                    UseFileBackground ? PNG_BACKGROUND_GAMMA_FILE : PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
             if (H.BitDepth == 16)
                 png_set_strip_16(Png);
             if (H.ColorType == PNG_COLOR_TYPE_RGB || H.ColorType == PNG_COLOR_TYPE_RGB_ALPHA)
@@ -482,7 +485,8 @@ void TPNGFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     if (H.Interlace == PNG_INTERLACE_ADAM7)
         Info.Details += ", interlaced";
 
-    static constexpr struct {
+    static constexpr struct
+    {
         png_uint_32 Flag;
         const char *Name;
     } kChunks[] = {{PNG_INFO_gAMA, "gama"}, {PNG_INFO_sBIT, "sbit"}, {PNG_INFO_cHRM, "chrm"},
@@ -556,7 +560,8 @@ void TPNGFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
     if (ColorType == PNG_COLOR_TYPE_PALETTE)
         for (int i = 0; i < Graphic.GetPaletteCount(); ++i) {
             const TColor C = Graphic.GetPaletteEntry(i);
-            Palette.push_back(png_color{png_byte(GetRValue(C)), png_byte(GetGValue(C)), png_byte(GetBValue(C))});
+            Palette.push_back(
+                png_color{png_byte(GetRValue(C)), png_byte(GetGValue(C)), png_byte(GetBValue(C))});
         }
     // A gamma that is not finite and positive has no reciprocal to store.
     const double Gamma = Graphic.GetGamma();
