@@ -2,8 +2,8 @@
 #include "TestPictures.h"
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/Stream.h"
-#include "imagelib/gui/PixelGraphicImage.h"
 #include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PixelGraphicImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
