@@ -2,6 +2,7 @@
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
+#include "imagelib/core/LibSettings.h"
 
 #include <QPainter>
 
@@ -91,38 +92,29 @@ QImage PixelGraphicToQImage(const TPixelGraphic &Graphic)
     return Image;
 }
 
-void QImageToPixelGraphic(const QImage &Image, TPixelGraphic &Graphic)
+namespace {
+
+void CopyQImage(const QImage &Image, TPixelGraphic &Graphic)
 {
-    Graphic.BeginUpdate();
-    struct TEndUpdate
-    {
-        TPixelGraphic &G;
-        ~TEndUpdate() { G.EndUpdate(); }
-    } EndUpdate{Graphic};
-
-    if (Image.isNull()) {
-        Graphic.SetSize(0, 0, pgbc24);
-        return;
-    }
-    QImage Source;
     TPGBitCount BitCount = pgbc24;
-    const bool Indexed = Image.colorCount() > 0;
-    if (Indexed && (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB) &&
-        Image.colorCount() <= 2) {
-        Source = Image.convertToFormat(QImage::Format_Mono);
-        BitCount = pgbc1;
-    } else if (Indexed && Image.format() == QImage::Format_Indexed8) {
-        Source = Image;
-        BitCount = pgbc8;
-    } else {
-        Source = Image.convertToFormat(QImage::Format_BGR888);
-        if (Source.isNull())
-            throw EPixelGraphic(FormatLangStr(31, "QImage::convertToFormat"));
+    QImage::Format Format = QImage::Format_BGR888;
+    if (Image.colorCount() > 0) {
+        if ((Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB) &&
+            Image.colorCount() <= 2) {
+            BitCount = pgbc1;
+            Format = QImage::Format_Mono;
+        } else if (Image.format() == QImage::Format_Indexed8) {
+            BitCount = pgbc8;
+            Format = QImage::Format_Indexed8;
+        }
     }
-
-    const int Width = Source.width();
-    const int Height = Source.height();
+    const int Width = Image.width();
+    const int Height = Image.height();
+    // The picture first: it refuses sizes past the library's limit before a converted copy is made.
     Graphic.SetSize(Width, Height, BitCount);
+    const QImage Source = Image.convertToFormat(Format);
+    if (Source.isNull())
+        throw EPixelGraphic(FormatLangStr(31, "QImage::convertToFormat"));
     if (BitCount != pgbc24) {
         const QList<QRgb> Table = Source.colorTable();
         const int Count = std::min<int>(int(Table.size()), Graphic.GetColorTableSize());
@@ -139,6 +131,30 @@ void QImageToPixelGraphic(const QImage &Image, TPixelGraphic &Graphic)
         std::memcpy(Target, Source.constScanLine(Row), Bytes);
         Target[Bytes - 1] &= LastByteMask;
     }
+}
+
+} // namespace
+
+void QImageToPixelGraphic(const QImage &Image, TPixelGraphic &Graphic)
+{
+    Graphic.BeginUpdate();
+    struct TEndUpdate
+    {
+        TPixelGraphic &G;
+        ~TEndUpdate() { G.EndUpdate(); }
+    } EndUpdate{Graphic};
+
+    try {
+        if (Image.isNull())
+            Graphic.SetSize(0, 0, pgbc24);
+        else
+            CopyQImage(Image, Graphic);
+    } catch (...) {
+        Graphic.SetSize(0, 0, pgbc24);
+        throw;
+    }
+    // A QImage holds display values.
+    Graphic.SetGamma(ScreenGamma);
     Graphic.RecognizePalette();
 }
 

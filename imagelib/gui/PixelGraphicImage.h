@@ -23,7 +23,8 @@ QImage PixelGraphicMemoryImage(const TPixelGraphic &Graphic);
 QImage PixelGraphicToQImage(const TPixelGraphic &Graphic);
 
 // Makes Graphic a copy of Image: 1-bit for mono images, 8-bit for indexed ones with a colour
-// table, 24-bit otherwise (alpha is dropped: pictures hold none). A null image empties Graphic.
+// table, 24-bit otherwise (alpha is dropped: pictures hold none); Gamma becomes ScreenGamma. A null
+// image empties Graphic, and so does a failure (a size past the library's limit raises EPixelGraphic).
 void QImageToPixelGraphic(const QImage &Image, TPixelGraphic &Graphic);
 
 // Draws the picture stretched into Rect with fast scaling (each target pixel takes the nearest
