@@ -1,0 +1,165 @@
+#include "ShellCommands.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Verb
+{
+    QString Name;
+    QString Caption;
+};
+
+class ItemsContextMenu : public ShellContextMenu
+{
+public:
+    explicit ItemsContextMenu(std::vector<ShellTarget> Targets) : Targets(std::move(Targets))
+    {
+        Verbs.push_back({"open", QObject::tr("&Open")});
+        const bool AllFiles = std::all_of(this->Targets.begin(), this->Targets.end(),
+                                          [](const ShellTarget &Target) { return Target.FileSystem; });
+        const bool AllPaths = std::all_of(this->Targets.begin(), this->Targets.end(),
+                                          [](const ShellTarget &Target) { return !Target.Path.isEmpty(); });
+        if (AllFiles)
+            Verbs.push_back({"delete", QObject::tr("&Delete")});
+        if (AllPaths)
+            Verbs.push_back({"properties", QObject::tr("P&roperties")});
+    }
+
+    bool QueryContextMenu(QMenu &Menu, int First, int Last, std::uint32_t Flags) override
+    {
+        const int Count = (Flags & CMF::DEFAULTONLY) ? 1 : static_cast<int>(Verbs.size());
+        bool Added = false;
+        for (int Index = 0; Index < Count && First + Index <= Last; ++Index) {
+            QAction *Action = Menu.addAction(Verbs[Index].Caption);
+            Action->setData(First + Index);
+            if (Index == 0)
+                Menu.setDefaultAction(Action);
+            Added = true;
+        }
+        return Added;
+    }
+
+    bool InvokeCommand(int Offset, QWidget *Owner) override
+    {
+        if (Offset < 0 || Offset >= static_cast<int>(Verbs.size()))
+            return false;
+        return InvokeCommand(Verbs[Offset].Name, Owner);
+    }
+
+    bool InvokeCommand(const QString &Name, QWidget *Owner) override
+    {
+        const ShellEnvironment &Environment = GetShellEnvironment();
+        const bool Known =
+            std::any_of(Verbs.begin(), Verbs.end(), [&](const Verb &V) { return V.Name == Name; });
+        if (!Known || Targets.empty())
+            return false;
+        if (Name == "open") {
+            bool Opened = true;
+            for (const ShellTarget &Target : Targets)
+                Opened = Environment.OpenUrl && Environment.OpenUrl(Target.Url) && Opened;
+            return Opened;
+        }
+        if (Name == "delete") {
+            bool Deleted = true;
+            for (const ShellTarget &Target : Targets)
+                Deleted = MoveToTrash(Target.Path, nullptr) && Deleted;
+            return Deleted;
+        }
+        QStringList Paths;
+        for (const ShellTarget &Target : Targets)
+            Paths << Target.Path;
+        if (!Environment.ShowProperties)
+            return false;
+        Environment.ShowProperties(Owner, Paths);
+        return true;
+    }
+
+private:
+    std::vector<ShellTarget> Targets;
+    std::vector<Verb> Verbs;
+};
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Creates info/<name>.trashinfo exclusively, so two deletions of equal names never share one.
+bool ReserveTrashName(const QString &InfoDir, const QString &Base, const QString &Original, QString *Name)
+{
+    const QByteArray Info =
+        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(Original, "/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toLatin1() + "\n";
+    for (int Attempt = 1; Attempt < 10000; ++Attempt) {
+        const QString Candidate = Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base).arg(Attempt);
+        const QByteArray InfoPath = QFile::encodeName(InfoDir + '/' + Candidate + ".trashinfo");
+        const int Fd = open(InfoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (Fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool Written = write(Fd, Info.constData(), static_cast<size_t>(Info.size())) == Info.size();
+        close(Fd);
+        if (!Written) {
+            unlink(InfoPath.constData());
+            return false;
+        }
+        *Name = Candidate;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<ShellContextMenu> MakeShellContextMenu(std::vector<ShellTarget> Targets)
+{
+    if (Targets.empty())
+        return nullptr;
+    return std::make_unique<ItemsContextMenu>(std::move(Targets));
+}
+
+bool MoveToTrash(const QString &Path, QString *Error)
+{
+    const QFileInfo Source(Path);
+    if (Path.isEmpty() || (!Source.exists() && !Source.isSymLink())) {
+        if (Error)
+            *Error = QObject::tr("%1 does not exist.").arg(Path);
+        return false;
+    }
+    const QString Trash = GetShellEnvironment().TrashDir();
+    const QString Files = Trash + "/files";
+    const QString Info = Trash + "/info";
+    QString Name;
+    if (!QDir().mkpath(Files) || !QDir().mkpath(Info) ||
+        !ReserveTrashName(Info, Source.fileName(), Source.absoluteFilePath(), &Name)) {
+        if (Error)
+            *Error = SystemError();
+        return false;
+    }
+    const QByteArray From = QFile::encodeName(Source.absoluteFilePath());
+    const QByteArray To = QFile::encodeName(Files + '/' + Name);
+    if (std::rename(From.constData(), To.constData()) == 0)
+        return true;
+    const int Reason = errno;
+    QFile::remove(Info + '/' + Name + ".trashinfo");
+    // Another volume keeps its own trash folder; Qt knows where that lives.
+    if (Reason == EXDEV && QFile::moveToTrash(Source.absoluteFilePath()))
+        return true;
+    if (Error)
+        *Error = QString::fromLocal8Bit(std::strerror(Reason));
+    return false;
+}

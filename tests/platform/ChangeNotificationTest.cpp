@@ -1,0 +1,74 @@
+#include "platform/watch/ChangeNotification.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TWait = TChangeNotification::TWaitResult;
+using namespace FILE_NOTIFY_CHANGE;
+
+void Write(const QString &Path, const QByteArray &Data, QIODevice::OpenMode Mode = QIODevice::WriteOnly)
+{
+    QFile File(Path);
+    ASSERT_TRUE(File.open(Mode));
+    File.write(Data);
+}
+
+} // namespace
+
+TEST(ChangeNotification, SeesTheKindsAskedFor)
+{
+    struct Case
+    {
+        const char *What;
+        std::uint32_t Filter;
+        std::function<void(const QString &)> Change;
+        bool Signalled;
+    };
+    const Case Cases[] = {
+        {"a new file, names watched", FILE_NAME, [](const QString &D) { Write(D + "/new.txt", "x"); }, true},
+        {"a new file, only folder names watched", DIR_NAME,
+         [](const QString &D) { Write(D + "/new.txt", "x"); }, false},
+        {"a new folder, folder names watched", DIR_NAME, [](const QString &D) { QDir(D).mkdir("sub"); },
+         true},
+        {"a write to an existing file", LAST_WRITE,
+         [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, true},
+        {"a write, only names watched", FILE_NAME | DIR_NAME,
+         [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, false},
+        {"the folder itself removed", DIR_NAME, [](const QString &D) { QDir(D).removeRecursively(); }, true},
+    };
+    for (const Case &Row : Cases) {
+        QTemporaryDir Temp;
+        const QString Dir = Temp.path() + "/watched";
+        QDir().mkpath(Dir);
+        Write(Dir + "/old.txt", "old");
+        TChangeNotification Watch(Dir, false, Row.Filter);
+        ASSERT_TRUE(Watch.IsValid()) << Row.What;
+        EXPECT_EQ(Watch.Wait(0), TWait::Timeout) << Row.What;
+        Row.Change(Dir);
+        EXPECT_EQ(Watch.Wait(200), Row.Signalled ? TWait::Signalled : TWait::Timeout) << Row.What;
+    }
+}
+
+TEST(ChangeNotification, SubtreeWatchSeesDeeperFolders)
+{
+    QTemporaryDir Temp;
+    QDir().mkpath(Temp.path() + "/a/b");
+    TChangeNotification Flat(Temp.path(), false, FILE_NAME);
+    TChangeNotification Deep(Temp.path(), true, FILE_NAME);
+    Write(Temp.path() + "/a/b/file", "x");
+    EXPECT_EQ(Flat.Wait(100), TWait::Timeout);
+    EXPECT_EQ(Deep.Wait(100), TWait::Signalled);
+}
+
+TEST(ChangeNotification, MissingFolderCannotBeWatched)
+{
+    TChangeNotification Watch("/nonexistent/folder/for/sure", false, FILE_NAME);
+    EXPECT_FALSE(Watch.IsValid());
+    EXPECT_NE(Watch.Error(), 0);
+    EXPECT_EQ(Watch.Wait(0), TWait::Failed);
+}

@@ -1,0 +1,262 @@
+#include "common/ShellTestTree.h"
+#include "platform/shell/ShellCommands.h"
+#include "platform/shell/ShellFolder.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Child
+{
+    QString Name;
+    std::uint32_t Attributes;
+};
+
+std::vector<Child> Children(ShellFolder &Folder, std::uint32_t Flags)
+{
+    std::vector<Child> Result;
+    std::unique_ptr<EnumIDList> Items = Folder.EnumObjects(nullptr, Flags);
+    if (!Items)
+        return Result;
+    while (ItemIDList *Raw = Items->Next()) {
+        ItemIDListPtr Item(Raw);
+        Result.push_back({Folder.GetDisplayNameOf(Item.get(), SHGDN::NORMAL),
+                          Folder.GetAttributesOf(Item.get(), 0xFFFFFFFF)});
+    }
+    return Result;
+}
+
+QStringList Names(const std::vector<Child> &Items)
+{
+    QStringList Result;
+    for (const Child &Item : Items)
+        Result << Item.Name;
+    return Result;
+}
+
+std::uint32_t AttributesOf(const std::vector<Child> &Items, const QString &Name)
+{
+    for (const Child &Item : Items) {
+        if (Item.Name == Name)
+            return Item.Attributes;
+    }
+    ADD_FAILURE() << "no child " << Name.toStdString();
+    return 0;
+}
+
+class ShellNamespace : public ::testing::Test
+{
+protected:
+    ShellTestTree Tree;
+    std::shared_ptr<ShellFolder> Desktop = SHGetDesktopFolder();
+
+    ItemIDListPtr Parse(const QString &Path)
+    {
+        return ItemIDListPtr(Desktop->ParseDisplayName(nullptr, Path, nullptr));
+    }
+};
+
+} // namespace
+
+TEST_F(ShellNamespace, DesktopHoldsComputerHomeTrashAndDesktopEntries)
+{
+    const std::vector<Child> Items = Children(*Desktop, SHCONTF::FOLDERS | SHCONTF::NONFOLDERS);
+    QStringList Found = Names(Items);
+    ASSERT_EQ(Found.size(), 5);
+    EXPECT_EQ(Found.mid(0, 3), (QStringList{"Computer", "Home", "Trash"}))
+        << "the desktop's own items come first";
+    QStringList Entries = Found.mid(3);
+    Entries.sort();
+    EXPECT_EQ(Entries, (QStringList{"DeskFolder", "note.txt"}));
+    EXPECT_TRUE(AttributesOf(Items, "Home") & SFGAO::FILESYSTEM);
+    EXPECT_FALSE(AttributesOf(Items, "Computer") & SFGAO::FILESYSTEM) << "Computer is virtual";
+    EXPECT_TRUE(AttributesOf(Items, "Computer") & SFGAO::HASSUBFOLDER);
+    EXPECT_FALSE(AttributesOf(Items, "note.txt") & SFGAO::FOLDER);
+    EXPECT_EQ(Names(Children(*Desktop, SHCONTF::FOLDERS)),
+              (QStringList{"Computer", "Home", "Trash", "DeskFolder"}));
+}
+
+TEST_F(ShellNamespace, ComputerListsTheVolumes)
+{
+    ItemIDListPtr Computer(SHGetSpecialFolderLocation(nullptr, CSIDL::DRIVES));
+    std::shared_ptr<ShellFolder> Drives = Desktop->BindToObject(Computer.get());
+    ASSERT_TRUE(Drives);
+    const std::vector<Child> Items = Children(*Drives, SHCONTF::FOLDERS);
+    EXPECT_EQ(Names(Items), (QStringList{"File System", "Photos"}));
+    EXPECT_TRUE(AttributesOf(Items, "Photos") & SFGAO::REMOVABLE);
+    EXPECT_FALSE(AttributesOf(Items, "Photos") & SFGAO::CANRENAME);
+}
+
+TEST_F(ShellNamespace, FolderAttributesFollowTheDisk)
+{
+    std::shared_ptr<ShellFolder> Home = Desktop->BindToObject(Parse(Tree.Home).get());
+    ASSERT_TRUE(Home);
+    const std::vector<Child> Visible = Children(*Home, SHCONTF::FOLDERS);
+    EXPECT_FALSE(Names(Visible).contains(".hidden"));
+    const std::vector<Child> All = Children(*Home, SHCONTF::FOLDERS | SHCONTF::INCLUDEHIDDEN);
+    EXPECT_TRUE(AttributesOf(All, ".hidden") & SFGAO::HIDDEN);
+    EXPECT_TRUE(AttributesOf(All, "Pictures") & SFGAO::HASSUBFOLDER);
+    EXPECT_FALSE(AttributesOf(All, "Documents") & SFGAO::HASSUBFOLDER);
+    EXPECT_TRUE(AttributesOf(All, "Documents") & SFGAO::CANRENAME);
+    EXPECT_TRUE(AttributesOf(All, "Documents") & SFGAO::FOLDER);
+}
+
+TEST_F(ShellNamespace, ChildrenSortFoldersFirstThenByNameWithoutCase)
+{
+    std::shared_ptr<ShellFolder> Pictures = Desktop->BindToObject(Parse(Tree.Path("home/Pictures")).get());
+    ASSERT_TRUE(Pictures);
+    std::vector<ItemIDListPtr> Items;
+    std::unique_ptr<EnumIDList> Enum = Pictures->EnumObjects(nullptr, SHCONTF::FOLDERS | SHCONTF::NONFOLDERS);
+    while (ItemIDList *Item = Enum->Next())
+        Items.emplace_back(Item);
+    std::sort(Items.begin(), Items.end(), [&](const ItemIDListPtr &A, const ItemIDListPtr &B) {
+        return Pictures->CompareIDs(A.get(), B.get()) < 0;
+    });
+    QStringList Sorted;
+    for (const ItemIDListPtr &Item : Items)
+        Sorted << Pictures->GetDisplayNameOf(Item.get(), SHGDN::NORMAL);
+    EXPECT_EQ(Sorted, (QStringList{"Holiday", "Work", "a.jpg", "B.png"}));
+}
+
+TEST_F(ShellNamespace, PathsParseAndComeBack)
+{
+    const QString Cases[] = {
+        Tree.Home,
+        Tree.Path("home/Pictures/Holiday"),
+        Tree.Path("home/.hidden/inner"),
+        Tree.Path("home/Desktop/note.txt"),
+        Tree.Volume,
+        Tree.Path("volume/photos"),
+        Tree.Root,
+        "/",
+    };
+    for (const QString &Path : Cases) {
+        ItemIDListPtr List = Parse(Path);
+        ASSERT_TRUE(List) << Path.toStdString();
+        EXPECT_EQ(SHGetPathFromIDList(List.get()), Path);
+        EXPECT_EQ(Desktop->GetDisplayNameOf(List.get(), SHGDN::FORPARSING), Path);
+    }
+    EXPECT_FALSE(Parse(Tree.Path("home/missing")));
+    EXPECT_FALSE(Parse("relative/path"));
+    EXPECT_FALSE(Parse(""));
+}
+
+TEST_F(ShellNamespace, PathOfAVolumeGoesThroughItsOwnRoot)
+{
+    ItemIDListPtr List = Parse(Tree.Path("volume/photos"));
+    ASSERT_TRUE(List);
+    EXPECT_EQ(ItemIDCount(List.get()), 3) << "Computer, the volume, photos";
+    ItemIDListPtr Home = Parse(Tree.Path("home/Pictures"));
+    EXPECT_EQ(ItemIDCount(Home.get()), 2) << "Home, Pictures";
+}
+
+TEST_F(ShellNamespace, SpecialFoldersMapToXdgFoldersOrFail)
+{
+    struct Case
+    {
+        int Csidl;
+        QString Path; // empty: the folder has no file-system path; "-": no such folder
+    };
+    const Case Cases[] = {
+        {CSIDL::DESKTOP, Tree.Path("home/Desktop")},
+        {CSIDL::DESKTOPDIRECTORY, Tree.Path("home/Desktop")},
+        {CSIDL::PERSONAL, Tree.Path("home/Documents")},
+        {CSIDL::PROGRAMS, Tree.Path("share/applications")},
+        {CSIDL::DRIVES, ""},
+        {CSIDL::BITBUCKET, ""},
+        {CSIDL::FONTS, "-"},
+        {CSIDL::TEMPLATES, "-"},
+        {CSIDL::STARTUP, "-"},
+        {CSIDL::CONTROLS, "-"},
+        {CSIDL::PRINTERS, "-"},
+        {CSIDL::NETWORK, "-"},
+        {CSIDL::RECENT, "-"},
+    };
+    for (const Case &Row : Cases) {
+        ItemIDListPtr List(SHGetSpecialFolderLocation(nullptr, Row.Csidl));
+        if (Row.Path == "-") {
+            EXPECT_FALSE(List) << "CSIDL " << Row.Csidl;
+            continue;
+        }
+        ASSERT_TRUE(List) << "CSIDL " << Row.Csidl;
+        EXPECT_EQ(SHGetPathFromIDList(List.get()), Row.Path) << "CSIDL " << Row.Csidl;
+    }
+    QDir().mkpath(Tree.Path("share/fonts"));
+    ItemIDListPtr Fonts(SHGetSpecialFolderLocation(nullptr, CSIDL::FONTS));
+    EXPECT_TRUE(Fonts) << "a folder that appears is found";
+}
+
+TEST_F(ShellNamespace, RenameNeverReplacesAnItem)
+{
+    ItemIDListPtr Pictures = Parse(Tree.Path("home/Pictures"));
+    std::shared_ptr<ShellFolder> Folder = Desktop->BindToObject(Pictures.get());
+    ItemIDListPtr Jpg(Folder->ParseDisplayName(nullptr, "a.jpg", nullptr));
+    ASSERT_TRUE(Jpg);
+    EXPECT_FALSE(ItemIDListPtr(Folder->SetNameOf(nullptr, Jpg.get(), "B.png")));
+    EXPECT_FALSE(ItemIDListPtr(Folder->SetNameOf(nullptr, Jpg.get(), "x/y")));
+    EXPECT_FALSE(ItemIDListPtr(Folder->SetNameOf(nullptr, Jpg.get(), "")));
+    ItemIDListPtr Renamed(Folder->SetNameOf(nullptr, Jpg.get(), "c.jpg"));
+    ASSERT_TRUE(Renamed);
+    EXPECT_EQ(Folder->GetDisplayNameOf(Renamed.get(), SHGDN::NORMAL), "c.jpg");
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("home/Pictures/c.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("home/Pictures/B.png")));
+}
+
+TEST_F(ShellNamespace, CommandsOpenDeleteAndShowProperties)
+{
+    std::shared_ptr<ShellFolder> Pictures = Desktop->BindToObject(Parse(Tree.Path("home/Pictures")).get());
+    ItemIDListPtr Jpg(Pictures->ParseDisplayName(nullptr, "a.jpg", nullptr));
+    const ItemIDList *Lists[] = {Jpg.get()};
+    std::unique_ptr<ShellContextMenu> Menu = Pictures->GetUIObjectOf(nullptr, Lists);
+    ASSERT_TRUE(Menu);
+    QMenu Popup;
+    ASSERT_TRUE(Menu->QueryContextMenu(Popup, 1, 0x7FFF, CMF::EXPLORE));
+    ASSERT_TRUE(Popup.defaultAction());
+    EXPECT_EQ(Popup.defaultAction()->data().toInt(), 1);
+    EXPECT_TRUE(Menu->InvokeCommand(0, nullptr));
+    EXPECT_EQ(Tree.Opened, QStringList{QUrl::fromLocalFile(Tree.Path("home/Pictures/a.jpg")).toString()});
+    EXPECT_TRUE(Menu->InvokeCommand("properties", nullptr));
+    EXPECT_EQ(Tree.Properties, QStringList{Tree.Path("home/Pictures/a.jpg")});
+    EXPECT_FALSE(Menu->InvokeCommand("frobnicate", nullptr));
+
+    EXPECT_TRUE(Menu->InvokeCommand("delete", nullptr));
+    EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/Pictures/a.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/a.jpg")));
+    QFile Info(Tree.Path("share/Trash/info/a.jpg.trashinfo"));
+    ASSERT_TRUE(Info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        Info.readAll().contains("Path=" + QUrl::toPercentEncoding(Tree.Path("home/Pictures/a.jpg"), "/")));
+}
+
+TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)
+{
+    Tree.WriteFile("home/one.txt", "1");
+    QDir().mkpath(Tree.Path("home/sub"));
+    Tree.WriteFile("home/sub/one.txt", "2");
+    QString Error;
+    ASSERT_TRUE(MoveToTrash(Tree.Path("home/one.txt"), &Error)) << Error.toStdString();
+    ASSERT_TRUE(MoveToTrash(Tree.Path("home/sub/one.txt"), &Error)) << Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/one.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/one.txt.2")));
+    EXPECT_FALSE(MoveToTrash(Tree.Path("home/none.txt"), &Error));
+    EXPECT_FALSE(Error.isEmpty());
+
+    ItemIDListPtr Trash(SHGetSpecialFolderLocation(nullptr, CSIDL::BITBUCKET));
+    std::shared_ptr<ShellFolder> Bin = Desktop->BindToObject(Trash.get());
+    ASSERT_TRUE(Bin);
+    EXPECT_EQ(Names(Children(*Bin, SHCONTF::NONFOLDERS)).size(), 2);
+}
+
+TEST_F(ShellNamespace, IconsAreSharedByKind)
+{
+    ItemIDListPtr Holiday = Parse(Tree.Path("home/Pictures/Holiday"));
+    ItemIDListPtr Work = Parse(Tree.Path("home/Pictures/Work"));
+    const int Folder = SHGetFileIconIndex(Holiday.get(), false);
+    EXPECT_GE(Folder, 0);
+    EXPECT_EQ(SHGetFileIconIndex(Work.get(), false), Folder);
+    EXPECT_EQ(SHGetFileIconIndex(nullptr, false), -1);
+    EXPECT_LT(Folder, SystemImageListCount());
+}

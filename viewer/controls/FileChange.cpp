@@ -1,0 +1,46 @@
+#include "FileChange.h"
+
+#include <QCoreApplication>
+
+TFileChangeThread::TFileChangeThread(const QString &Directory, bool WatchSubtree, std::uint32_t Filter)
+    : Directory(Directory), WatchSubtree(WatchSubtree), Filter(Filter)
+{
+    // The application owns a watcher that outlives its owner's interest, until it ends.
+    setParent(QCoreApplication::instance());
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    start();
+}
+
+TFileChangeThread::~TFileChangeThread()
+{
+    requestInterruption();
+    wait();
+}
+
+void TFileChangeThread::run()
+{
+    NotifyHandle = std::make_unique<TChangeNotification>(Directory, WatchSubtree, Filter);
+    if (!NotifyHandle->IsValid()) {
+        ErrorCode = NotifyHandle->Error();
+        StoppedFlag = true;
+        DoTerminate();
+        return;
+    }
+    while (true) {
+        const TChangeNotification::TWaitResult Result = NotifyHandle->Wait(SliceMs);
+        if (isInterruptionRequested()) {
+            StoppedFlag = true;
+            break;
+        }
+        if (Result != TChangeNotification::TWaitResult::Timeout)
+            break;
+    }
+    DoTerminate();
+}
+
+void TFileChangeThread::DoTerminate()
+{
+    NotifyHandle.reset();
+    if (!StoppedFlag)
+        emit ChangeSignalled();
+}

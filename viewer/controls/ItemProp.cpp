@@ -1,0 +1,163 @@
+#include "ItemProp.h"
+
+#include "MaskSearch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <vector>
+
+namespace {
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+TMenuRunner &MenuRunner()
+{
+    static TMenuRunner Runner;
+    return Runner;
+}
+
+QAction *RunMenu(QMenu &Menu, QPoint Point)
+{
+    if (MenuRunner())
+        return MenuRunner()(Menu, Point);
+    return Menu.exec(Point);
+}
+
+constexpr int FirstCommand = 1;
+constexpr int LastCommand = 0x7FFF;
+// What a parse reports: everything but the subfolder test, which reads the folder's children.
+constexpr std::uint32_t ParseAttributes = ~SFGAO::HASSUBFOLDER;
+
+bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
+                    TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point)
+{
+    std::unique_ptr<ShellContextMenu> Menu = Folder.GetUIObjectOf(Owner, IDLists);
+    if (!Menu)
+        return false;
+    switch (Mode) {
+    case TShellCommandMode::ContextMenu: {
+        QMenu Popup(Owner);
+        if (!Menu->QueryContextMenu(Popup, FirstCommand, LastCommand, CMF::EXPLORE))
+            return false;
+        QAction *Chosen = RunMenu(Popup, Point);
+        const int Id = Chosen ? Chosen->data().toInt() : 0;
+        // Showing the menu is what the caller asked for; a dismissed menu still counts.
+        if (Id < FirstCommand)
+            return true;
+        return Menu->InvokeCommand(Id - FirstCommand, Owner);
+    }
+    case TShellCommandMode::Properties:
+        if (!(Attributes & SFGAO::HASPROPSHEET))
+            return false;
+        return Menu->InvokeCommand(QStringLiteral("properties"), Owner);
+    case TShellCommandMode::DefaultVerb: {
+        QMenu Popup;
+        if (!Menu->QueryContextMenu(Popup, FirstCommand, LastCommand, CMF::DEFAULTONLY))
+            return false;
+        const QAction *Default = Popup.defaultAction();
+        if (!Default)
+            return false;
+        return Menu->InvokeCommand(Default->data().toInt() - FirstCommand, Owner);
+    }
+    case TShellCommandMode::NamedVerb:
+        return Menu->InvokeCommand(Verb, Owner);
+    }
+    return false;
+}
+
+struct OwnedLists
+{
+    std::vector<ItemIDListPtr> Owned;
+    std::vector<const ItemIDList *> View;
+    void Add(ItemIDList *IDList)
+    {
+        Owned.emplace_back(IDList);
+        View.push_back(IDList);
+    }
+};
+
+} // namespace
+
+void SetShellMenuRunner(TMenuRunner Runner)
+{
+    MenuRunner() = std::move(Runner);
+}
+
+bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
+                      std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
+                      TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point)
+{
+    const WaitCursor Busy;
+    if (!IDLists.empty() && IDLists.front()) {
+        if (!Folder)
+            return false;
+        return InvokeItemMenu(*Folder, IDLists, Attributes, Mode, Verb, Owner, Point);
+    }
+
+    const std::shared_ptr<ShellFolder> Desktop = SHGetDesktopFolder();
+    const QFileInfo Info(FileName);
+    const QString FolderPath = Info.path();
+    const QString Name = Info.fileName();
+    ItemIDListPtr FolderList(Desktop->ParseDisplayName(Owner, FolderPath, nullptr));
+    if (!FolderList)
+        return false;
+    std::shared_ptr<ShellFolder> Parent = Desktop->BindToObject(FolderList.get());
+    if (!Parent)
+        return false;
+
+    OwnedLists Lists;
+    std::uint32_t Reported = 0;
+    if (HasWildcards(Name)) {
+        const QString Mask = Name.toLower();
+        const QStringList Entries =
+            QDir(FolderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &Entry : Entries) {
+            if (!MatchWildcard(Entry.toLower(), Mask))
+                continue;
+            std::uint32_t EntryAttributes = ParseAttributes;
+            if (ItemIDList *IDList = Parent->ParseDisplayName(Owner, Entry, &EntryAttributes)) {
+                Lists.Add(IDList);
+                Reported = EntryAttributes;
+            }
+        }
+        if (Lists.View.empty())
+            return false;
+    } else {
+        std::uint32_t EntryAttributes = ParseAttributes;
+        ItemIDList *IDList =
+            Name.isEmpty() ? nullptr : Parent->ParseDisplayName(Owner, Name, &EntryAttributes);
+        if (!IDList) {
+            // A root has no name of its own: address it from the desktop's first folder, which
+            // holds the volumes.
+            std::unique_ptr<EnumIDList> Items = Desktop->EnumObjects(Owner, SHCONTF::FOLDERS);
+            ItemIDListPtr First(Items ? Items->Next() : nullptr);
+            Parent = First ? Desktop->BindToObject(First.get()) : nullptr;
+            if (!Parent)
+                return false;
+            EntryAttributes = ParseAttributes;
+            IDList = Parent->ParseDisplayName(Owner, FileName, &EntryAttributes);
+            if (!IDList)
+                return false;
+        }
+        Lists.Add(IDList);
+        Reported = EntryAttributes;
+    }
+    return InvokeItemMenu(*Parent, Lists.View, Reported, Mode, Verb, Owner, Point);
+}
+
+bool ShowShellContextMenu(ShellFolder *Folder, std::span<const ItemIDList *const> IDLists,
+                          std::uint32_t Attributes, QWidget *Owner, QPoint Point)
+{
+    return ShellItemCommand(QString(), Folder, IDLists, Attributes, TShellCommandMode::ContextMenu, QString(),
+                            Owner, Point);
+}
