@@ -449,6 +449,13 @@ public:
 
     std::uint32_t GetAttributesOf(const ItemIDList *IDList, std::uint32_t Mask) override
     {
+        if (IDList && ItemIDSize(IDList) == 0)
+            return (SFGAO::FOLDER | SFGAO::FILESYSANCESTOR | SFGAO::HASSUBFOLDER) & Mask;
+        if (ItemIDCount(IDList) > 1) {
+            ItemIDListPtr Parent(CopyParent(IDList));
+            std::shared_ptr<ShellFolder> Folder = BindToObject(Parent.get());
+            return Folder ? Folder->GetAttributesOf(LastItem(IDList), Mask) : 0;
+        }
         const Item First = Read(IDList);
         if (!First.Valid)
             return 0;
@@ -477,6 +484,8 @@ public:
 
     QString GetDisplayNameOf(const ItemIDList *IDList, std::uint32_t Flags) override
     {
+        if (IDList && ItemIDSize(IDList) == 0)
+            return (Flags & SHGDN::FORPARSING) ? GetShellEnvironment().Desktop : QStringLiteral("Desktop");
         const Item First = Read(IDList);
         if (!First.Valid)
             return {};

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 
 TFileChangeThread::TFileChangeThread(const QString &Directory, bool WatchSubtree, std::uint32_t Filter)
-    : Directory(Directory), WatchSubtree(WatchSubtree), Filter(Filter)
+    : Directory(Directory), WatchSubtree(WatchSubtree), Filter(Filter),
+      // Made here rather than on the thread, so that a change right after the owner read the
+      // folder is already seen.
+      NotifyHandle(std::make_unique<TChangeNotification>(Directory, WatchSubtree, Filter))
 {
     // The application owns a watcher that outlives its owner's interest, until it ends.
     setParent(QCoreApplication::instance());
@@ -19,7 +22,6 @@ TFileChangeThread::~TFileChangeThread()
 
 void TFileChangeThread::run()
 {
-    NotifyHandle = std::make_unique<TChangeNotification>(Directory, WatchSubtree, Filter);
     if (!NotifyHandle->IsValid()) {
         ErrorCode = NotifyHandle->Error();
         StoppedFlag = true;

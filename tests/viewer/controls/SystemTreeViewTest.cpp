@@ -1,0 +1,320 @@
+#include "viewer/controls/SystemTreeView.h"
+#include "common/ShellTestTree.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList ChildTexts(QTreeWidgetItem *Node)
+{
+    QStringList Result;
+    for (int Index = 0; Node && Index < Node->childCount(); ++Index)
+        Result << Node->child(Index)->text(0);
+    return Result;
+}
+
+QTreeWidgetItem *ChildNamed(QTreeWidgetItem *Node, const QString &Text)
+{
+    for (int Index = 0; Node && Index < Node->childCount(); ++Index) {
+        if (Node->child(Index)->text(0) == Text)
+            return Node->child(Index);
+    }
+    return nullptr;
+}
+
+bool HasButton(QTreeWidgetItem *Node)
+{
+    return Node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator || Node->childCount() > 0;
+}
+
+// Records what a linked list is told.
+class RecordingList : public TmvCustomSystemListView
+{
+public:
+    const ItemIDList *GetSelectedIDList() override { return nullptr; }
+    std::shared_ptr<ShellFolder> GetDesktopFolder() override { return SHGetDesktopFolder(); }
+    void LinkedFolderChosen(ShellFolder *, const ItemIDList *IDList, bool Rescan) override
+    {
+        Paths << SHGetPathFromIDList(IDList);
+        Rescans << Rescan;
+    }
+    QStringList Paths;
+    QList<bool> Rescans;
+};
+
+class SystemTree : public ::testing::Test
+{
+protected:
+    SystemTree()
+    {
+        View.ErrorBox = [this](const QString &Text) { Errors << Text; };
+        View.SetReadDelay(0);
+    }
+
+    QTreeWidgetItem *Root() { return View.topLevelItem(0); }
+    QTreeWidgetItem *HomeNode() { return ChildNamed(Root(), "Home"); }
+
+    ShellTestTree Tree;
+    TmvSystemTreeView View;
+    QStringList Errors;
+};
+
+} // namespace
+
+TEST_F(SystemTree, DesktopRootExpandsOneLevelAndReadsChildrenOnExpansion)
+{
+    EXPECT_EQ(View.Selection(), "") << "no window yet";
+    View.HandleNeeded();
+    ASSERT_TRUE(Root());
+    EXPECT_EQ(Root()->text(0), "Desktop");
+    EXPECT_TRUE(Root()->isExpanded());
+    EXPECT_EQ(ChildTexts(Root()), (QStringList{"Home", "Computer", "Trash", "DeskFolder"}));
+    EXPECT_EQ(HomeNode()->childCount(), 0) << "children are read on first expansion only";
+
+    QSignalSpy Populated(&View, &TmvSystemTreeView::Populated);
+    ASSERT_TRUE(View.ExpandNode(HomeNode()));
+    EXPECT_EQ(Populated.count(), 1);
+    EXPECT_EQ(ChildTexts(HomeNode()), (QStringList{".hidden", "data", "Desktop", "Documents", "Pictures"}));
+    EXPECT_FALSE(HasButton(ChildNamed(HomeNode(), "Documents"))) << "a folder without subfolders";
+    EXPECT_TRUE(HasButton(ChildNamed(HomeNode(), "Pictures")));
+
+    // A folder whose subfolder went away before it was expanded loses its button.
+    QTreeWidgetItem *Data = ChildNamed(HomeNode(), "data");
+    ASSERT_TRUE(HasButton(Data));
+    QDir(Tree.Path("home/data/config")).removeRecursively();
+    EXPECT_FALSE(View.ExpandNode(Data));
+    EXPECT_FALSE(HasButton(Data));
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(SystemTree, UserExpansionReadsChildren)
+{
+    View.HandleNeeded();
+    HomeNode()->setExpanded(true);
+    EXPECT_EQ(HomeNode()->childCount(), 5);
+    QTreeWidgetItem *Pictures = ChildNamed(HomeNode(), "Pictures");
+    Pictures->setExpanded(true);
+    EXPECT_EQ(ChildTexts(Pictures), (QStringList{"Holiday", "Work"}));
+}
+
+TEST_F(SystemTree, SelectionByPathAndBack)
+{
+    View.HandleNeeded();
+    const QString Holiday = Tree.Path("home/Pictures/Holiday");
+    View.SetSelection(Holiday);
+    EXPECT_EQ(View.Selection(), Holiday);
+    EXPECT_EQ(View.currentItem()->text(0), "Holiday");
+
+    View.SetSelection(Tree.Path("home/Pictures/Nowhere"));
+    EXPECT_EQ(View.Selection(), Holiday) << "an unknown folder changes nothing";
+    EXPECT_TRUE(Errors.isEmpty());
+
+    View.SetSelection(Tree.Path("volume/photos"));
+    EXPECT_EQ(View.Selection(), Tree.Path("volume/photos"));
+
+    View.SetSelection("/");
+    EXPECT_EQ(View.Selection(), "/") << "a root reads with its separator";
+
+    View.setCurrentItem(ChildNamed(Root(), "Computer"));
+    EXPECT_EQ(View.Selection(), "") << "a virtual folder has no path";
+    View.setCurrentItem(Root());
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Desktop"));
+}
+
+TEST_F(SystemTree, SelectionBeforeTheWindowIsAppliedByTheFirstRebuild)
+{
+    View.SetSelection(Tree.Path("home/Documents"));
+    EXPECT_EQ(View.Selection(), "");
+    EXPECT_EQ(View.topLevelItemCount(), 0);
+    View.HandleNeeded();
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Documents"));
+}
+
+TEST_F(SystemTree, HiddenFolderIsAddedOnTheWayWhenSelected)
+{
+    View.SetShowHiddenDirs(false);
+    View.HandleNeeded();
+    ASSERT_TRUE(View.ExpandNode(HomeNode()));
+    EXPECT_FALSE(ChildTexts(HomeNode()).contains(".hidden"));
+    const QString Inner = Tree.Path("home/.hidden/inner");
+    View.SetSelection(Inner);
+    EXPECT_EQ(View.Selection(), Inner);
+    EXPECT_TRUE(ChildTexts(HomeNode()).contains(".hidden"));
+    // A rebuild keeps the selection.
+    View.SetRootFolder(TRootFolder::rfDrives);
+    View.SetRootFolder(TRootFolder::rfDesktop);
+    View.SetSelection(Inner);
+    EXPECT_EQ(View.Selection(), Inner);
+}
+
+TEST_F(SystemTree, RebuildKeepsTheSelection)
+{
+    View.HandleNeeded();
+    View.SetSelection(Tree.Path("home/Pictures/Work"));
+    View.SetShowFiles(true);
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/Work"));
+    View.SetCheckboxes(true);
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/Work")) << "re-creating the window selects it again";
+    EXPECT_TRUE(View.currentItem()->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(SystemTree, RootFoldersOpenTheirSpecialFolders)
+{
+    struct Case
+    {
+        TRootFolder Root;
+        QString Text; // empty: no root node
+        QString Path;
+    };
+    const Case Cases[] = {
+        {TRootFolder::rfDocumentDir, "Documents", Tree.Path("home/Documents")},
+        {TRootFolder::rfDesktopDir, "Desktop", Tree.Path("home/Desktop")},
+        {TRootFolder::rfPrograms, "applications", Tree.Path("share/applications")},
+        {TRootFolder::rfDrives, "Computer", ""},
+        {TRootFolder::rfFileSystem, "Computer", ""},
+        {TRootFolder::rfRecycleBin, "Trash", ""},
+        {TRootFolder::rfControlPanel, "", ""},
+        {TRootFolder::rfPrinters, "", ""},
+        {TRootFolder::rfNetHood, "", ""},
+    };
+    View.HandleNeeded();
+    for (const Case &Row : Cases) {
+        View.SetRootFolder(Row.Root);
+        if (Row.Text.isEmpty()) {
+            EXPECT_EQ(View.topLevelItemCount(), 0) << static_cast<int>(Row.Root);
+            continue;
+        }
+        ASSERT_TRUE(Root()) << static_cast<int>(Row.Root);
+        EXPECT_EQ(Root()->text(0), Row.Text);
+        View.setCurrentItem(Root());
+        EXPECT_EQ(View.Selection(), Row.Path);
+    }
+    View.SetRootFolder(TRootFolder::rfDrives);
+    EXPECT_EQ(ChildTexts(Root()), (QStringList{"File System", "Photos"}));
+    View.SetSelection(Tree.Path("volume/photos"));
+    EXPECT_EQ(View.Selection(), Tree.Path("volume/photos"));
+}
+
+TEST_F(SystemTree, CustomRootWithCaptionAndRelativeSelection)
+{
+    View.SetRootFolder(TRootFolder::rfCustom);
+    View.SetCustomDir(Tree.Path("home/Pictures"));
+    View.SetCustomDirCaption("My Pictures");
+    View.HandleNeeded();
+    ASSERT_TRUE(Root());
+    EXPECT_EQ(Root()->text(0), "My Pictures");
+    View.SetSelection("My Pictures/Work");
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/Work"));
+    View.SetSelection(Tree.Path("home/Pictures/Holiday"));
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/Holiday"));
+    View.SetCustomDirCaption("Pictures of mine");
+    EXPECT_EQ(Root()->text(0), "Pictures of mine");
+}
+
+TEST_F(SystemTree, FilesAndMasks)
+{
+    View.SetRootFolder(TRootFolder::rfCustom);
+    View.SetCustomDir(Tree.Path("home/Pictures"));
+    View.SetShowFiles(true);
+    View.SetFileMask("*.JPG");
+    View.HandleNeeded();
+    EXPECT_EQ(ChildTexts(Root()), (QStringList{"Holiday", "Work", "a.jpg"}));
+    EXPECT_FALSE(HasButton(ChildNamed(Root(), "a.jpg")));
+    View.SetFileMask("");
+    EXPECT_EQ(ChildTexts(Root()), (QStringList{"Holiday", "Work", "a.jpg", "B.png"}));
+    // With files shown, a folder holding only files has a button.
+    Tree.WriteFile("home/Pictures/Work/w.txt", "w");
+    View.SetFileMask("*.txt");
+    EXPECT_TRUE(HasButton(ChildNamed(Root(), "Work")));
+    EXPECT_FALSE(HasButton(ChildNamed(Root(), "Holiday")));
+}
+
+TEST_F(SystemTree, RenameInPlace)
+{
+    View.HandleNeeded();
+    View.SetSelection(Tree.Path("home/Pictures/Work"));
+    QTreeWidgetItem *Work = View.currentItem();
+    EXPECT_TRUE(Work->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(ChildNamed(Root(), "Computer")->flags() & Qt::ItemIsEditable)
+        << "virtual folders cannot be renamed";
+    EXPECT_FALSE(View.RenameNode(Work, "Holiday")) << "never over an existing folder";
+    EXPECT_EQ(Work->text(0), "Work");
+    EXPECT_FALSE(View.RenameNode(Work, ""));
+    EXPECT_TRUE(View.RenameNode(Work, "Job"));
+    EXPECT_EQ(Work->text(0), "Job");
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/Job"));
+    EXPECT_TRUE(QFileInfo(Tree.Path("home/Pictures/Job")).isDir());
+}
+
+TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
+{
+    View.HandleNeeded();
+    const QString Pictures = Tree.Path("home/Pictures");
+    View.SetSelection(Pictures);
+    QTreeWidgetItem *Node = View.currentItem();
+    ASSERT_TRUE(View.ExpandNode(Node));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, 2000));
+
+    QDir(Pictures).mkdir("Archive");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Archive"); }, 3000));
+    EXPECT_EQ(ChildTexts(View.currentItem()), (QStringList{"Archive", "Holiday", "Work"}))
+        << "in the shell's order";
+    EXPECT_TRUE(View.currentItem()->isExpanded());
+    EXPECT_EQ(View.Selection(), Pictures);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, 2000)) << "watched again";
+    QDir(Pictures).rename("Holiday", "Trip");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Trip"); }, 3000));
+    EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Holiday"));
+
+    // The selected folder itself goes away: its parent is refreshed and selected.
+    View.SetSelection(Pictures + "/Trip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures + "/Trip"; }, 2000));
+    QDir(Pictures + "/Trip").removeRecursively();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View.Selection() == Pictures; }, 3000));
+    EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Trip"));
+}
+
+TEST_F(SystemTree, ReadDelayHoldsBackLinkedControls)
+{
+    RecordingList List;
+    View.SetListView(&List);
+    View.HandleNeeded();
+    List.Paths.clear();
+    View.SetReadDelay(0);
+    View.SetSelection(Tree.Path("home/Documents"));
+    EXPECT_EQ(List.Paths, QStringList{Tree.Path("home/Documents")}) << "at once with no delay";
+
+    View.SetReadDelay(200);
+    List.Paths.clear();
+    View.SetSelection(Tree.Path("home/Pictures"));
+    View.SetSelection(Tree.Path("home/Pictures/Work"));
+    EXPECT_TRUE(List.Paths.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !List.Paths.isEmpty(); }, 2000));
+    EXPECT_EQ(List.Paths, QStringList{Tree.Path("home/Pictures/Work")}) << "only the last change";
+    EXPECT_EQ(View.WatchedPath(), Tree.Path("home/Pictures/Work"));
+    View.SetListView(nullptr);
+}
+
+TEST_F(SystemTree, MissingNodeDataIsReported)
+{
+    View.HandleNeeded();
+    QTreeWidgetItem Plain;
+    EXPECT_EQ(View.GetFolderData(&Plain), nullptr);
+    EXPECT_EQ(Errors, QStringList{"Could not get folder data."});
+    EXPECT_FALSE(View.ShowItemContextMenu(&Plain, QPoint()));
+}
+
+TEST(SystemTreeHelpers, StripRootPathAndFolderExists)
+{
+    EXPECT_EQ(StripRootPath("My Pictures", "my pictures/Work"), "Work");
+    EXPECT_EQ(StripRootPath("Root/", "Root/a/b"), "a/b");
+    EXPECT_EQ(StripRootPath("Root", "/abs/path"), "/abs/path");
+    EXPECT_TRUE(FolderExists("/"));
+    EXPECT_TRUE(FolderExists(QDir::tempPath() + "/"));
+    EXPECT_FALSE(FolderExists(""));
+    EXPECT_FALSE(FolderExists("/no/such/folder/"));
+}
