@@ -184,8 +184,8 @@ TEST(Palettes, NearestIndexOfTrueColourAndMissingPalette)
     }
 }
 
-// An arbitrary palette and the 252 colours are searched exactly: the entry of least squared
-// distance, the first on ties for an arbitrary palette.
+// An arbitrary palette (without the cell cache) and the 252 colours are searched exactly: the entry
+// of least squared distance, the first on ties for an arbitrary palette.
 TEST(Palettes, NearestIndexIsExactForArbitraryAnd252Palettes)
 {
     std::mt19937 Random(12345);
@@ -199,6 +199,8 @@ TEST(Palettes, NearestIndexIsExactForArbitraryAnd252Palettes)
         Arbitrary.SetPaletteEntry(i, i % 10 == 9 ? Arbitrary.GetPaletteEntry(i - 1) : RandomColor());
     Arbitrary.RecognizePalette();
     ASSERT_EQ(Arbitrary.GetPaletteIdent(), pUnknown);
+    // The cell cache trades exactness for speed; without it the search is exact.
+    Arbitrary.SetPaletteCacheEnabled(false);
 
     TPixelGraphic Special;
     Prepare(Special, pSpecial252);
