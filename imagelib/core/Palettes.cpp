@@ -429,6 +429,9 @@ int TPixelGraphic::NearestPaletteIndex(TColor Color)
     case pSpecial252:
         Index = Special252Cells().Nearest(Color);
         break;
+    case pUnknown:
+        Index = FPaletteCacheEnabled ? Memo.Nearest(FPalette, Color) : NearestBySearch(FPalette, Color);
+        break;
     default:
         Index = NearestBySearch(FPalette, Color);
         break;

@@ -148,6 +148,28 @@ public:
     void Changed();
     int GetUpdateCount() const { return FUpdateCount; }
 
+    // Error diffusion into paletted pictures: PrepareDither once before the first row,
+    // DitherSwapRows at the start of each row, DitherPixel for each pixel (left to right on even
+    // rows, right to left on odd ones), FreeDitherBuffers at the end, also on failure.
+    void PrepareDither();
+    void DitherSwapRows();
+    void DitherPixel(int X, int Y, int R, int G, int B);
+    void FreeDitherBuffers();
+
+    // Geometry: each writes into this picture, converting colours to its depth ----------------
+    void StretchFrom(const TPixelGraphic &Source);
+    void StretchRectFrom(int DestX, int DestY, int DestWidth, int DestHeight, int SrcX, int SrcY,
+                         int SrcWidth, int SrcHeight, const TPixelGraphic &Source);
+    void CopyRectFrom(int DestX, int DestY, int Width, int Height, int SrcX, int SrcY,
+                      const TPixelGraphic &Source);
+    // A positive angle (degrees) turns the picture clockwise on the screen.
+    void RotateFrom(bool FitSize, const TPixelGraphic &Source, long double Angle);
+    void RotateRectFrom(int DestCX, int DestCY, long double Angle, int SrcCX, int SrcCY, int SrcX, int SrcY,
+                        int SrcWidth, int SrcHeight, const TPixelGraphic &Source);
+    void FlipHorizontal();
+    void FlipVertical();
+    void AddBorder(bool Ellipse, int BorderWidth, TColor Color, const TPixelGraphic &Source);
+
     // Copying -----------------------------------------------------------------------------------
     // Assign(nullptr) makes the picture empty 24-bit.
     void Assign(const TPixelGraphic *Source);

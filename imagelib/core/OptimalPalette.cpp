@@ -1,0 +1,394 @@
+#include "OptimalPalette.h"
+
+#include "Palettes.h"
+#include "PixelGraphic.h"
+#include "PixelRows.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Palettes are at most 256 entries long; asking for more cannot give more.
+constexpr int kMaxColors = 256;
+
+// ---- True-colour sources: boxes over a 32 x 64 x 32 histogram --------------------------------
+
+constexpr int CellOf(int r, int g, int b)
+{
+    return r * 2048 + g * 32 + b;
+}
+
+using THistogram = std::vector<std::uint16_t>;
+
+struct TBox
+{
+    int RLo = 0, RHi = 31, GLo = 0, GHi = 63, BLo = 0, BHi = 31;
+    std::int64_t Size = 0;
+    std::int64_t Volume = 0;
+};
+
+// Counts every pixel of the rows from 0 while nobody stops it. Without a progress handler
+// nothing can stop it, so the rows are counted on several threads; the saturated sum of exact
+// counts is the same as counting one by one with saturation.
+void CountRows(TPixelGraphic &Target, const TPixelGraphic &Source, THistogram &Hist)
+{
+    const int w = Source.GetWidth(), h = Source.GetHeight();
+    auto countRow = [&](int y, std::uint32_t *counts) {
+        const std::uint8_t *p = Source.GetScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3)
+            ++counts[CellOf(p[2] >> 3, p[1] >> 2, p[0] >> 3)];
+    };
+    std::vector<std::uint32_t> total(65536, 0);
+    if (Target.GetOnProgress()) {
+        // Counted in 32 bits and saturated at the end: the same as a count that stops at 65535.
+        for (int y = 0; y < h; ++y) {
+            countRow(y, total.data());
+            if (Target.Progress(y, h - 1))
+                break;
+        }
+    } else {
+        const int threads = std::min(pixelrows::ThreadsFor(std::int64_t(w) * h), h);
+        std::vector<std::vector<std::uint32_t>> parts(std::size_t(std::max(threads, 1)));
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                parts[t].assign(65536, 0);
+                for (int y = int(std::int64_t(h) * t / threads); y < int(std::int64_t(h) * (t + 1) / threads);
+                     ++y)
+                    countRow(y, parts[t].data());
+            });
+        for (auto &th : pool)
+            th.join();
+        for (const auto &part : parts)
+            for (std::size_t i = 0; i < part.size(); ++i)
+                total[i] += part[i];
+    }
+    for (std::size_t i = 0; i < total.size(); ++i)
+        Hist[i] = std::uint16_t(std::min<std::uint32_t>(total[i], 65535));
+}
+
+bool PlaneCounted(const THistogram &Hist, const TBox &B, int Axis, int V)
+{
+    const int r0 = Axis == 0 ? V : B.RLo, r1 = Axis == 0 ? V : B.RHi;
+    const int g0 = Axis == 1 ? V : B.GLo, g1 = Axis == 1 ? V : B.GHi;
+    const int b0 = Axis == 2 ? V : B.BLo, b1 = Axis == 2 ? V : B.BHi;
+    for (int r = r0; r <= r1; ++r)
+        for (int g = g0; g <= g1; ++g)
+            for (int b = b0; b <= b1; ++b)
+                if (Hist[CellOf(r, g, b)])
+                    return true;
+    return false;
+}
+
+void Shrink(const THistogram &Hist, TBox &B)
+{
+    while (B.BLo < B.BHi && !PlaneCounted(Hist, B, 2, B.BLo))
+        ++B.BLo;
+    while (B.BLo < B.BHi && !PlaneCounted(Hist, B, 2, B.BHi))
+        --B.BHi;
+    while (B.GLo < B.GHi && !PlaneCounted(Hist, B, 1, B.GLo))
+        ++B.GLo;
+    while (B.GLo < B.GHi && !PlaneCounted(Hist, B, 1, B.GHi))
+        --B.GHi;
+    while (B.RLo < B.RHi && !PlaneCounted(Hist, B, 0, B.RLo))
+        ++B.RLo;
+    while (B.RLo < B.RHi && !PlaneCounted(Hist, B, 0, B.RHi))
+        --B.RHi;
+    const std::int64_t dr = (B.RHi - B.RLo) * 16, dg = (B.GHi - B.GLo) * 12, db = (B.BHi - B.BLo) * 16;
+    B.Size = db * db + dg * dg + dr * dr;
+    B.Volume = std::int64_t(B.RHi - B.RLo + 1) * (B.GHi - B.GLo + 1) * (B.BHi - B.BLo + 1);
+}
+
+std::vector<TColor> SplitBoxes(const THistogram &Hist, int N)
+{
+    std::vector<TBox> boxes(1);
+    Shrink(Hist, boxes[0]);
+    while (int(boxes.size()) < N) {
+        const bool byVolume = 2 * int(boxes.size()) <= N;
+        int pick = -1;
+        for (int i = 0; i < int(boxes.size()); ++i) {
+            if (boxes[i].Size <= 0)
+                continue;
+            if (pick < 0 ||
+                (byVolume ? boxes[i].Volume > boxes[pick].Volume : boxes[i].Size > boxes[pick].Size))
+                pick = i;
+        }
+        if (pick < 0)
+            break;
+        TBox &box = boxes[pick];
+        const int dr = (box.RHi - box.RLo) * 16, dg = (box.GHi - box.GLo) * 12, db = (box.BHi - box.BLo) * 16;
+        TBox upper = box;
+        if (db > std::max(dr, dg)) {
+            const int mid = (box.BLo + box.BHi) / 2;
+            box.BHi = mid;
+            upper.BLo = mid + 1;
+        } else if (dr > dg) {
+            const int mid = (box.RLo + box.RHi) / 2;
+            box.RHi = mid;
+            upper.RLo = mid + 1;
+        } else {
+            const int mid = (box.GLo + box.GHi) / 2;
+            box.GHi = mid;
+            upper.GLo = mid + 1;
+        }
+        Shrink(Hist, box);
+        Shrink(Hist, upper);
+        boxes.push_back(upper);
+    }
+
+    std::vector<TColor> colors;
+    for (const TBox &b : boxes) {
+        std::int64_t total = 0, sr = 0, sg = 0, sb = 0;
+        for (int r = b.RLo; r <= b.RHi; ++r)
+            for (int g = b.GLo; g <= b.GHi; ++g)
+                for (int bl = b.BLo; bl <= b.BHi; ++bl) {
+                    const std::int64_t n = Hist[CellOf(r, g, bl)];
+                    total += n;
+                    sr += n * (8 * r + 4);
+                    sg += n * (4 * g + 2);
+                    sb += n * (8 * bl + 4);
+                }
+        if (total == 0) // cannot happen for a box shrunk around counted cells; kept safe anyway
+            total = 1;
+        colors.push_back(
+            RGB(int((sr + total / 2) / total), int((sg + total / 2) / total), int((sb + total / 2) / total)));
+    }
+    return colors;
+}
+
+// ---- Paletted sources: an octree over the used entries ----------------------------------------
+
+class TOctree
+{
+public:
+    explicit TOctree(int N) : FMax(N) { FRoot = NewNode(0); }
+
+    void Add(TColor Color, std::int64_t Count)
+    {
+        const int r = GetRValue(Color), g = GetGValue(Color), b = GetBValue(Color);
+        int node = FRoot;
+        AddTo(node, r, g, b, Count);
+        while (!FNodes[node].Leaf) {
+            const int level = FNodes[node].Level;
+            const int bit = 7 - level;
+            const int slot = (((r >> bit) & 1) << 2) | (((g >> bit) & 1) << 1) | ((b >> bit) & 1);
+            int child = FNodes[node].Children[slot];
+            if (child < 0) {
+                child = NewNode(level + 1);
+                FNodes[node].Children[slot] = child;
+                ++FNodes[node].ChildCount;
+            } else if (FNodes[node].ChildCount > 1 && !FNodes[node].Listed) {
+                FNodes[node].Listed = true;
+                FReducible[level].push_back(node); // the back of the vector is the list's front
+            }
+            node = child;
+            AddTo(node, r, g, b, Count);
+        }
+        // One colour adds at most one leaf and a reduction removes at least one, so this runs once;
+        // the loop only guards the promise that the palette never grows past N.
+        while (FLeaves > FMax && Reduce()) {
+        }
+    }
+
+    std::vector<TColor> Leaves() const
+    {
+        std::vector<TColor> colors;
+        Collect(FRoot, colors);
+        return colors;
+    }
+
+private:
+    struct TNode
+    {
+        int Level = 0;
+        bool Leaf = false;
+        bool Listed = false;
+        bool Alive = true;
+        std::int64_t Pixels = 0, R = 0, G = 0, B = 0;
+        int ChildCount = 0;
+        std::array<int, 8> Children{-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+
+    int NewNode(int Level)
+    {
+        TNode n;
+        n.Level = Level;
+        n.Leaf = Level >= FLeafDepth;
+        if (n.Leaf)
+            ++FLeaves;
+        FNodes.push_back(n);
+        return int(FNodes.size()) - 1;
+    }
+
+    void AddTo(int Node, int R, int G, int B, std::int64_t Count)
+    {
+        TNode &n = FNodes[Node];
+        n.R += Count * R;
+        n.G += Count * G;
+        n.B += Count * B;
+        n.Pixels += Count;
+    }
+
+    std::int64_t Key(int Node) const { return 2 * FNodes[Node].R + 3 * FNodes[Node].G + FNodes[Node].B; }
+
+    bool Reduce()
+    {
+        int pick = -1;
+        for (int level = FLeafDepth - 1; level >= 0 && pick < 0; --level) {
+            const auto &list = FReducible[level];
+            for (auto it = list.rbegin(); it != list.rend(); ++it)
+                if (pick < 0 || Key(*it) < Key(pick))
+                    pick = *it;
+        }
+        if (pick < 0)
+            pick = DeepestBranch();
+        if (pick < 0)
+            return false;
+        Unlist(pick);
+        TNode &n = FNodes[pick];
+        for (int &child : n.Children)
+            if (child >= 0) {
+                Free(child);
+                child = -1;
+            }
+        n.ChildCount = 0;
+        n.Leaf = true;
+        ++FLeaves;
+        if (n.Level < FLeafDepth - 1)
+            FLeafDepth = n.Level + 1;
+        return true;
+    }
+
+    // Colours that part at nodes only ever entered through new children leave every list empty;
+    // then the deepest node with more than one child is merged, the first of least weight in
+    // depth-first order, so the palette still ends within its size.
+    int DeepestBranch() const
+    {
+        int pick = -1;
+        std::vector<int> stack{FRoot};
+        std::vector<int> order;
+        while (!stack.empty()) {
+            const int node = stack.back();
+            stack.pop_back();
+            order.push_back(node);
+            for (int slot = 7; slot >= 0; --slot)
+                if (FNodes[node].Children[slot] >= 0)
+                    stack.push_back(FNodes[node].Children[slot]);
+        }
+        for (int node : order) {
+            const TNode &n = FNodes[node];
+            if (n.Leaf || n.ChildCount < 2)
+                continue;
+            if (pick < 0 || n.Level > FNodes[pick].Level ||
+                (n.Level == FNodes[pick].Level && Key(node) < Key(pick)))
+                pick = node;
+        }
+        return pick;
+    }
+
+    void Unlist(int Node)
+    {
+        TNode &n = FNodes[Node];
+        if (!n.Listed)
+            return;
+        auto &list = FReducible[n.Level];
+        list.erase(std::find(list.begin(), list.end(), Node));
+        n.Listed = false;
+    }
+
+    void Free(int Node)
+    {
+        TNode &n = FNodes[Node];
+        for (int child : n.Children)
+            if (child >= 0)
+                Free(child);
+        Unlist(Node);
+        if (n.Leaf)
+            --FLeaves;
+        n.Alive = false;
+    }
+
+    void Collect(int Node, std::vector<TColor> &Colors) const
+    {
+        const TNode &n = FNodes[Node];
+        if (n.Leaf) {
+            const std::int64_t p = std::max<std::int64_t>(n.Pixels, 1);
+            Colors.push_back(RGB(int(n.R / p), int(n.G / p), int(n.B / p)));
+            return;
+        }
+        for (int child : n.Children)
+            if (child >= 0)
+                Collect(child, Colors);
+    }
+
+    int FMax;
+    int FLeafDepth = 8;
+    int FLeaves = 0;
+    int FRoot = 0;
+    std::vector<TNode> FNodes;
+    std::array<std::vector<int>, 9> FReducible;
+};
+
+std::vector<TColor> OctreePalette(TPixelGraphic &Target, const TPixelGraphic &Source, int N)
+{
+    const int w = Source.GetWidth(), h = Source.GetHeight();
+    std::array<std::int64_t, 256> counts{};
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *row = Source.GetScanLine(y);
+        switch (Source.GetBitCount()) {
+        case pgbc8:
+            for (int x = 0; x < w; ++x)
+                ++counts[row[x]];
+            break;
+        case pgbc4:
+            for (int x = 0; x < w; ++x)
+                ++counts[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+            break;
+        default:
+            for (int x = 0; x < w; ++x)
+                ++counts[(row[x >> 3] >> (7 - (x & 7))) & 1];
+            break;
+        }
+        if (Target.Progress(y, h - 1))
+            break;
+    }
+    const auto table = pixelrows::ColorTable(Source);
+    TOctree tree(N);
+    for (int i = 0; i < 256; ++i)
+        if (counts[i])
+            tree.Add(table[i], counts[i]);
+    return tree.Leaves();
+}
+
+} // namespace
+
+void BuildOptimalPalette(TPixelGraphic &Target, const TPixelGraphic &Source, int ColorCount,
+                         bool ReserveSysColors)
+{
+    ColorCount = std::min(ColorCount, kMaxColors);
+    const int n = ReserveSysColors ? ColorCount - 16 : ColorCount;
+    if (Source.GetWidth() <= 0 || Source.GetHeight() <= 0 || Source.GetEmpty() || n < 1) {
+        Target.SetPaletteIdent(pSys16);
+        Target.SetPaletteCount(std::clamp(ColorCount, 0, 16));
+        return;
+    }
+    Target.SetPaletteCount(0);
+    std::vector<TColor> colors;
+    if (Source.GetBitCount() == pgbc24) {
+        THistogram hist(65536, 0);
+        CountRows(Target, Source, hist);
+        colors = SplitBoxes(hist, n);
+    } else {
+        colors = OctreePalette(Target, Source, n);
+    }
+    if (ReserveSysColors)
+        for (TColor c : FixedPalette(pSys16))
+            if (int(colors.size()) < ColorCount)
+                colors.push_back(c);
+    Target.SetPaletteCount(int(colors.size()));
+    for (int i = 0; i < int(colors.size()); ++i)
+        Target.SetPaletteEntry(i, colors[i]);
+}

@@ -1,0 +1,383 @@
+// Scaling in three quality modes and unscaled copying between pictures of any depths.
+//
+// Each destination column and row is described once per call by the source columns (rows) it
+// reads and their integer weights; a destination pixel is the column-weighted sum per source row,
+// divided by the column divisor, then weighted by rows and divided by the row divisor. Rows are
+// independent, so they are computed on worker threads; storing into a paletted target stays on
+// the calling thread because nearest-colour answers and carried errors depend on the order.
+
+#include "PixelGraphic.h"
+#include "PixelRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace pixelrows;
+
+namespace {
+
+enum class TTapKind : std::uint8_t { One, Two, Range };
+
+// What one destination column (or row) reads: First alone (One), First and Last (Two), or First
+// to Last with the columns between at weight Inner (Range).
+struct TTap
+{
+    int First = 0;
+    int Last = 0;
+    std::uint64_t WFirst = 0;
+    std::uint64_t WLast = 0;
+    std::uint64_t WInner = 0;
+    TTapKind Kind = TTapKind::One;
+    bool Valid = false;
+};
+
+struct TAxis
+{
+    int Lo = 0, Hi = -1;           // destination coordinates written (clipped)
+    int ValidLo = 0, ValidHi = -1; // the valid ones among them
+    std::vector<TTap> Taps;        // Taps[d - Lo]
+    std::uint64_t Divisor = 1;
+    bool AllOne = true;
+    const TTap &At(int D) const { return Taps[std::size_t(D - Lo)]; }
+};
+
+// Interpolation between the two source columns around the destination pixel's centre.
+TTap InterpolationTap(std::int64_t S, std::int64_t D, std::int64_t Src, std::int64_t U, int Limit,
+                      bool Enlarging)
+{
+    TTap t;
+    const std::int64_t n = S * (2 * U + 1);
+    std::int64_t first = Src + (n - D) / (2 * D);
+    std::int64_t last = Src + (n + D) / (2 * D);
+    if (D * (2 * (first - Src) + 1) == n || first == last) {
+        t.Kind = TTapKind::One;
+        t.WFirst = std::uint64_t(2 * D);
+        t.First = t.Last = int(first);
+        t.Valid = first >= 0 && first < Limit;
+        return t;
+    }
+    t.Kind = TTapKind::Two;
+    t.WFirst = std::uint64_t(2 * D * (first - Src) + 3 * D - n);
+    t.WLast = std::uint64_t(D + n - 2 * D * (last - Src));
+    const bool firstIn = first >= 0 && first < Limit;
+    const bool lastIn = last >= 0 && last < Limit;
+    if (firstIn && lastIn) {
+        t.Valid = true;
+    } else if (Enlarging && (firstIn || lastIn)) {
+        first = std::clamp<std::int64_t>(first, 0, Limit - 1);
+        last = std::clamp<std::int64_t>(last, 0, Limit - 1);
+        t.Valid = true;
+    }
+    t.First = int(first);
+    t.Last = int(last);
+    return t;
+}
+
+// Area coverage: every source column the destination pixel covers, weighted by how much.
+TTap CoverageTap(std::int64_t S, std::int64_t D, std::int64_t Src, std::int64_t U, int Limit)
+{
+    TTap t;
+    const std::int64_t first = Src + S * U / D;
+    std::int64_t last = S * (U + 1) / D;
+    if ((S * (U + 1)) % D == 0)
+        --last;
+    last += Src;
+    t.First = int(first);
+    t.Last = int(last);
+    t.Valid = first >= 0 && last < Limit;
+    if (first == last) {
+        t.Kind = TTapKind::One;
+        t.WFirst = std::uint64_t(S);
+        return t;
+    }
+    t.Kind = TTapKind::Range;
+    t.WFirst = std::uint64_t(D * (first - Src + 1) - S * U);
+    t.WLast = std::uint64_t(S * (U + 1) - D * (last - Src));
+    t.WInner = std::uint64_t(D);
+    return t;
+}
+
+TAxis BuildAxis(int DestPos, int D, int SrcPos, int S, int DestLimit, int SrcLimit, TStretchMode Mode)
+{
+    TAxis a;
+    a.Lo = std::max(DestPos, 0);
+    a.Hi = int(std::min<std::int64_t>(std::int64_t(DestPos) + D - 1, DestLimit - 1));
+    if (a.Hi < a.Lo)
+        return a;
+    const bool interpolate = (S > D && Mode == smMedium) || (S < D && Mode == smPrecise);
+    const bool coverage = (S > D && Mode == smPrecise) || (S < D && Mode == smMedium);
+    if (interpolate)
+        a.Divisor = std::uint64_t(2) * std::uint64_t(D);
+    else if (coverage)
+        a.Divisor = std::uint64_t(S);
+    a.Taps.resize(std::size_t(a.Hi - a.Lo + 1));
+    a.ValidLo = a.Hi + 1;
+    a.ValidHi = a.Lo - 1;
+    for (int d = a.Lo; d <= a.Hi; ++d) {
+        const std::int64_t u = std::int64_t(d) - DestPos;
+        TTap t;
+        if (S == D || Mode == smFast) {
+            const std::int64_t c = SrcPos + (S == D ? u : std::int64_t(S) * u / D);
+            t.First = t.Last = int(c);
+            t.WFirst = 1;
+            t.Valid = c >= 0 && c < SrcLimit;
+        } else if (interpolate) {
+            t = InterpolationTap(S, D, SrcPos, u, SrcLimit, S < D);
+        } else {
+            t = CoverageTap(S, D, SrcPos, u, SrcLimit);
+        }
+        if (t.Kind != TTapKind::One)
+            a.AllOne = false;
+        if (t.Valid) {
+            a.ValidLo = std::min(a.ValidLo, d);
+            a.ValidHi = std::max(a.ValidHi, d);
+        }
+        a.Taps[std::size_t(d - a.Lo)] = t;
+    }
+    return a;
+}
+
+// The weighted sum of one channel over a tap; P points at the tap's first column, Step is the
+// distance between neighbouring columns.
+template <class Get> std::uint64_t TapSum(const TTap &T, Get &&Value)
+{
+    switch (T.Kind) {
+    case TTapKind::One:
+        return T.WFirst * Value(0);
+    case TTapKind::Two:
+        return T.WFirst * Value(0) + T.WLast * Value(T.Last - T.First);
+    case TTapKind::Range: {
+        std::uint64_t inner = 0;
+        for (int i = 1; i < T.Last - T.First; ++i)
+            inner += Value(i);
+        return T.WFirst * Value(0) + T.WInner * inner + T.WLast * Value(T.Last - T.First);
+    }
+    }
+    return 0;
+}
+
+// One worker's view of the stretch: the source rows reduced across the columns, kept for the
+// next destination rows that read them again.
+class TStretchWorker
+{
+public:
+    TStretchWorker(const TPixelGraphic &Source, const std::array<TColor, 256> &Table, const TAxis &Cols,
+                   const TAxis &Rows)
+        : FSource(Source), FTable(Table), FCols(Cols), FRows(Rows), FColDiv(Cols.Divisor),
+          FRowDiv(Rows.Divisor), FWidth(Cols.ValidHi - Cols.ValidLo + 1)
+    {
+        FSpanFirst = Cols.At(Cols.ValidLo).First;
+        int spanLast = FSpanFirst;
+        for (int x = Cols.ValidLo; x <= Cols.ValidHi; ++x) {
+            FSpanFirst = std::min(FSpanFirst, Cols.At(x).First);
+            spanLast = std::max(spanLast, std::max(Cols.At(x).First, Cols.At(x).Last));
+        }
+        FSpanCount = spanLast - FSpanFirst + 1;
+        if (Source.GetBitCount() != pgbc24)
+            FSourceRow.resize(3 * std::size_t(FSpanCount));
+        for (auto &slot : FCache)
+            slot.Colors.resize(3 * std::size_t(FWidth));
+        FSum.resize(3 * std::size_t(FWidth));
+    }
+
+    void operator()(int Y, std::uint8_t *Out)
+    {
+        const TTap &r = FRows.At(Y);
+        if (r.Kind == TTapKind::One) {
+            std::memcpy(Out, Reduced(r.First), 3 * std::size_t(FWidth));
+            return;
+        }
+        const std::size_t n = 3 * std::size_t(FWidth);
+        if (r.Kind == TTapKind::Two) {
+            const std::uint8_t *a = Reduced(r.First);
+            const std::uint8_t *b = Reduced(r.Last);
+            for (std::size_t i = 0; i < n; ++i)
+                Out[i] = std::uint8_t(FRowDiv(r.WFirst * a[i] + r.WLast * b[i]));
+            return;
+        }
+        std::fill(FSum.begin(), FSum.end(), 0);
+        for (int y = r.First + 1; y < r.Last; ++y) {
+            const std::uint8_t *h = Reduced(y);
+            for (std::size_t i = 0; i < n; ++i)
+                FSum[i] += h[i];
+        }
+        const std::uint8_t *a = Reduced(r.First);
+        for (std::size_t i = 0; i < n; ++i)
+            FSum[i] = r.WInner * FSum[i] + r.WFirst * a[i];
+        const std::uint8_t *b = Reduced(r.Last);
+        for (std::size_t i = 0; i < n; ++i)
+            Out[i] = std::uint8_t(FRowDiv(FSum[i] + r.WLast * b[i]));
+    }
+
+private:
+    struct TSlot
+    {
+        int Row = -1;
+        unsigned Used = 0;
+        std::vector<std::uint8_t> Colors;
+    };
+
+    // Source row SrcY reduced across the columns: one colour per destination column.
+    const std::uint8_t *Reduced(int SrcY)
+    {
+        TSlot *victim = &FCache[0];
+        for (auto &slot : FCache) {
+            if (slot.Row == SrcY) {
+                slot.Used = ++FClock;
+                return slot.Colors.data();
+            }
+            if (slot.Used < victim->Used)
+                victim = &slot;
+        }
+        victim->Row = SrcY;
+        victim->Used = ++FClock;
+        ReduceRow(SrcY, victim->Colors.data());
+        return victim->Colors.data();
+    }
+
+    void ReduceRow(int SrcY, std::uint8_t *Out)
+    {
+        const std::uint8_t *src;
+        if (FSource.GetBitCount() == pgbc24) {
+            src = FSource.GetScanLine(SrcY) + 3 * std::size_t(FSpanFirst);
+        } else {
+            ReadRow(FSource, FTable, SrcY, FSpanFirst, FSpanCount, FSourceRow.data());
+            src = FSourceRow.data();
+        }
+        if (FCols.AllOne && FCols.Divisor == 1) {
+            for (int x = FCols.ValidLo; x <= FCols.ValidHi; ++x, Out += 3)
+                std::memcpy(Out, src + 3 * std::size_t(FCols.At(x).First - FSpanFirst), 3);
+            return;
+        }
+        for (int x = FCols.ValidLo; x <= FCols.ValidHi; ++x, Out += 3) {
+            const TTap &t = FCols.At(x);
+            const std::uint8_t *p = src + 3 * std::size_t(t.First - FSpanFirst);
+            for (int k = 0; k < 3; ++k)
+                Out[k] =
+                    std::uint8_t(FColDiv(TapSum(t, [p, k](int i) { return std::uint64_t(p[3 * i + k]); })));
+        }
+    }
+
+    const TPixelGraphic &FSource;
+    const std::array<TColor, 256> &FTable;
+    const TAxis &FCols;
+    const TAxis &FRows;
+    TDivider FColDiv;
+    TDivider FRowDiv;
+    int FWidth;
+    int FSpanFirst = 0;
+    int FSpanCount = 0;
+    std::vector<std::uint8_t> FSourceRow;
+    std::array<TSlot, 3> FCache;
+    unsigned FClock = 0;
+    std::vector<std::uint64_t> FSum;
+};
+
+bool HasPixels(const TPixelGraphic &G)
+{
+    return G.GetWidth() > 0 && G.GetHeight() > 0 && !G.GetEmpty();
+}
+
+} // namespace
+
+void TPixelGraphic::StretchFrom(const TPixelGraphic &Source)
+{
+    StretchRectFrom(0, 0, FWidth, FHeight, 0, 0, Source.GetWidth(), Source.GetHeight(), Source);
+}
+
+void TPixelGraphic::StretchRectFrom(int DestX, int DestY, int DestWidth, int DestHeight, int SrcX, int SrcY,
+                                    int SrcWidth, int SrcHeight, const TPixelGraphic &Source)
+{
+    if (DestWidth == SrcWidth && DestHeight == SrcHeight) {
+        CopyRectFrom(DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, Source);
+        return;
+    }
+    // Sizes of nothing scale to nothing; a division by them is never reached.
+    if (!HasPixels(*this) || !HasPixels(Source) || DestWidth <= 0 || DestHeight <= 0 || SrcWidth <= 0 ||
+        SrcHeight <= 0)
+        return;
+    if (&Source == this) {
+        TPixelGraphic copy;
+        copy.Assign(this);
+        StretchRectFrom(DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight, copy);
+        return;
+    }
+
+    const TAxis cols = BuildAxis(DestX, DestWidth, SrcX, SrcWidth, FWidth, Source.GetWidth(), FStretchMode);
+    const TAxis rows =
+        BuildAxis(DestY, DestHeight, SrcY, SrcHeight, FHeight, Source.GetHeight(), FStretchMode);
+    const auto table = ColorTable(Source);
+    TRowStore store(*this);
+    ProgressStart();
+    if (cols.ValidLo <= cols.ValidHi && rows.ValidLo <= rows.ValidHi) {
+        const int width = cols.ValidHi - cols.ValidLo + 1;
+        const int rowsToDo = rows.ValidHi - rows.ValidLo + 1;
+        const int threads = ThreadsFor(std::int64_t(width) * rowsToDo * 4);
+        auto makeWorker = [&]() -> TRowWorker {
+            auto worker = std::make_shared<TStretchWorker>(Source, table, cols, rows);
+            return [worker](int y, std::uint8_t *out) { (*worker)(y, out); };
+        };
+        if (FBitCount == pgbc24 && !FOnProgress) {
+            RunRowsInPlace(rows.ValidLo, rows.ValidHi, threads, makeWorker,
+                           [&](int y) { return GetScanLine(y) + 3 * std::size_t(cols.ValidLo); });
+        } else {
+            const int first = rows.Lo, max = rows.Hi - rows.Lo;
+            RunRows(rows.ValidLo, rows.ValidHi, 3 * std::size_t(width), threads, makeWorker,
+                    [&](int y, const std::uint8_t *colors) {
+                        store.Store(y, cols.ValidLo, cols.ValidHi, colors);
+                        return !Progress(y - first, max);
+                    });
+        }
+    }
+    ProgressEnd();
+    Changed();
+}
+
+void TPixelGraphic::CopyRectFrom(int DestX, int DestY, int Width, int Height, int SrcX, int SrcY,
+                                 const TPixelGraphic &Source)
+{
+    if (FWidth <= 0 || FHeight <= 0 || Source.GetWidth() <= 0 || Source.GetHeight() <= 0 || GetEmpty() ||
+        Source.GetEmpty())
+        return;
+    if (&Source == this) {
+        TPixelGraphic copy;
+        copy.Assign(this);
+        CopyRectFrom(DestX, DestY, Width, Height, SrcX, SrcY, copy);
+        return;
+    }
+    // Destination columns in the target whose source column lies in the source.
+    const std::int64_t dx = std::int64_t(SrcX) - DestX;
+    const std::int64_t x0 = std::max<std::int64_t>({DestX, 0, -dx});
+    const std::int64_t x1 = std::min<std::int64_t>(
+        {std::int64_t(DestX) + Width - 1, FWidth - 1, std::int64_t(Source.GetWidth()) - 1 - dx});
+    const std::int64_t y0 = std::max(DestY, 0);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(DestY) + Height - 1, FHeight - 1);
+    if (x1 < x0 || y1 < y0) {
+        Changed();
+        return;
+    }
+    const std::int64_t dy = std::int64_t(SrcY) - DestY;
+    const int count = int(x1 - x0 + 1);
+    const bool block = FBitCount == pgbc24 && Source.GetBitCount() == pgbc24;
+    const auto table = ColorTable(Source);
+    TRowStore store(*this);
+    std::vector<std::uint8_t> colors(block ? 0 : 3 * std::size_t(count));
+    ProgressStart();
+    for (std::int64_t y = y0; y <= y1; ++y) {
+        const std::int64_t sy = y + dy;
+        if (sy < 0 || sy >= Source.GetHeight())
+            continue;
+        if (block) {
+            std::memcpy(GetScanLine(int(y)) + 3 * x0, Source.GetScanLine(int(sy)) + 3 * (x0 + dx),
+                        3 * std::size_t(count));
+            continue;
+        }
+        ReadRow(Source, table, int(sy), int(x0 + dx), count, colors.data());
+        store.Store(int(y), int(x0), int(x1), colors.data());
+        if (Progress(int(y - y0), int(y1 - y0)))
+            break;
+    }
+    ProgressEnd();
+    Changed();
+}
