@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,33 +93,54 @@ std::int64_t TStream::CopyFrom(TStream &Source, std::int64_t Count)
 
 TFileStream::TFileStream(const std::string &FileName, TFileMode Mode) : FName(FileName)
 {
-    const char *ModeText = "rb";
+    auto Fail = [&](int Error, const char *Reason = nullptr) {
+        const std::string Text = Reason ? Reason : SystemErrorText(Error);
+        if (Mode == TFileMode::fmCreate)
+            throw EFCreateError("Cannot create file \"" + FileName + "\". " + Text);
+        throw EFOpenError("Cannot open file \"" + FileName + "\". " + Text);
+    };
+    int Flags = O_CLOEXEC;
     switch (Mode) {
     case TFileMode::fmOpenRead:
-        ModeText = "rb";
+        // Non-blocking only while opening, so a named pipe cannot hang the caller before it is
+        // refused below.
+        Flags |= O_RDONLY | O_NONBLOCK;
         break;
     case TFileMode::fmCreate:
-        ModeText = "w+b";
+        Flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     case TFileMode::fmOpenReadWrite:
-        ModeText = "r+b";
+        Flags |= O_RDWR;
         break;
     }
-    F = std::fopen(FileName.c_str(), ModeText);
-    // A folder opens for reading like a file, but every read would fail: refuse it by name.
+    const int Fd = ::open(FileName.c_str(), Flags, 0666);
+    if (Fd < 0)
+        Fail(errno);
     struct stat St
     {
     };
-    if (F && ::fstat(fileno(F), &St) == 0 && S_ISDIR(St.st_mode)) {
-        std::fclose(F);
-        F = nullptr;
-        errno = EISDIR;
+    if (::fstat(Fd, &St) != 0) {
+        const int Error = errno;
+        ::close(Fd);
+        Fail(Error);
     }
+    // A folder opens for reading like a file, and a pipe or device never ends or blocks: a picture
+    // file is a regular file.
+    if (S_ISDIR(St.st_mode)) {
+        ::close(Fd);
+        Fail(EISDIR);
+    }
+    if (Mode == TFileMode::fmOpenRead && !S_ISREG(St.st_mode)) {
+        ::close(Fd);
+        Fail(0, "Not a regular file");
+    }
+    if (Mode == TFileMode::fmOpenRead)
+        ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    F = ::fdopen(Fd, Mode == TFileMode::fmOpenRead ? "rb" : "r+b");
     if (!F) {
-        const std::string Reason = SystemErrorText(errno);
-        if (Mode == TFileMode::fmCreate)
-            throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+        const int Error = errno;
+        ::close(Fd);
+        Fail(Error);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,10 @@ TEST(Streams, FileStreamNamesTheFileOnErrorsAndMixesReadsAndWrites)
         EXPECT_NE(std::string(E.what()).find("\"" + Name + "\""), std::string::npos) << E.what();
     }
     EXPECT_THROW(TFileStream((Folder / "no" / "x").string(), TFileMode::fmCreate), EFCreateError);
+    EXPECT_THROW(TFileStream(Folder.string(), TFileMode::fmOpenRead), EFOpenError) << "a folder";
+    const std::string Pipe = (Folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+    EXPECT_THROW(TFileStream(Pipe, TFileMode::fmOpenRead), EFOpenError) << "a pipe must not hang the reader";
     {
         TFileStream F(Name, TFileMode::fmCreate);
         F.WriteBuffer("hello", 5);
