@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -62,6 +65,46 @@ ItemIDList *Make(std::uint8_t Kind, std::uint8_t Flags, const QString &Name)
     Payload.append(Name.toUtf8());
     return MakeItemID(reinterpret_cast<const std::uint8_t *>(Payload.constData()),
                       static_cast<std::size_t>(Payload.size()));
+}
+
+int CompareRaw(const ItemIDList *First, const ItemIDList *Second)
+{
+    const std::uint16_t SizeFirst = ItemIDSize(First);
+    const std::uint16_t SizeSecond = ItemIDSize(Second);
+    if (SizeFirst < 4 || SizeSecond < 4)
+        return Compare(Read(First), Read(Second));
+    const std::uint8_t *A = ItemIDData(First);
+    const std::uint8_t *B = ItemIDData(Second);
+    const int RankFirst = KindRank(A[0]);
+    const int RankSecond = KindRank(B[0]);
+    if (RankFirst != RankSecond)
+        return RankFirst < RankSecond ? -1 : 1;
+    const std::size_t LengthA = SizeFirst - 4u;
+    const std::size_t LengthB = SizeSecond - 4u;
+    const std::uint8_t *NameA = A + 2;
+    const std::uint8_t *NameB = B + 2;
+    if (LengthA == LengthB && std::memcmp(NameA, NameB, LengthA) == 0)
+        return 0;
+    const bool FolderFirst = A[1] & Folder;
+    const bool FolderSecond = B[1] & Folder;
+    if (FolderFirst != FolderSecond)
+        return FolderFirst ? -1 : 1;
+    // Plain ASCII names, by far the most common, compare without decoding; the rest as text.
+    const auto Ascii = [](const std::uint8_t *Name, std::size_t Length) {
+        return std::all_of(Name, Name + Length, [](std::uint8_t C) { return C < 0x80; });
+    };
+    if (!Ascii(NameA, LengthA) || !Ascii(NameB, LengthB))
+        return Compare(Read(First), Read(Second));
+    const std::size_t Common = std::min(LengthA, LengthB);
+    for (std::size_t Index = 0; Index < Common; ++Index) {
+        const int Lower = std::tolower(NameA[Index]) - std::tolower(NameB[Index]);
+        if (Lower != 0)
+            return Lower < 0 ? -1 : 1;
+    }
+    if (LengthA != LengthB)
+        return LengthA < LengthB ? -1 : 1;
+    const int Exact = std::memcmp(NameA, NameB, Common);
+    return Exact < 0 ? -1 : 1;
 }
 
 int Compare(const Item &First, const Item &Second)
@@ -145,6 +188,13 @@ bool ScanDirectory(const QString &Path, std::uint32_t Flags, std::vector<DirEntr
 bool HasSubfolder(const QString &Path)
 {
     const QByteArray Native = QFile::encodeName(Path);
+    // Most file systems count a folder's subfolders in its link count (two plus one for each
+    // subfolder's ".."), which answers without reading the folder. Those that report 1 do not
+    // keep that count and are read. A symbolic link to a folder is not counted, as a link is
+    // not a subfolder.
+    struct stat Info;
+    if (stat(Native.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) && Info.st_nlink >= 2)
+        return Info.st_nlink > 2;
     DirPtr Dir(opendir(Native.constData()));
     if (!Dir)
         return false;
@@ -154,7 +204,7 @@ bool HasSubfolder(const QString &Path)
             continue;
         if (Entry->d_type == DT_DIR)
             return true;
-        if ((Entry->d_type == DT_LNK || Entry->d_type == DT_UNKNOWN) && IsFolder(Native + '/' + Name))
+        if (Entry->d_type == DT_UNKNOWN && IsFolder(Native + '/' + Name))
             return true;
     }
     return false;

@@ -28,6 +28,8 @@ ItemIDList *Make(std::uint8_t Kind, std::uint8_t Flags, const QString &Name);
 // Orders two items of one folder: the desktop's own items first, then folders before files,
 // then names without regard to case, then exactly, so only identical names compare equal.
 int Compare(const Item &First, const Item &Second);
+// The same order read straight from two items' bytes.
+int CompareRaw(const ItemIDList *First, const ItemIDList *Second);
 
 // A copy of the list without its last item.
 ItemIDList *CopyParent(const ItemIDList *IDList);

@@ -84,7 +84,7 @@ int CompareLists(const ItemIDList *First, const ItemIDList *Second)
         const bool EndSecond = ItemIDSize(Second) == 0;
         if (EndFirst || EndSecond)
             return EndFirst == EndSecond ? 0 : (EndFirst ? -1 : 1);
-        const int Order = Compare(Read(First), Read(Second));
+        const int Order = CompareRaw(First, Second);
         if (Order != 0)
             return Order;
         First = NextItemID(First);
