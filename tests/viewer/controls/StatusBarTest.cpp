@@ -1,0 +1,423 @@
+#include "viewer/controls/StatusBar.h"
+#include "common/QtPrinters.h"
+#include "platform/keyboard/LockKeys.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Face(240, 240, 240);
+const QColor Ink(0, 0, 0);
+const QColor Gray(128, 128, 128);
+const QColor GaugeBlue(0, 0, 200);
+const QColor GaugeText(255, 255, 0);
+
+class StatusBarTest : public ::testing::Test
+{
+protected:
+    StatusBarTest()
+    {
+        QPalette Palette = Bar.palette();
+        Palette.setColor(QPalette::Window, Face);
+        Palette.setColor(QPalette::WindowText, Ink);
+        Palette.setColor(QPalette::Disabled, QPalette::Text, Gray);
+        Bar.setPalette(Palette);
+        Bar.setSizeGripEnabled(false);
+        Bar.resize(400, 24);
+    }
+    ~StatusBarTest() override { SetLockKeyReader(nullptr); }
+
+    TmvStatusPanel *Add(TmvStatusPanelType Type, int Width = 100)
+    {
+        TmvStatusPanel *Panel = Bar.Panels().Add();
+        Panel->SetWidth(Width);
+        Panel->SetPanelType(Type);
+        return Panel;
+    }
+
+    QImage Render() { return Bar.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QRect Inner(int Index) { return Bar.PanelRect(Index).adjusted(1, 1, -1, -1); }
+
+    // The pixels a panel should show: its background and the text drawn as the panel draws it.
+    QImage Expected(int Index, const QString &Text, int Flags, const QColor &Color)
+    {
+        const QRect Area = Inner(Index);
+        QPixmap Pixmap(Area.size());
+        Pixmap.fill(Face);
+        QPainter Painter(&Pixmap);
+        Painter.setFont(Bar.font());
+        Painter.setPen(Color);
+        QRect TextArea(QPoint(0, 0), Area.size());
+        if (Flags & Qt::AlignRight)
+            TextArea.setRight(TextArea.right() - 1);
+        Painter.drawText(TextArea, Flags, Text);
+        Painter.end();
+        return Pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Compares a panel's inner area with an expected image, naming the first difference.
+    void ExpectPanel(int Index, const QImage &Wanted)
+    {
+        const QImage Shown = Render().copy(Inner(Index));
+        ASSERT_EQ(Shown.size(), Wanted.size());
+        for (int Y = 0; Y < Shown.height(); ++Y) {
+            for (int X = 0; X < Shown.width(); ++X) {
+                if (Shown.pixel(X, Y) != Wanted.pixel(X, Y)) {
+                    ADD_FAILURE() << "panel " << Index << " differs at " << X << "," << Y << ": "
+                                  << QColor(Shown.pixel(X, Y)).name().toStdString() << " instead of "
+                                  << QColor(Wanted.pixel(X, Y)).name().toStdString();
+                    return;
+                }
+            }
+        }
+    }
+
+    // Pixels of a colour; with a tolerance, also the blended edges of anti-aliased text.
+    int CountColor(const QImage &Image, const QRect &Area, const QColor &Color, int Tolerance = 0)
+    {
+        int Count = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y) {
+            for (int X = Area.left(); X <= Area.right(); ++X) {
+                const QColor Pixel(Image.pixel(X, Y));
+                Count += std::abs(Pixel.red() - Color.red()) <= Tolerance &&
+                         std::abs(Pixel.green() - Color.green()) <= Tolerance &&
+                         std::abs(Pixel.blue() - Color.blue()) <= Tolerance;
+            }
+        }
+        return Count;
+    }
+
+    TmvStatusBar Bar;
+};
+
+constexpr int Left = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignLeft;
+
+} // namespace
+
+TEST_F(StatusBarTest, TextPanelsDrawTheirTextByAlignment)
+{
+    TmvStatusPanel *Plain = Add(TmvStatusPanelType::sptNormal);
+    TmvStatusPanel *Right = Add(TmvStatusPanelType::sptNormal);
+    Add(TmvStatusPanelType::sptNormal);
+    Plain->SetText("Files: 12");
+    Right->SetText("3.2 MB");
+    Right->SetAlignment(TAlignment::taRightJustify);
+    ExpectPanel(0, Expected(0, "Files: 12", Left, Ink));
+    ExpectPanel(1, Expected(1, "3.2 MB", Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignRight, Ink));
+    ExpectPanel(2, Expected(2, "", Left, Ink));
+    const QImage Shown = Render();
+    const QRect Area = Inner(1);
+    EXPECT_EQ(CountColor(Shown, QRect(Area.right(), Area.top(), 1, Area.height()), Face), Area.height())
+        << "a right-aligned text keeps a pixel free at the right edge";
+    EXPECT_EQ(Bar.PanelRect(2).right(), Bar.width() - 1) << "the last panel reaches the right edge";
+}
+
+TEST_F(StatusBarTest, EllipsisPanelsShortenAndHintTheFullText)
+{
+    TmvStatusPanel *Text = Add(TmvStatusPanelType::sptEllipsisText, 80);
+    TmvStatusPanel *Path = Add(TmvStatusPanelType::sptEllipsisPath, 120);
+    const QString Long = "A rather long text that cannot fit";
+    const QString File = "/home/user/Pictures/Holidays/2023/beach.jpg";
+    Text->SetText(Long);
+    Path->SetText(File);
+    const QFontMetrics Metrics(Bar.font());
+    ExpectPanel(0, Expected(0, Metrics.elidedText(Long, Qt::ElideRight, Inner(0).width()), Left, Ink));
+    const QImage Shown = Render();
+    EXPECT_GT(CountColor(Shown, Inner(1), Ink), 0);
+
+    EXPECT_EQ(Text->Hint(), "...");
+    QRect HintRect;
+    EXPECT_EQ(Bar.HintAt(Bar.PanelRect(0).center(), &HintRect), Long);
+    EXPECT_EQ(HintRect, Bar.PanelRect(0));
+    Path->OnHintText = [](TmvStatusBar *, TmvStatusPanel *, QString &Hint) { Hint = "changed " + Hint; };
+    EXPECT_EQ(Bar.HintAt(Bar.PanelRect(1).center(), nullptr), "changed " + File);
+}
+
+TEST_F(StatusBarTest, BarHintCoversThePanelsWithoutHints)
+{
+    Add(TmvStatusPanelType::sptNormal)->SetHint("first");
+    Add(TmvStatusPanelType::sptNormal);
+    Add(TmvStatusPanelType::sptNormal);
+    Add(TmvStatusPanelType::sptNormal)->SetHint("last");
+    Bar.resize(500, 24);
+    Bar.setToolTip("the bar");
+    QRect Rect;
+    EXPECT_EQ(Bar.HintAt(Bar.PanelRect(1).center(), &Rect), "the bar");
+    EXPECT_EQ(Rect.left(), Bar.PanelRect(0).right() + 1);
+    EXPECT_EQ(Rect.right(), Bar.PanelRect(3).left() - 1);
+    EXPECT_TRUE(Rect.contains(Bar.PanelRect(2).center())) << "one hint over both panels";
+}
+
+TEST_F(StatusBarTest, PercentGaugeChangesTextColourWhereTheBarEnds)
+{
+    TmvStatusPanel *Gauge = Add(TmvStatusPanelType::sptGauge, 200);
+    Add(TmvStatusPanelType::sptNormal);
+    Gauge->GaugeAttrs().SetColor(GaugeBlue);
+    Gauge->GaugeAttrs().SetTextColor(GaugeText);
+    EXPECT_EQ(Gauge->Alignment(), TAlignment::taCenter);
+    const QRect Area = Inner(0);
+    struct Case
+    {
+        int Position;
+        bool BlueShown, FaceShown, InkText, YellowText;
+    };
+    for (const Case &Row : {Case{0, false, true, true, false}, Case{100, true, false, false, true},
+                            Case{50, true, true, false, false}}) {
+        Gauge->GaugeAttrs().SetPosition(Row.Position);
+        const QImage Shown = Render();
+        EXPECT_EQ(CountColor(Shown, Area, GaugeBlue) > 0, Row.BlueShown) << Row.Position;
+        EXPECT_EQ(CountColor(Shown, Area, Face) > 0, Row.FaceShown) << Row.Position;
+        if (Row.Position != 50) {
+            EXPECT_EQ(CountColor(Shown, Area, Ink, 100) > 0, Row.InkText) << Row.Position;
+            EXPECT_EQ(CountColor(Shown, Area, GaugeText, 100) > 0, Row.YellowText) << Row.Position;
+        }
+    }
+    // At 50% the left half is the gauge and the right half the bar; the centred text "50%"
+    // straddles the edge in both colours.
+    const QImage Half = Render();
+    const QRect Filled(Area.left(), Area.top(), Area.width() / 2, Area.height());
+    const QRect Empty(Area.left() + Area.width() / 2, Area.top(), Area.width() - Area.width() / 2,
+                      Area.height());
+    EXPECT_EQ(CountColor(Half, Filled, Face), 0);
+    EXPECT_EQ(CountColor(Half, Empty, GaugeBlue), 0);
+    EXPECT_GT(CountColor(Half, Filled, GaugeText, 100), 0);
+    EXPECT_GT(CountColor(Half, Empty, Ink, 100), 0);
+    EXPECT_EQ(CountColor(Half, Empty, GaugeText, 100), 0);
+    EXPECT_EQ(CountColor(Half, Filled, Ink, 100), 0);
+
+    Gauge->SetText("Saving");
+    Gauge->GaugeAttrs().SetPosition(0);
+    ExpectPanel(0, Expected(0, "Saving", Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignHCenter, Ink));
+}
+
+TEST_F(StatusBarTest, IndeterminateGaugeWaitsForEnabledAndMoves)
+{
+    TmvStatusPanel *Gauge = Add(TmvStatusPanelType::sptNormal, 120);
+    Add(TmvStatusPanelType::sptNormal);
+    Gauge->GaugeAttrs().SetColor(GaugeBlue);
+    Gauge->GaugeAttrs().SetStyle(TmvGaugeStyle::gsIndeterminate);
+    Gauge->SetPanelType(TmvStatusPanelType::sptGauge);
+    EXPECT_FALSE(Gauge->Enabled()) << "an endless gauge starts disabled";
+    EXPECT_EQ(Bar.Panels().Timer(), nullptr);
+    EXPECT_EQ(CountColor(Render(), Inner(0), GaugeBlue), 0);
+
+    Gauge->SetEnabled(true);
+    ASSERT_TRUE(Bar.Panels().Timer());
+    EXPECT_EQ(Bar.Panels().Timer()->interval(), 50);
+    auto BallLeft = [&] {
+        const QImage Shown = Render();
+        const QRect Area = Inner(0);
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+                if (QColor(Shown.pixel(X, Y)) == GaugeBlue)
+                    return X - Area.left();
+        return -1;
+    };
+    const int First = BallLeft();
+    const int Second = BallLeft();
+    EXPECT_GE(First, 0);
+    EXPECT_EQ(Second - First, Gauge->GaugeAttrs().Speed()) << "one step of Speed pixels per drawing";
+    for (int Step = 0; Step < 40; ++Step)
+        Render();
+    EXPECT_LT(Gauge->GaugeStep(), 0) << "it turns at the right edge";
+    EXPECT_LT(BallLeft() + 10, Inner(0).width());
+
+    Gauge->GaugeAttrs().SetSpeed(0);
+    Gauge->GaugeAttrs().SetSpeed(-3);
+    EXPECT_EQ(Gauge->GaugeAttrs().Speed(), 4) << "a speed must be positive";
+    Gauge->SetEnabled(false);
+    EXPECT_EQ(Gauge->GaugeOffset(), 0) << "disabling resets it to the left";
+    EXPECT_EQ(Gauge->GaugeStep(), 4);
+    EXPECT_EQ(Bar.Panels().Timer(), nullptr);
+}
+
+TEST_F(StatusBarTest, ColourRampLeadsWithItsBrightEnd)
+{
+    TmvStatusPanel *Gauge = Add(TmvStatusPanelType::sptGauge, 300);
+    Add(TmvStatusPanelType::sptNormal);
+    Gauge->GaugeAttrs().SetColor(GaugeBlue);
+    Gauge->GaugeAttrs().SetStyle(TmvGaugeStyle::gsIndeterminate2);
+    Gauge->SetEnabled(true);
+    ASSERT_TRUE(Bar.Panels().Timer());
+    const QImage Shown = Render();
+    const QRect Area = Inner(0);
+    const int Y = Area.center().y();
+    const int Start = Area.left() + Gauge->GaugeOffset();
+    // Moving right: from the bar colour at its tail to the gauge colour at its head.
+    EXPECT_EQ(QColor(Shown.pixel(Start, Y)), Face);
+    EXPECT_EQ(QColor(Shown.pixel(Start + 99, Y)), GaugeBlue);
+    EXPECT_LT(QColor(Shown.pixel(Start + 50, Y)).blue(), Face.blue());
+    EXPECT_GT(QColor(Shown.pixel(Start + 50, Y)).red(), 0);
+}
+
+TEST_F(StatusBarTest, DateAndTimeTickWithTheSharedTimer)
+{
+    QDateTime Now(QDate(2024, 3, 9), QTime(23, 59, 58));
+    Bar.Panels().Clock = [&] { return Now; };
+    TmvStatusPanel *Date = Add(TmvStatusPanelType::sptNormal, 120);
+    Date->SetDateFormat("yyyy-MM-dd");
+    Date->SetPanelType(TmvStatusPanelType::sptDate);
+    EXPECT_EQ(Date->Text(), "2024-03-09");
+    ASSERT_TRUE(Bar.Panels().Timer());
+    EXPECT_EQ(Bar.Panels().Timer()->interval(), 60000);
+
+    TmvStatusPanel *Time = Add(TmvStatusPanelType::sptNormal, 120);
+    Time->SetTimeFormat("hh:mm:ss");
+    Time->SetPanelType(TmvStatusPanelType::sptTime);
+    EXPECT_EQ(Bar.Panels().Timer()->interval(), 1000);
+    EXPECT_EQ(Time->Text(), "23:59:58");
+    ExpectPanel(1, Expected(1, "23:59:58", Left, Ink));
+
+    Now = Now.addSecs(1);
+    Bar.Panels().TimerTick();
+    EXPECT_EQ(Time->Text(), "23:59:59");
+    EXPECT_EQ(Date->Text(), "2024-03-09");
+    Now = Now.addSecs(2);
+    Bar.Panels().TimerTick();
+    EXPECT_EQ(Date->Text(), "2024-03-10") << "the first tick of the new day";
+    EXPECT_EQ(Time->Text(), "00:00:01");
+    ExpectPanel(0, Expected(0, "2024-03-10", Left, Ink));
+
+    TmvStatusPanel *Both = Add(TmvStatusPanelType::sptNormal, 160);
+    Both->SetDateFormat("dd.MM.yy");
+    Both->SetTimeFormat("hh:mm");
+    Both->SetPanelType(TmvStatusPanelType::sptDateTime);
+    EXPECT_EQ(Both->Text(), "00:00 10.03.24") << "time, a space, then date";
+
+    Bar.Panels().Delete(2);
+    Bar.Panels().Delete(1);
+    EXPECT_EQ(Bar.Panels().Timer()->interval(), 60000);
+    Date->SetPanelType(TmvStatusPanelType::sptNormal);
+    EXPECT_EQ(Bar.Panels().Timer(), nullptr) << "the last timed panel frees the timer";
+}
+
+TEST_F(StatusBarTest, LockKeyPanelsFollowTheKeyboard)
+{
+    bool CapsOn = true;
+    SetLockKeyReader([&](TLockKey Key) { return Key == TLockKey::CapsLock && CapsOn; });
+    TmvStatusPanel *Caps = Add(TmvStatusPanelType::sptCapsLock);
+    TmvStatusPanel *Num = Add(TmvStatusPanelType::sptNumLock);
+    Add(TmvStatusPanelType::sptNormal);
+    EXPECT_EQ(Caps->Text(), " CAPS ");
+    EXPECT_EQ(Num->Text(), " NUM ");
+    EXPECT_TRUE(Caps->AutoFit());
+    EXPECT_EQ(Caps->Width(), QFontMetrics(Bar.font()).horizontalAdvance(" CAPS ") + 6);
+    constexpr int Centred = Qt::AlignVCenter | Qt::TextSingleLine | Qt::AlignHCenter;
+    ExpectPanel(0, Expected(0, " CAPS ", Centred, Ink));
+    ExpectPanel(1, Expected(1, " NUM ", Centred, Gray));
+    CapsOn = false;
+    ExpectPanel(0, Expected(0, " CAPS ", Centred, Gray));
+
+    // A press redraws the panels of its key once; the repeats of a held key do not.
+    Bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Bar));
+    int CapsDrawn = 0;
+    Bar.OnDrawPanel = [&](TmvStatusBar *, TmvStatusPanel *Panel, QPainter &, const QRect &) {
+        CapsDrawn += Panel == Caps;
+    };
+    QWindow *Window = Bar.windowHandle();
+    ASSERT_TRUE(Window);
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier);
+    QKeyEvent Repeat(QEvent::KeyPress, Qt::Key_CapsLock, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(Window, &Press);
+    QCoreApplication::sendEvent(Window, &Repeat);
+    QCoreApplication::sendEvent(Window, &Repeat);
+    EXPECT_EQ(CapsDrawn, 1);
+}
+
+TEST_F(StatusBarTest, MonitorLibraryIsOptional)
+{
+    TmvStatusPanel *Num = Add(TmvStatusPanelType::sptNumLock);
+    Bar.SetUseMonitorDLL(true);
+    EXPECT_FALSE(Bar.UseMonitorDLL()) << "falls back to the key watch without a message";
+    Bar.MonitorNotification(144, 1);
+    EXPECT_TRUE(Num->KeyOn());
+    Bar.MonitorNotification(144, 0);
+    EXPECT_FALSE(Num->KeyOn());
+}
+
+TEST_F(StatusBarTest, GlyphIsCentredWithItsCornerColourTransparent)
+{
+    QImage Glyph(8, 8, QImage::Format_RGB32);
+    Glyph.fill(QColor(255, 0, 255));
+    for (int Y = 2; Y < 6; ++Y)
+        for (int X = 2; X < 6; ++X)
+            Glyph.setPixel(X, Y, qRgb(0, 160, 0));
+    TmvStatusPanel *Panel = Add(TmvStatusPanelType::sptGlyph);
+    Panel->SetGlyph(Glyph);
+    EXPECT_EQ(Panel->Width(), 8 + 4);
+    Add(TmvStatusPanelType::sptNormal);
+    const QImage Shown = Render();
+    EXPECT_EQ(CountColor(Shown, Inner(0), QColor(255, 0, 255)), 0);
+    EXPECT_EQ(CountColor(Shown, Inner(0), QColor(0, 160, 0)), 16);
+    const QRect Area = Inner(0);
+    const int X = Area.left() + (Area.width() - 8) / 2 + 2;
+    const int Y = Area.top() + (Area.height() - 8) / 2 + 2;
+    EXPECT_EQ(QColor(Shown.pixel(X, Y)), QColor(0, 160, 0));
+}
+
+TEST_F(StatusBarTest, OwnerDrawAndDisabledPanels)
+{
+    TmvStatusPanel *Owner = Add(TmvStatusPanelType::sptOwnerDraw);
+    TmvStatusPanel *Off = Add(TmvStatusPanelType::sptNormal);
+    Add(TmvStatusPanelType::sptNormal);
+    Owner->OnDrawPanel = [](TmvStatusBar *, TmvStatusPanel *, QPainter &Canvas, const QRect &Rect) {
+        Canvas.fillRect(Rect.adjusted(2, 2, -2, -2), Qt::red);
+    };
+    Off->SetText("hidden");
+    Off->SetEnabled(false);
+    const QImage Shown = Render();
+    EXPECT_GT(CountColor(Shown, Inner(0), Qt::red), 0);
+    ExpectPanel(1, Expected(1, "", Left, Ink));
+    Bar.setEnabled(false);
+    EXPECT_FALSE(Off->Enabled());
+    Off->SetEnabled(true);
+    EXPECT_FALSE(Off->Enabled()) << "a disabled bar disables its panels";
+    Bar.setEnabled(true);
+    EXPECT_TRUE(Off->Enabled());
+}
+
+TEST_F(StatusBarTest, ClicksReachThePanelThenTheBar)
+{
+    Add(TmvStatusPanelType::sptNormal);
+    TmvStatusPanel *Second = Add(TmvStatusPanelType::sptNormal);
+    QStringList Order;
+    Second->OnClick = [&](TmvStatusPanel *Panel) { Order << QString("panel %1").arg(Panel->Index()); };
+    QObject::connect(&Bar, &TmvStatusBar::Click, [&] { Order << "bar"; });
+    QTest::mouseClick(&Bar, Qt::LeftButton, Qt::NoModifier, Bar.PanelRect(1).center());
+    EXPECT_EQ(Order, (QStringList{"panel 1", "bar"}));
+}
+
+TEST_F(StatusBarTest, CollectionIndexNamesAndAssign)
+{
+    EXPECT_EQ(Bar.Version(), "TmvStatusBar v1.0");
+    TmvStatusPanel *Text = Add(TmvStatusPanelType::sptNormal);
+    Text->SetText("Ready");
+    TmvStatusPanel *Caps = Add(TmvStatusPanelType::sptCapsLock);
+    EXPECT_THROW(Bar.Panels().GetItem(2), std::out_of_range);
+    EXPECT_THROW(Bar.Panels().GetItem(-1), std::out_of_range);
+    EXPECT_EQ(Text->DisplayName(), "Ready");
+    EXPECT_EQ(Caps->DisplayName(), "sptCapsLock");
+    Caps->SetIndex(0);
+    EXPECT_EQ(Bar.Panels().GetItem(0), Caps);
+
+    TmvStatusBar Copy;
+    Copy.SetPanels(Bar.Panels());
+    ASSERT_EQ(Copy.Panels().Count(), 2);
+    EXPECT_EQ(Copy.Panels().GetItem(0)->PanelType(), TmvStatusPanelType::sptCapsLock);
+    EXPECT_EQ(Copy.Panels().GetItem(1)->Text(), "Ready");
+
+    Text->GaugeAttrs().SetPosition(30);
+    Text->GaugeAttrs().SetSpeed(9);
+    TmvStatusPanel *Target = Copy.Panels().GetItem(1);
+    Target->GaugeAttrs().Assign(Text->GaugeAttrs());
+    EXPECT_EQ(Target->GaugeAttrs().Position(), 30);
+    EXPECT_EQ(Target->GaugeAttrs().Speed(), 4) << "the speed is not copied";
+}
