@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const std::string kReadPrefix = "PBM, PGM, PPM: ";
@@ -205,31 +209,82 @@ void ReadRowP4(TFormatReadBuffer &In, int Width, std::uint8_t *Row)
         Row[Bytes - 1] &= std::uint8_t(0xFF << (8 - Spare));
 }
 
+void SwapRedBlueScalar(std::uint8_t *P, std::size_t Pixels)
+{
+    for (std::size_t I = 0; I < Pixels; ++I, P += 3) {
+        const std::uint8_t R = P[0];
+        P[0] = P[2];
+        P[2] = R;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels (three 16-byte vectors) per step. Pixels 5 and 10 straddle the vectors, so their
+// bytes are fetched from the neighbour. All three loads come before the stores and steps never
+// overlap, so no load waits for a store.
+__attribute__((target("ssse3"))) void SwapRedBlueSSSE3(std::uint8_t *P, std::size_t Pixels)
+{
+    constexpr char Z = char(0x80); // shuffle index that gives 0
+    const __m128i MaskA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, Z);
+    const __m128i MaskAFromB = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 1);
+    const __m128i MaskB = _mm_setr_epi8(0, Z, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, Z, 15);
+    const __m128i MaskBFromA = _mm_setr_epi8(Z, 15, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+    const __m128i MaskBFromC = _mm_setr_epi8(Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, 0, Z);
+    const __m128i MaskC = _mm_setr_epi8(Z, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    const __m128i MaskCFromB = _mm_setr_epi8(14, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z, Z);
+    std::size_t I = 0;
+    for (; I + 16 <= Pixels; I += 16, P += 48) {
+        auto *V = reinterpret_cast<__m128i *>(P);
+        const __m128i A = _mm_loadu_si128(V);
+        const __m128i B = _mm_loadu_si128(V + 1);
+        const __m128i C = _mm_loadu_si128(V + 2);
+        _mm_storeu_si128(V, _mm_or_si128(_mm_shuffle_epi8(A, MaskA), _mm_shuffle_epi8(B, MaskAFromB)));
+        _mm_storeu_si128(
+            V + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(B, MaskB), _mm_shuffle_epi8(A, MaskBFromA)),
+                                _mm_shuffle_epi8(C, MaskBFromC)));
+        _mm_storeu_si128(V + 2, _mm_or_si128(_mm_shuffle_epi8(C, MaskC), _mm_shuffle_epi8(B, MaskCFromB)));
+    }
+    SwapRedBlueScalar(P, Pixels - I);
+}
+#endif
+
+// RGB to BGR in place: the one per-pixel step of binary pixmaps, so it gets the vector unit where
+// there is one.
+void SwapRedBlue(std::uint8_t *P, std::size_t Pixels)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool HasSSSE3 = __builtin_cpu_supports("ssse3");
+    if (HasSSSE3) {
+        SwapRedBlueSSSE3(P, Pixels);
+        return;
+    }
+#endif
+    SwapRedBlueScalar(P, Pixels);
+}
+
 void ReadRowBinarySamples(TFormatReadBuffer &In, const TPxMHeader &H,
                           const std::array<std::uint8_t, 256> &Table, std::uint8_t *Row)
 {
+    const std::size_t Pixels = std::size_t(H.Width);
     const bool Identity = H.MaxValue == 255;
     if (H.Kind == '5') {
-        In.ReadBlock(Row, std::size_t(H.Width));
+        In.ReadBlock(Row, Pixels);
         if (!Identity)
-            for (int X = 0; X < H.Width; ++X)
+            for (std::size_t X = 0; X < Pixels; ++X)
                 Row[X] = Table[Row[X]];
         return;
     }
     // Read straight into the row, then turn RGB into the picture's BGR in place.
-    In.ReadBlock(Row, std::size_t(H.Width) * 3);
-    std::uint8_t *P = Row;
-    std::uint8_t *const End = Row + std::size_t(H.Width) * 3;
+    In.ReadBlock(Row, Pixels * 3);
     if (Identity) {
-        for (; P != End; P += 3)
-            std::swap(P[0], P[2]);
-    } else {
-        for (; P != End; P += 3) {
-            const std::uint8_t R = P[0];
-            P[0] = Table[P[2]];
-            P[1] = Table[P[1]];
-            P[2] = Table[R];
-        }
+        SwapRedBlue(Row, Pixels);
+        return;
+    }
+    for (std::size_t X = 0; X < Pixels; ++X, Row += 3) {
+        const std::uint8_t R = Row[0];
+        Row[0] = Table[Row[2]];
+        Row[1] = Table[Row[1]];
+        Row[2] = Table[R];
     }
 }
 

@@ -297,3 +297,22 @@ TEST(PxMReader, ReportsProgressPerRowAndStopsOnAbort)
     const TProgressLog Failed = LoadWithProgress(TextBytes("P2 1 3 255 1 2 "), "pgm");
     EXPECT_EQ(Failed.Error, "PBM, PGM, PPM: Unexpected end of file");
 }
+
+TEST(PxMReader, BinaryPixmapRowsOfEveryWidthComeOutInTheirColours)
+{
+    // Rows are turned from RGB to BGR sixteen pixels at a time, with the rest one by one.
+    for (const int Width : {1, 5, 15, 16, 17, 31, 32, 33, 48, 50}) {
+        SCOPED_TRACE(Width);
+        TBytes File = TextBytes("P6 " + std::to_string(Width) + " 2 255\n");
+        std::vector<std::vector<TColor>> Expected(2);
+        for (int Y = 0; Y < 2; ++Y)
+            for (int X = 0; X < Width; ++X) {
+                const int R = (X * 3 + Y) % 256, G = (X * 5 + 100) % 256, B = (X * 7 + 200 + Y) % 256;
+                File.insert(File.end(), {std::uint8_t(R), std::uint8_t(G), std::uint8_t(B)});
+                Expected[std::size_t(Y)].push_back(RGB(R, G, B));
+            }
+        TPixelGraphic G;
+        LoadBytes(G, File, "ppm");
+        EXPECT_TRUE(SameColors(Expected, G));
+    }
+}
