@@ -97,6 +97,14 @@ const std::vector<TBenchCommand> &BenchCommands()
         {"decode", "FILE [N]", "load FILE N times (default 5) after one warm-up; print the median in ms",
          Decode},
         {"convert", "IN OUT", "load IN and save OUT with the writer chosen by OUT's extension", Convert},
+        {"stretch", "IN OUT WIDTH HEIGHT fast|medium|precise",
+         "stretch IN to WIDTH x HEIGHT (24 bits) once to warm up and five times; print the median in ms; "
+         "save the result as OUT",
+         StretchCommand},
+        {"reduce", "IN OUT COLORS [dither|nodither]",
+         "build an optimal palette of COLORS entries for IN and convert IN to it (dithered unless told), once "
+         "to warm up and five times; print the median in ms; save the result as OUT",
+         ReduceCommand},
     };
     return Commands;
 }

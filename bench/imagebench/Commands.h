@@ -24,3 +24,7 @@ struct TBenchCommand
 
 // Every command, in the order the usage text lists them. A new command is one more entry here.
 const std::vector<TBenchCommand> &BenchCommands();
+
+// stretch IN OUT WIDTH HEIGHT fast|medium|precise and reduce IN OUT COLORS [dither|nodither].
+int StretchCommand(const std::vector<std::string> &Args);
+int ReduceCommand(const std::vector<std::string> &Args);

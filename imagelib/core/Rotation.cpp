@@ -19,18 +19,25 @@ namespace {
 
 using Ext = long double;
 
+// Floor, ceiling and rounding (halves to even) of values within the int range, without the
+// library calls that would dominate the inner loop.
 int FloorL(Ext X)
 {
-    return int(std::floor(X));
+    const int t = int(X);
+    return Ext(t) > X ? t - 1 : t;
 }
 int CeilL(Ext X)
 {
-    return int(std::ceil(X));
+    const int t = int(X);
+    return Ext(t) < X ? t + 1 : t;
 }
 int RoundL(Ext X)
 {
-    return int(std::nearbyint(X));
-} // halves to even in the default rounding mode
+    // Past 2^63 the 64-bit mantissa holds no fraction bits, so the addition itself rounds to the
+    // nearest whole number, halves to even.
+    constexpr Ext kShift = 0x1p63L;
+    return X >= 0 ? int((X + kShift) - kShift) : -int((-X + kShift) - kShift);
+}
 
 // The number of clockwise quarter turns when Angle is a whole multiple of 90 degrees, else -1.
 int QuarterTurns(Ext Angle)
@@ -102,12 +109,14 @@ private:
 };
 
 // Computes one target row: colours of the box's columns, and a mask of the pixels written.
+// Colors starts as the target's own colours; InPlace tells that it already is the target's row.
 void RotateRow(const TRotation &R, const TColorReader &Source, const TColorReader &Target, int Y,
-               std::uint8_t *Colors, std::uint8_t *Mask)
+               std::uint8_t *Colors, std::uint8_t *Mask, bool InPlace)
 {
     const int n = R.BoxX1 - R.BoxX0 + 1;
-    Target.Row(Y, R.BoxX0, n, Colors);
-    std::memset(Mask, 0, std::size_t(n));
+    if (!InPlace)
+        Target.Row(Y, R.BoxX0, n, Colors);
+    std::fill(Mask, Mask + n, std::uint8_t(0));
     const Ext dy = Ext(Y) - R.DestCY;
     auto readable = [&R](int x, int y) {
         return x >= R.ReadX0 && x <= R.ReadX1 && y >= R.ReadY0 && y <= R.ReadY1;
@@ -287,17 +296,29 @@ void TPixelGraphic::RotateRectFrom(int DestCX, int DestCY, long double Angle, in
     ProgressStart();
     if (boxY0 <= boxY1) {
         const int n = boxX1 - boxX0 + 1;
-        const std::size_t rowBytes = 4 * std::size_t(n);
-        auto makeWorker = [&]() -> TRowWorker {
-            return [&r, &source, &target, n](int y, std::uint8_t *buffer) {
-                RotateRow(r, source, target, y, buffer, buffer + 3 * std::size_t(n));
-            };
-        };
         const int threads = ThreadsFor(std::int64_t(n) * (boxY1 - boxY0 + 1) * (r.Smooth ? 16 : 4));
-        RunRows(boxY0, boxY1, rowBytes, threads, makeWorker, [&](int y, const std::uint8_t *buffer) {
-            store.Store(y, boxX0, boxX1, buffer, buffer + 3 * std::size_t(n));
-            return !Progress(y - boxY0, boxY1 - boxY0);
-        });
+        if (FBitCount == pgbc24 && !FOnProgress) {
+            // Rows are independent and nobody watches: each worker turns its rows in place.
+            auto makeWorker = [&]() -> TRowWorker {
+                auto mask = std::make_shared<std::vector<std::uint8_t>>(std::size_t(n));
+                return [&r, &source, &target, mask](int y, std::uint8_t *row) {
+                    RotateRow(r, source, target, y, row, mask->data(), true);
+                };
+            };
+            RunRowsInPlace(boxY0, boxY1, threads, makeWorker,
+                           [&](int y) { return GetScanLine(y) + 3 * std::size_t(boxX0); });
+        } else {
+            auto makeWorker = [&]() -> TRowWorker {
+                return [&r, &source, &target, n](int y, std::uint8_t *buffer) {
+                    RotateRow(r, source, target, y, buffer, buffer + 3 * std::size_t(n), false);
+                };
+            };
+            RunRows(boxY0, boxY1, 4 * std::size_t(n), threads, makeWorker,
+                    [&](int y, const std::uint8_t *buffer) {
+                        store.Store(y, boxX0, boxX1, buffer, buffer + 3 * std::size_t(n));
+                        return !Progress(y - boxY0, boxY1 - boxY0);
+                    });
+        }
     }
     ProgressEnd();
     Changed();

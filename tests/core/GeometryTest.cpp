@@ -350,6 +350,11 @@ TEST(RotateFrom, SmoothingBlendsEdgesWithTheTargetsPixels)
             }
         EXPECT_EQ(target.GetPixelColor(28, 28), Grey(255));
         EXPECT_EQ(target.GetPixelColor(0, 0), Grey(0)) << "corner outside the turned square";
+        TPixelGraphic watched;
+        watched.SetSmoothRotate(smooth);
+        watched.SetOnProgress([](TPixelGraphic *, int, int, bool &) {});
+        watched.RotateFrom(true, source, 45);
+        EXPECT_EQ(FirstDifference(watched, target), "") << "rows stored in order give the same picture";
         if (smooth)
             EXPECT_GT(between, 40) << "edge pixels mixed with black";
         else
