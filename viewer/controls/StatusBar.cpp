@@ -156,7 +156,8 @@ protected:
             }
         } else if (Event->type() == QEvent::ApplicationStateChange &&
                    Watched == QCoreApplication::instance()) {
-            const bool Active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+            const bool Active = static_cast<QApplicationStateChangeEvent *>(Event)->applicationState() ==
+                                Qt::ApplicationActive;
             for (TmvStatusBar *Bar : HookedBars) {
                 if (Bar->UseMonitorDLL())
                     continue;

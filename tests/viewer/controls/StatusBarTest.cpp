@@ -330,6 +330,23 @@ TEST_F(StatusBarTest, LockKeyPanelsFollowTheKeyboard)
     QCoreApplication::sendEvent(Window, &Repeat);
     QCoreApplication::sendEvent(Window, &Repeat);
     EXPECT_EQ(CapsDrawn, 1);
+
+    // Switching to another application and back refreshes every lock panel; the first key after
+    // the switch redraws them all once more.
+    int AllDrawn = 0;
+    Bar.OnDrawPanel = [&](TmvStatusBar *, TmvStatusPanel *Panel, QPainter &, const QRect &) {
+        AllDrawn += Panel == Caps || Panel == Num;
+    };
+    QApplicationStateChangeEvent Away(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &Away);
+    QCoreApplication::processEvents();
+    EXPECT_GE(AllDrawn, 2);
+    const int AfterSwitch = AllDrawn;
+    QKeyEvent Other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(Window, &Other);
+    EXPECT_EQ(AllDrawn, AfterSwitch + 2);
+    QCoreApplication::sendEvent(Window, &Other);
+    EXPECT_EQ(AllDrawn, AfterSwitch + 2) << "only the first key after the switch";
 }
 
 TEST_F(StatusBarTest, MonitorLibraryIsOptional)

@@ -150,6 +150,19 @@ TEST_F(SystemTree, HiddenFolderIsAddedOnTheWayWhenSelected)
     EXPECT_EQ(View.Selection(), Inner);
 }
 
+TEST_F(SystemTree, NodesAddedOnTheWayUnderAnotherRootKeepTheirPath)
+{
+    View.SetRootFolder(TRootFolder::rfCustom);
+    View.SetCustomDir(Tree.Home);
+    View.SetShowHiddenDirs(false);
+    View.HandleNeeded();
+    EXPECT_FALSE(ChildTexts(Root()).contains(".hidden"));
+    const QString Inner = Tree.Path("home/.hidden/inner");
+    View.SetSelection(Inner);
+    EXPECT_EQ(View.Selection(), Inner) << "a node's list is absolute, whatever the root";
+    EXPECT_EQ(View.GetNodePath(View.currentItem()->parent()), Tree.Path("home/.hidden"));
+}
+
 TEST_F(SystemTree, RebuildKeepsTheSelection)
 {
     View.HandleNeeded();
@@ -297,6 +310,15 @@ TEST_F(SystemTree, ReadDelayHoldsBackLinkedControls)
     EXPECT_EQ(List.Paths, QStringList{Tree.Path("home/Pictures/Work")}) << "only the last change";
     EXPECT_EQ(View.WatchedPath(), Tree.Path("home/Pictures/Work"));
     View.SetListView(nullptr);
+}
+
+TEST_F(SystemTree, FirstSelectionIsWatchedAtOnce)
+{
+    View.SetReadDelay(500);
+    View.SetSelection(Tree.Path("home/Documents"));
+    View.HandleNeeded();
+    EXPECT_EQ(View.WatchedPath(), Tree.Path("home/Documents"))
+        << "the selection notified at once is followed on disk at once";
 }
 
 TEST_F(SystemTree, MissingNodeDataIsReported)
