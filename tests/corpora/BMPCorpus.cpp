@@ -5,6 +5,7 @@
 #include "corpora/Manifest.h"
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 
 #include <gtest/gtest.h>
@@ -73,5 +74,23 @@ TEST(BMPCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
         if (Load.Outcome == CorpusLoad::PixelGraphicError) {
             EXPECT_FALSE(Load.Message.empty()) << E.Path;
         }
+    }
+}
+
+TEST(BMPCorpus, PackedDIBsLoadThroughThePackedDIBReader)
+{
+    std::vector<CorpusEntry> Entries;
+    for (const CorpusEntry &E : CorpusEntries("bmp"))
+        if (E.Note.find("without BITMAPFILEHEADER") != std::string::npos)
+            Entries.push_back(E);
+    if (Entries.empty())
+        GTEST_SKIP() << "no packed DIBs in the bmp corpus in " << CorporaDir();
+    RegisterStandardFileFormats();
+    for (const CorpusEntry &E : Entries) {
+        TFileStream Stream(CorporaDir() + "/" + E.Path, TFileMode::fmOpenRead);
+        TPixelGraphic Graphic;
+        ASSERT_NE(PackedDIBReader(), nullptr);
+        EXPECT_NO_THROW(PackedDIBReader()(Stream, Graphic)) << E.Path;
+        EXPECT_FALSE(Graphic.GetEmpty()) << E.Path;
     }
 }

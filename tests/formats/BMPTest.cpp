@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 // The fixtures name only the fields that matter to each case.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -765,6 +766,29 @@ TEST_F(BMPTest, PackedDIBAndSpareWriterRoundTrip)
             Copy.LoadFromStream(S);
             ExpectSamePicture(*Original, Copy);
         }
+    }
+}
+
+TEST_F(BMPTest, PackedDIBReaderTakesTheHeaderKindFromItsSize)
+{
+    BmpFile Core{.Core = true, .Width = 2, .Height = 1, .BitCount = 1, .Palette = {R, B}};
+    Core.Pixels = Rows({{0b01000000}});
+    BmpFile V5{.HeaderSize = 124,
+               .Width = 2,
+               .Height = 1,
+               .BitCount = 16,
+               .Compression = 3,
+               .Masks = {0xF800, 0x07E0, 0x001F}};
+    V5.Pixels = Rows({Words16({0x07E0, 0xF800})});
+    for (const auto &[Name, File, Expected] :
+         {std::tuple{"core header", Core, std::vector<TColor>{R, B}},
+          std::tuple{"124-byte header", V5, std::vector<TColor>{G, R}}}) {
+        SCOPED_TRACE(Name);
+        const Bytes Encoded = File.Encode();
+        TMemoryStream S(Bytes(Encoded.begin() + 14, Encoded.end())); // no file header
+        TPixelGraphic G;
+        PackedDIBReader()(S, G);
+        EXPECT_EQ(CompareColors(G, {Expected}), "");
     }
 }
 
