@@ -1,0 +1,83 @@
+#pragma once
+// The display copy's builder: a thread that makes a screen-suited copy of the view's picture (a
+// palette the screen can show, or the library's own scaling at the size the picture takes on
+// screen) and hands it to the view as a posted event. The view may also run the build on its own
+// thread, synchronously.
+
+#include "imagelib/core/PixelGraphic.h"
+
+#include <QEvent>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Posted to the view when a build ends without being stopped. The event owns the copy until the
+// view takes it; a copy for an older build (Generation no longer the view's) is freed with the event.
+class TDisplayCopyReadyEvent : public QEvent
+{
+public:
+    TDisplayCopyReadyEvent(std::uint64_t Generation, std::unique_ptr<TPixelGraphic> Graphic);
+    static QEvent::Type EventType();
+    std::uint64_t Generation;
+    std::unique_ptr<TPixelGraphic> Graphic;
+};
+
+// Posted to the view as a build goes on: Stage counts the steps (1, 2, 3), Percent the current one.
+class TDisplayCopyProgressEvent : public QEvent
+{
+public:
+    TDisplayCopyProgressEvent(std::uint64_t Generation, int Stage, int Percent);
+    static QEvent::Type EventType();
+    std::uint64_t Generation;
+    int Stage;
+    int Percent;
+};
+
+class TCreatePaintPGThread : public QThread
+{
+public:
+    // An idle thread does nothing when started; the view keeps one so that a thread object exists.
+    explicit TCreatePaintPGThread(bool Idle);
+    // Stops the build and waits for it; frees what it still owns.
+    ~TCreatePaintPGThread() override;
+
+    // The work: runs on the thread unless idle, or on the caller's thread for a synchronous build.
+    void Build();
+
+    // Set up by the view before the build runs. -----------------------------------------------
+    QObject *Window = nullptr;             // receives the posted events
+    std::uint64_t Generation = 0;          // carried by every event of this build
+    bool StretchFirst = false;             // stretch the source into the 24-bit intermediate first
+    bool OptimalPalette = false;           // compute the 252 + 16 colour palette for the result
+    const TPixelGraphic *Source = nullptr; // the view's picture, read only
+    std::unique_ptr<TPixelGraphic> Result;
+    std::unique_ptr<TPixelGraphic> Intermediate; // only a 24-bit intermediate of its own
+    bool Post = true;                            // report through posted events
+    // Hand-over when not posting.
+    std::function<void(std::unique_ptr<TPixelGraphic>)> Done;
+
+    int Stage() const { return FStage; }
+    // Whether the build handed its copy over (posted or given to Done): the view then knows that
+    // a stopped thread left a result on its way.
+    bool HandedOver() const { return FHandedOver.load(); }
+    // Hooks the progress of a picture the build writes into to the thread's throttle.
+    void HookProgress(TPixelGraphic &Graphic);
+
+protected:
+    void run() override;
+
+private:
+    void Progress(int Step, int Max, bool &Abort);
+    bool Stopped() const;
+    void Remap(const TPixelGraphic &From);
+
+    const bool FIdle;
+    std::atomic<bool> FHandedOver{false};
+    int FStage = 1;
+    int FLastPercent = 0;
+    std::int64_t FLastTick = 0;
+};

@@ -1,0 +1,50 @@
+#include "ScreenInfo.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+const TScreenInfo *Installed = nullptr;
+
+int ScrollBarExtent()
+{
+    const QStyle *Style = QApplication::style();
+    return Style ? Style->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
+}
+
+} // namespace
+
+int TQtScreenInfo::ColorDepth() const
+{
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    return Screen ? Screen->depth() : 24;
+}
+
+int TQtScreenInfo::HorzScrollBarHeight() const
+{
+    return ScrollBarExtent();
+}
+
+int TQtScreenInfo::VertScrollBarWidth() const
+{
+    return ScrollBarExtent();
+}
+
+const TScreenInfo &ScreenInfo()
+{
+    static const TQtScreenInfo QtScreen;
+    return Installed ? *Installed : QtScreen;
+}
+
+TScreenInfoOverride::TScreenInfoOverride(const TScreenInfo &Info) : FPrevious(Installed)
+{
+    Installed = &Info;
+}
+
+TScreenInfoOverride::~TScreenInfoOverride()
+{
+    Installed = FPrevious;
+}

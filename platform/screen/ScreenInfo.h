@@ -1,0 +1,54 @@
+#pragma once
+// What the picture view needs to know about the screen: its colour depth and the size of the
+// scroll bars. The Qt implementation asks the primary screen and the application style each time;
+// tests install a fake to see how the view behaves on 4- and 8-bit screens.
+
+class TScreenInfo
+{
+public:
+    virtual ~TScreenInfo() = default;
+    // Bits per pixel of the screen (4, 8, 16, 24, 32).
+    virtual int ColorDepth() const = 0;
+    // Height of a horizontal scroll bar and width of a vertical one, in pixels.
+    virtual int HorzScrollBarHeight() const = 0;
+    virtual int VertScrollBarWidth() const = 0;
+};
+
+class TQtScreenInfo : public TScreenInfo
+{
+public:
+    int ColorDepth() const override;
+    int HorzScrollBarHeight() const override;
+    int VertScrollBarWidth() const override;
+};
+
+// A screen with fixed values.
+class TFakeScreenInfo : public TScreenInfo
+{
+public:
+    explicit TFakeScreenInfo(int Depth = 24, int ScrollBar = 16) : FDepth(Depth), FScrollBar(ScrollBar) {}
+    int ColorDepth() const override { return FDepth; }
+    int HorzScrollBarHeight() const override { return FScrollBar; }
+    int VertScrollBarWidth() const override { return FScrollBar; }
+    void SetColorDepth(int Depth) { FDepth = Depth; }
+
+private:
+    int FDepth;
+    int FScrollBar;
+};
+
+// The installed screen: the Qt one unless a test installed another. User-interface thread only.
+const TScreenInfo &ScreenInfo();
+
+// Installs Info for its lifetime and puts the previous one back after.
+class TScreenInfoOverride
+{
+public:
+    explicit TScreenInfoOverride(const TScreenInfo &Info);
+    ~TScreenInfoOverride();
+    TScreenInfoOverride(const TScreenInfoOverride &) = delete;
+    TScreenInfoOverride &operator=(const TScreenInfoOverride &) = delete;
+
+private:
+    const TScreenInfo *FPrevious;
+};

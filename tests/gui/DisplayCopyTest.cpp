@@ -1,0 +1,239 @@
+// The view's display copy: when one is made for the screen's depth and the stretch mode, how it
+// reaches the view from its thread, and that a copy for an older picture is never shown.
+#include "imagelib/gui/DisplayCopy.h"
+#include "ViewTestSupport.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kRed = RGB(255, 0, 0);
+constexpr TColor kBlue = RGB(0, 0, 255);
+
+// Paints until the view holds a display copy (its build runs on the thread).
+bool WaitForCopy(TPGImage &View)
+{
+    return QTest::qWaitFor(
+        [&] {
+            (void)GrabViewport(View);
+            return View.PeekDisplayCopy() != nullptr;
+        },
+        20000);
+}
+
+std::unique_ptr<TPixelGraphic> MakePaletted(TPGBitCount BitCount, TPaletteIdent Ident)
+{
+    auto Graphic = std::make_unique<TPixelGraphic>();
+    Graphic->SetSize(16, 8, BitCount);
+    Graphic->SetPaletteIdent(Ident);
+    return Graphic;
+}
+
+TEST(DisplayCopy, FastStretchOnATrueColourScreenNeverMakesACopy)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetStretch(sAlwaysKAR);
+    View->SetPixelGraphic(MakeSolid(300, 100, kRed));
+    (void)GrabViewport(*View);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+}
+
+TEST(DisplayCopy, SynchronousPreciseCopyFollowsThePaintBoxSize)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetUseThread(false);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetPixelGraphic(MakeSolid(200, 100, kBlue));
+    // The first paint already shows the copy, built inside the paint.
+    QImage Image = GrabViewport(*View);
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetBitCount(), pgbc24);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetWidth(), 100);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetHeight(), 50);
+    EXPECT_EQ(GrabbedColor(Image, 50, 25), kBlue);
+
+    View->resize(60, 60);
+    Image = GrabViewport(*View);
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetWidth(), 60);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetHeight(), 30);
+
+    // At its own size the picture needs no copy.
+    View->SetStretch(sNeverKAR);
+    (void)GrabViewport(*View);
+    EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+}
+
+TEST(DisplayCopy, WhenAPalettedScreenNeedsACopy)
+{
+    struct
+    {
+        const char *Name;
+        int Depth;
+        TPGBitCount BitCount;
+        TPaletteIdent Ident;
+        TPaletteIdent ViewPalette8; // Palette8BitSys8BitGraphic
+        bool Copy;
+        TPGBitCount CopyBitCount;
+    } const Cases[] = {
+        {"8bit_screen_true_colour", 8, pgbc24, pTrueColor, pOptimized252Sys16, true, pgbc8},
+        {"8bit_screen_source_palette", 8, pgbc8, pGray256, pSource, false, pgbc8},
+        {"8bit_screen_same_palette", 8, pgbc8, pGray256, pGray256, false, pgbc8},
+        {"8bit_screen_other_palette", 8, pgbc8, pGray256, pOptimized252Sys16, true, pgbc8},
+        {"4bit_screen_system_colours", 4, pgbc4, pSys16, pOptimized252Sys16, false, pgbc4},
+        {"4bit_screen_gray", 4, pgbc8, pGray256, pOptimized252Sys16, true, pgbc4},
+        {"4bit_screen_true_colour", 4, pgbc24, pTrueColor, pOptimized252Sys16, true, pgbc4},
+        {"24bit_screen_paletted", 24, pgbc8, pGray256, pOptimized252Sys16, false, pgbc8},
+    };
+    for (const auto &C : Cases) {
+        const TTestScreen Screen(C.Depth);
+        auto View = MakeShownView(60, 60);
+        View->SetUseThread(false);
+        View->SetPalette8BitSys8BitGraphic(C.ViewPalette8);
+        View->SetPixelGraphic(C.BitCount == pgbc24 ? MakeSolid(16, 8, kRed)
+                                                   : MakePaletted(C.BitCount, C.Ident));
+        (void)GrabViewport(*View);
+        const TPixelGraphic *Copy = View->PeekDisplayCopy();
+        ASSERT_EQ(Copy != nullptr, C.Copy) << C.Name;
+        if (!Copy)
+            continue;
+        EXPECT_EQ(Copy->GetBitCount(), C.CopyBitCount) << C.Name;
+        EXPECT_EQ(Copy->GetWidth(), 16) << C.Name;
+        if (C.Depth == 4) {
+            EXPECT_EQ(Copy->GetPaletteIdent(), pSys16) << C.Name;
+        }
+    }
+}
+
+TEST(DisplayCopy, ThreadedCopyArrivesAsAnEvent)
+{
+    const TTestScreen Screen(8);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakeSolid(64, 48, kRed));
+    (void)GrabViewport(*View);
+    ASSERT_TRUE(WaitForCopy(*View));
+    EXPECT_EQ(View->PeekDisplayCopy()->GetBitCount(), pgbc8);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetWidth(), 64);
+    // Lending the picture stops the (finished) thread but keeps the copy.
+    EXPECT_NE(View->GetPixelGraphic(), nullptr);
+    EXPECT_NE(View->PeekDisplayCopy(), nullptr);
+}
+
+TEST(DisplayCopy, ReduceOnLoadReplacesThePictureOnce)
+{
+    const TTestScreen Screen(8);
+    auto View = MakeShownView(100, 100);
+    View->SetReduceOnLoad(true);
+    View->SetPixelGraphic(MakeSolid(64, 48, kRed));
+    const TPixelGraphic *Loaded = View->PeekPixelGraphic();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            (void)GrabViewport(*View);
+            return View->PeekPixelGraphic() != Loaded;
+        },
+        20000));
+    const TPixelGraphic *Reduced = View->PeekPixelGraphic();
+    EXPECT_EQ(Reduced->GetBitCount(), pgbc8);
+    EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+    for (int I = 0; I < 5; ++I) {
+        (void)GrabViewport(*View);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(View->PeekPixelGraphic(), Reduced);
+    EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+}
+
+TEST(DisplayCopy, ReplacementOnLoadLaysTheViewOutAgain)
+{
+    // The copy is built for one paint box, the view is resized before it arrives; the reduced
+    // picture replaces the loaded one, and the view must show it, not a placeholder.
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetReduceOnLoad(true);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetPicBoxColor(QColor(255, 255, 0));
+    View->SetPixelGraphic(MakeSolid(200, 100, kBlue));
+    const TPixelGraphic *Loaded = View->PeekPixelGraphic();
+    (void)GrabViewport(*View);
+    View->resize(80, 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View->PeekPixelGraphic() != Loaded; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View->GetPictureWidth(), 100);
+    EXPECT_EQ(View->GetPictureHeight(), 50);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(80, 40));
+    const QImage Image = GrabViewport(*View);
+    EXPECT_EQ(GrabbedColor(Image, 40, 20), kBlue);
+}
+
+TEST(DisplayCopy, ACopyOfAnOlderBuildIsFreedUnseen)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetPixelGraphic(MakeSolid(200, 100, kBlue));
+    ASSERT_TRUE(WaitForCopy(*View));
+    // A late result of generation 0 (older than every build) holding a red picture.
+    QCoreApplication::postEvent(View.get(), new TDisplayCopyReadyEvent(0, MakeSolid(100, 50, kRed)));
+    QCoreApplication::postEvent(View.get(), new TDisplayCopyProgressEvent(0, 3, 50));
+    QCoreApplication::processEvents();
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetPixelColor(5, 5), kBlue);
+    EXPECT_EQ(View->ProgressStage(), 1);
+    EXPECT_EQ(GrabbedColor(GrabViewport(*View), 50, 25), kBlue);
+}
+
+TEST(DisplayCopy, APictureReplacedDuringItsBuildNeverShowsTheOldCopy)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetPicBoxColor(QColor(255, 255, 0));
+    for (int Round = 0; Round < 40; ++Round) {
+        View->SetPixelGraphic(MakeSolid(400, 200, kRed));
+        (void)GrabViewport(*View);
+        // Let the old build run for a moment, sometimes long enough to post its copy.
+        for (int I = 0; I < Round % 4; ++I) {
+            QThread::msleep(Round % 3);
+            QCoreApplication::processEvents();
+        }
+        View->SetPixelGraphic(MakeSolid(400, 200, kBlue));
+        bool SawRed = false;
+        const bool Arrived = QTest::qWaitFor(
+            [&] {
+                const QImage Image = GrabViewport(*View);
+                SawRed = SawRed || GrabbedColor(Image, 50, 25) == kRed;
+                return View->PeekDisplayCopy() != nullptr;
+            },
+            20000);
+        ASSERT_TRUE(Arrived) << "round " << Round;
+        EXPECT_FALSE(SawRed) << "round " << Round;
+        EXPECT_EQ(View->PeekDisplayCopy()->GetPixelColor(10, 10), kBlue) << "round " << Round;
+        EXPECT_EQ(GrabbedColor(GrabViewport(*View), 50, 25), kBlue) << "round " << Round;
+    }
+}
+
+TEST(DisplayCopy, ViewDestroyedWhileBuilding)
+{
+    const TTestScreen Screen(8);
+    for (int Round = 0; Round < 10; ++Round) {
+        auto View = MakeShownView(100, 100);
+        View->SetPixelGraphic(MakeSolid(300, 300, kRed));
+        (void)GrabViewport(*View);
+        if (Round % 2)
+            QThread::msleep(1);
+        View.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace

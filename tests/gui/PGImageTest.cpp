@@ -1,0 +1,275 @@
+// The picture view: ownership, layout on a real widget, loading and saving, and painting
+// (centring, tiling, mirroring) checked on the pixels of a grabbed view.
+#include "ViewTestSupport.h"
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kRed = RGB(255, 0, 0);
+constexpr TColor kBlue = RGB(0, 0, 255);
+
+TEST(PGImage, OwnsLendsAndCopies)
+{
+    TPGImage View;
+    auto Picture = MakeSolid(20, 10, kRed);
+    TPixelGraphic *Raw = Picture.get();
+    View.SetPixelGraphic(std::move(Picture));
+    EXPECT_EQ(View.GetPixelGraphic(), Raw);
+    EXPECT_EQ(View.GetPictureWidth(), 20);
+    EXPECT_EQ(View.GetPictureHeight(), 10);
+
+    const std::unique_ptr<TPixelGraphic> Copy = View.CopyPixelGraphic();
+    ASSERT_NE(Copy.get(), Raw);
+    EXPECT_EQ(Copy->GetWidth(), 20);
+    EXPECT_EQ(Copy->GetPixelColor(3, 3), kRed);
+
+    // The caller keeps its own picture; the view holds a copy.
+    const auto Mine = MakeSolid(7, 5, kBlue);
+    View.AssignPixelGraphic(Mine.get());
+    EXPECT_NE(View.PeekPixelGraphic(), Mine.get());
+    EXPECT_EQ(View.PeekPixelGraphic()->GetPixelColor(1, 1), kBlue);
+    EXPECT_EQ(View.GetPictureWidth(), 7);
+
+    View.SetPixelGraphic(nullptr);
+    EXPECT_TRUE(View.IsEmpty());
+    EXPECT_EQ(View.GetPictureWidth(), 0);
+}
+
+TEST(PGImage, ChangesToTheLentPictureLayTheViewOut)
+{
+    TPGImage View;
+    QSignalSpy Changes(&View, &TPGImage::OnPixelGraphicChange);
+    QSignalSpy AutoSizes(&View, &TPGImage::OnNewAutoSize);
+    View.SetPixelGraphic(MakeSolid(20, 10, kRed));
+    EXPECT_EQ(Changes.count(), 1);
+    // Fires although AutoSize is off, with the size the view would take.
+    ASSERT_EQ(AutoSizes.count(), 1);
+    EXPECT_EQ(AutoSizes[0][0].toInt(), 20 + 2 * View.frameWidth());
+    EXPECT_EQ(AutoSizes[0][1].toInt(), 10 + 2 * View.frameWidth());
+
+    TPixelGraphic *Lent = View.GetPixelGraphic();
+    Lent->BeginUpdate();
+    Lent->SetSize(30, 40, pgbc24);
+    Lent->EndUpdate();
+    EXPECT_EQ(View.GetPictureWidth(), 30);
+    EXPECT_EQ(View.GetPictureHeight(), 40);
+    EXPECT_EQ(View.GetPicBox()->size(), QSize(30, 40));
+    EXPECT_EQ(Changes.count(), 2);
+}
+
+TEST(PGImage, AutoSizeTakesThePictureSizeWithinLimits)
+{
+    TPGImage View;
+    View.setFrameShape(QFrame::NoFrame);
+    View.SetAutoSize(true);
+    View.SetPixelGraphic(MakeSolid(60, 30, kRed));
+    EXPECT_EQ(View.size(), QSize(60, 30));
+    View.SetAutoSizeMaxWidth(50);
+    // Too wide: the height makes room for the horizontal scroll bar.
+    EXPECT_EQ(View.size(), QSize(50, 30 + TQtScreenInfo().HorzScrollBarHeight()));
+}
+
+TEST(PGImage, StretchSetsThePaintBoxAndReportsZoom)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(200, 100);
+    QSignalSpy Zooms(View.get(), &TPGImage::OnZoomFactorChange);
+    View->SetPixelGraphic(MakeSolid(400, 100, kRed));
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(400, 100));
+    EXPECT_EQ(Zooms.count(), 0);
+
+    View->SetStretch(sAlwaysKAR);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(200, 50));
+    EXPECT_DOUBLE_EQ(View->EffectiveZoom(), 0.5);
+    EXPECT_EQ(Zooms.count(), 1);
+    View->SetStretch(sAlways);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(200, 100));
+    EXPECT_DOUBLE_EQ(View->EffectiveZoom(), -1.0);
+    View->SetStretch(sZoomKAR);
+    View->SetZoomFactor(0.25);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(100, 25));
+    // Coordinates between the paint box and the picture scale both ways.
+    EXPECT_EQ(View->PicBoxToPictureX(10), 40);
+    EXPECT_EQ(View->PictureToPicBoxY(99), 24);
+
+    // A resize arranges again.
+    View->SetStretch(sAlwaysKAR);
+    View->resize(100, 100);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(100, 25));
+}
+
+TEST(PGImage, LargePictureScrollsAndCentresItsScrollPosition)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakeSolid(300, 40, kRed));
+    EXPECT_TRUE(View->PictureScrollable());
+    EXPECT_EQ(View->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(View->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(View->horizontalScrollBar()->maximum(), 200);
+    EXPECT_EQ(View->horizontalScrollBar()->value(), 0);
+
+    View->SetCenter(true);
+    const int ClientHeight = 100 - TQtScreenInfo().HorzScrollBarHeight();
+    EXPECT_EQ(View->horizontalScrollBar()->value(), (300 - 100) / 2);
+    EXPECT_EQ(View->GetPicBox()->pos(), QPoint(-100, (ClientHeight - 40) / 2));
+}
+
+TEST(PGImage, CentredPictureWithFilledMargins)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 80);
+    View->SetColor(QColor(0, 255, 0));
+    View->SetPixelGraphic(MakePicture(20, 10, PatternColor));
+    View->SetCenter(true);
+    const QImage Image = GrabViewport(*View);
+    EXPECT_EQ(GrabbedColor(Image, 39, 35), RGB(0, 255, 0));
+    EXPECT_EQ(GrabbedColor(Image, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GrabbedColor(Image, 99, 79), RGB(0, 255, 0));
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X)
+            ASSERT_EQ(GrabbedColor(Image, 40 + X, 35 + Y), PatternColor(X, Y)) << X << "," << Y;
+}
+
+TEST(PGImage, FlipAndMirroredTilingDrawTheRightPixels)
+{
+    const TTestScreen Screen(24);
+    struct
+    {
+        const char *Name;
+        TTiling Tiling;
+        bool FlipH, FlipV;
+        int ViewSize; // 30: tiles drawn through the transform, 40: through mirrored copies
+    } const Cases[] = {
+        {"flip_horizontal_one_tile", tNone, true, false, 10},
+        {"flip_both_one_tile", tNone, true, true, 10},
+        {"repeat", tRepeat, false, false, 30},
+        {"mirror_3x3_transform", tMirror, false, false, 30},
+        {"mirror_4x4_copies", tMirror, false, false, 40},
+        {"mirror_horizontal_flipped", tMirrorHorizontal, false, true, 40},
+        {"mirror_vertical", tMirrorVertical, false, false, 40},
+    };
+    for (const auto &C : Cases) {
+        auto View = MakeShownView(C.ViewSize, C.ViewSize);
+        View->SetPixelGraphic(MakePicture(10, 10, PatternColor));
+        View->SetTiling(C.Tiling);
+        View->SetFlipHorizontal(C.FlipH);
+        View->SetFlipVertical(C.FlipV);
+        const QImage Image = GrabViewport(*View);
+        for (int Y = 0; Y < C.ViewSize; ++Y)
+            for (int X = 0; X < C.ViewSize; ++X) {
+                const int Column = X / 10, Row = Y / 10;
+                const bool MirrorColumns = C.Tiling == tMirrorHorizontal || C.Tiling == tMirror;
+                const bool MirrorRows = C.Tiling == tMirrorVertical || C.Tiling == tMirror;
+                const bool H = C.FlipH != (MirrorColumns && Column % 2 == 1);
+                const bool V = C.FlipV != (MirrorRows && Row % 2 == 1);
+                const int PX = H ? 9 - X % 10 : X % 10, PY = V ? 9 - Y % 10 : Y % 10;
+                ASSERT_EQ(GrabbedColor(Image, X, Y), PatternColor(PX, PY))
+                    << C.Name << " at " << X << "," << Y;
+            }
+    }
+}
+
+TEST(PGImage, EmptyViewShowsThePlaceholderFrame)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(60, 60);
+    View->SetColor(QColor(0, 255, 0));
+    View->SetPicBoxColor(QColor(255, 255, 0));
+    View->SetPicBoxFrameColor(QColor(0, 0, 0));
+    // A picture whose copy never arrives leaves the box empty; here the empty view's box is 0 x 0
+    // and only the margins show.
+    const QImage Image = GrabViewport(*View);
+    EXPECT_EQ(GrabbedColor(Image, 30, 30), RGB(0, 255, 0));
+}
+
+TEST(PGImage, LoadAndSave)
+{
+    RegisterStandardFileFormats();
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    const std::string Path = Dir.filePath("p.bmp").toStdString();
+    MakeSolid(12, 8, kBlue)->SaveToFile(Path);
+
+    TPGImage View;
+    View.SetShowHourGlass(false);
+    View.SetFileName(Path);
+    EXPECT_EQ(View.FileName(), Path);
+    EXPECT_EQ(View.GetPictureWidth(), 12);
+    EXPECT_EQ(View.PeekPixelGraphic()->GetPixelColor(2, 2), kBlue);
+    // The loaded picture is hooked: a change lays the view out again.
+    View.GetPixelGraphic()->SetSize(5, 5, pgbc24);
+    View.GetPixelGraphic()->Changed();
+    EXPECT_EQ(View.GetPictureWidth(), 5);
+
+    const std::string Saved = Dir.filePath("q.bmp").toStdString();
+    View.SaveToFile(Saved);
+    EXPECT_EQ(View.FileName(), Saved);
+
+    // A name without a file part leaves the view empty and takes the name.
+    const std::string Folder = Dir.path().toStdString() + "/";
+    View.LoadFromFile(Folder);
+    EXPECT_TRUE(View.IsEmpty());
+    EXPECT_EQ(View.FileName(), Folder);
+
+    TPGImage Empty;
+    try {
+        Empty.SaveToFile(Saved);
+        FAIL() << "saving an empty view";
+    } catch (const EPGEmpty &E) {
+        EXPECT_STREQ(E.what(), "PixelGraphic is empty");
+    }
+}
+
+TEST(PGImage, FailedLoadEmptiesTheViewAndReportsTheChangeFirst)
+{
+    RegisterStandardFileFormats();
+    TPGImage View;
+    View.SetShowHourGlass(false);
+    View.SetPixelGraphic(MakeSolid(4, 4, kRed));
+    int ChangesBeforeThrow = -1;
+    int Changes = 0;
+    QObject::connect(&View, &TPGImage::OnPixelGraphicChange, [&] { ++Changes; });
+    try {
+        View.SetFileName("/nonexistent/folder/missing.bmp");
+        FAIL() << "loading a missing file";
+    } catch (const std::exception &) {
+        ChangesBeforeThrow = Changes;
+    }
+    EXPECT_EQ(ChangesBeforeThrow, 1);
+    EXPECT_TRUE(View.IsEmpty());
+    EXPECT_TRUE(View.FileName().empty());
+    EXPECT_EQ(View.GetPictureWidth(), 0);
+}
+
+TEST(PGImage, PaintEventsFramePaint)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(30, 30);
+    View->SetPixelGraphic(MakeSolid(10, 10, kRed));
+    std::vector<std::string> Order;
+    QObject::connect(View.get(), &TPGImage::OnPainting, [&] { Order.push_back("painting"); });
+    QObject::connect(View.get(), &TPGImage::OnPaint, [&] { Order.push_back("paint"); });
+    (void)GrabViewport(*View);
+    ASSERT_GE(Order.size(), 2u);
+    EXPECT_EQ(Order[0], "painting");
+    EXPECT_EQ(Order[1], "paint");
+}
+
+TEST(PGImage, PaletteOutsideItsRangeIsRefused)
+{
+    TPGImage View;
+    EXPECT_THROW(View.SetPalette8BitSys24BitGraphic(pSource), EPixelGraphic);
+    EXPECT_THROW(View.SetPalette8BitSys8BitGraphic(pTrueColor), EPixelGraphic);
+    View.SetPalette8BitSys8BitGraphic(pSource);
+    EXPECT_EQ(View.Palette8BitSys8BitGraphic(), pSource);
+}
+
+} // namespace
