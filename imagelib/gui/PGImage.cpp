@@ -440,8 +440,9 @@ void TPGImage::DisplayChanged()
 void TPGImage::changeEvent(QEvent *Event)
 {
     QAbstractScrollArea::changeEvent(Event);
+    // A new style may bring scroll bars of another size.
     if (Event->type() == QEvent::StyleChange)
-        PictureChanged();
+        Arrange(true);
 }
 
 const std::vector<TColor> *TPGImage::GetPalette()

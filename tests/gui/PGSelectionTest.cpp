@@ -267,3 +267,29 @@ TEST(SelectionCursor, BusyCursorAsksNobody)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SelectionDrag, HoldingTheMouseBeyondTheViewScrollsOnWhileDraggingTheSelection)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakeSolid(400, 400, RGB(1, 2, 3)));
+    View->SetActionMode(amMoveSelection);
+    View->SetSelectionRect(10, 10, 20, 20);
+    View->SetSelection(true);
+    QWidget *Box = View->GetPicBox();
+    Press(Box, {15, 15});
+    ASSERT_EQ(View->DragState(), 2);
+    QCursor::setPos(View->viewport()->mapToGlobal(QPoint(150, 50)));
+    if (View->viewport()->mapFromGlobal(QCursor::pos()) != QPoint(150, 50))
+        GTEST_SKIP() << "this platform does not move the mouse";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View->horizontalScrollBar()->value() >= 10; }, 5000));
+    EXPECT_EQ(View->verticalScrollBar()->value(), 0);
+    Release(Box, {15, 15});
+    const int Stopped = View->horizontalScrollBar()->value();
+    QTest::qWait(150);
+    EXPECT_EQ(View->horizontalScrollBar()->value(), Stopped);
+}
+
+} // namespace
