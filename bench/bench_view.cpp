@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -65,7 +64,7 @@ void RunView(benchmark::State &State, bool UseThread)
         State.ResumeTiming();
         View.SetPixelGraphic(std::move(Picture));
         // The paint decides and starts the build; the copy arrives as an event.
-        View.viewport()->repaint();
+        (void)View.viewport()->grab();
         while (!View.PeekDisplayCopy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         benchmark::DoNotOptimize(View.PeekDisplayCopy());

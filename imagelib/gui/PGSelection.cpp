@@ -3,6 +3,7 @@
 #include "PGImage.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -437,7 +438,9 @@ void TPGImage::UpdateCursor(QWidget *Over, const QPoint &Pos)
 bool TPGImage::viewportEvent(QEvent *Event)
 {
     if (Event->type() == QEvent::MouseMove || Event->type() == QEvent::Enter) {
-        const QPoint Pos = viewport()->mapFromGlobal(QCursor::pos());
+        const QPoint Pos = Event->type() == QEvent::MouseMove
+                               ? static_cast<QMouseEvent *>(Event)->position().toPoint()
+                               : viewport()->mapFromGlobal(QCursor::pos());
         if (!FPicBox->geometry().contains(Pos))
             UpdateCursor(viewport(), Pos);
     }

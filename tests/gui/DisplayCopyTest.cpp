@@ -222,6 +222,26 @@ TEST(DisplayCopy, APictureReplacedDuringItsBuildNeverShowsTheOldCopy)
     }
 }
 
+TEST(DisplayCopy, KeptOldCopyStaysUntilItsSuccessorArrives)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetKeepOldPaintPixelGraphic(true);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetPixelGraphic(MakeSolid(200, 100, kRed));
+    ASSERT_TRUE(WaitForCopy(*View));
+    View->SetPixelGraphic(MakeSolid(200, 100, kBlue));
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetPixelColor(1, 1), kRed);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            (void)GrabViewport(*View);
+            return View->PeekDisplayCopy()->GetPixelColor(1, 1) == kBlue;
+        },
+        20000));
+}
+
 TEST(DisplayCopy, ViewDestroyedWhileBuilding)
 {
     const TTestScreen Screen(8);

@@ -247,6 +247,17 @@ TEST(SelectionCursor, CursorsFollowActionModeAndHostMayReplaceThem)
                      [](QCursor &Cursor) { Cursor = QCursor(Qt::CrossCursor); });
     MoveTo(Box, {35, 35}, Qt::NoButton);
     EXPECT_EQ(Box->cursor().shape(), Qt::CrossCursor);
+
+    // Outside the paint box the view asks its own event.
+    View->SetPixelGraphic(MakeSolid(20, 20, RGB(1, 2, 3)));
+    int ViewAsks = 0;
+    QObject::connect(View.get(), &TPGImage::OnSetCursor, [&](QCursor &Cursor) {
+        ++ViewAsks;
+        Cursor = QCursor(Qt::PointingHandCursor);
+    });
+    MoveTo(View->viewport(), {60, 60}, Qt::NoButton);
+    EXPECT_EQ(ViewAsks, 1);
+    EXPECT_EQ(View->viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(SelectionCursor, BusyCursorAsksNobody)
