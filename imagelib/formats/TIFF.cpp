@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 enum TIFFTag : std::uint16_t {
@@ -411,14 +415,45 @@ void InvertBytes(std::uint8_t *Row, std::size_t Count)
         Row[i] = std::uint8_t(~Row[i]);
 }
 
-// File R, G, B to picture B, G, R, in place.
-void SwapRedBlue(std::uint8_t *Row, std::size_t Pixels)
+// File R, G, B to picture B, G, R. The hot loop of true-colour files: where the processor has a
+// byte shuffle, five pixels move per instruction (each store's sixteenth byte is rewritten by the
+// next one).
+void CopyRowSwappingRedBlueScalar(const std::uint8_t *Src, std::uint8_t *Dest, std::size_t Pixels)
 {
-    for (std::size_t i = 0; i < Pixels; ++i, Row += 3) {
-        const std::uint8_t R = Row[0];
-        Row[0] = Row[2];
-        Row[2] = R;
+    for (std::size_t i = 0; i < Pixels; ++i, Src += 3, Dest += 3) {
+        Dest[0] = Src[2];
+        Dest[1] = Src[1];
+        Dest[2] = Src[0];
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void CopyRowSwappingRedBlueSSSE3(const std::uint8_t *Src, std::uint8_t *Dest,
+                                                                   std::size_t Pixels)
+{
+    const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::size_t i = 0;
+    for (; i + 6 <= Pixels; i += 5) {
+        const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Src + 3 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(Dest + 3 * i), _mm_shuffle_epi8(V, Order));
+    }
+    CopyRowSwappingRedBlueScalar(Src + 3 * i, Dest + 3 * i, Pixels - i);
+}
+
+bool HasSSSE3()
+{
+    static const bool Has = __builtin_cpu_supports("ssse3");
+    return Has;
+}
+#endif
+
+void CopyRowSwappingRedBlue(const std::uint8_t *Src, std::uint8_t *Dest, std::size_t Pixels)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasSSSE3())
+        return CopyRowSwappingRedBlueSSSE3(Src, Dest, Pixels);
+#endif
+    CopyRowSwappingRedBlueScalar(Src, Dest, Pixels);
 }
 
 void StoreRow32(const std::uint8_t *Src, std::uint8_t *Dest, std::size_t Pixels, bool CMYK)
@@ -544,9 +579,10 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     Graphic.SetSize(Width, Height, Depth);
     SetTIFFPalette(Graphic, Info, Info.SamplesPerPixel == 1 ? SampleBits : 24);
 
-    const bool FourSamples = Info.SamplesPerPixel == 4;
+    // Rows that change size or byte order on the way are read into a buffer first.
+    const bool Buffered = Info.SamplesPerPixel > 1;
     const std::uint32_t Photometric = Info.PhotometricInterpretation;
-    std::vector<std::uint8_t> RowBuffer(FourSamples ? std::size_t(RowBytes) : 0);
+    std::vector<std::uint8_t> RowBuffer(Buffered ? std::size_t(RowBytes) : 0);
     TCachedBytes Cached(File);
     std::int64_t Position = 0;
 
@@ -560,7 +596,7 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 Stream.SetPosition(File.Start + Position);
         }
         std::uint8_t *Line = Graphic.GetScanLine(r);
-        std::uint8_t *Target = FourSamples ? RowBuffer.data() : Line;
+        std::uint8_t *Target = Buffered ? RowBuffer.data() : Line;
         if (PackBits)
             UnpackBitsRow(Cached, Target, std::size_t(RowBytes), r);
         else
@@ -574,7 +610,7 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 InvertBytes(Line, std::size_t(RowBytes));
             break;
         case 24:
-            SwapRedBlue(Line, std::size_t(Width));
+            CopyRowSwappingRedBlue(RowBuffer.data(), Line, std::size_t(Width));
             break;
         default:
             StoreRow32(RowBuffer.data(), Line, std::size_t(Width), Photometric == 5);
