@@ -429,7 +429,7 @@ void CopyRowSwappingRedBlueScalar(const std::uint8_t *Src, std::uint8_t *Dest, s
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("ssse3"))) void CopyRowSwappingRedBlueSSSE3(const std::uint8_t *Src, std::uint8_t *Dest,
-                                                                   std::size_t Pixels)
+                                                                  std::size_t Pixels)
 {
     const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
     std::size_t i = 0;
