@@ -248,16 +248,18 @@ png_uint_16 FromBits8(int Value, int BitDepth)
     return png_uint_16((Value * Max + 127) / 255);
 }
 
-// libpng composes before it strips 16-bit samples and does not expand paletted or low-depth grey rows,
-// so the background is handed over in the file's own sample range.
-png_color_16 BackgroundInFileRange(TColor Color, int BitDepth)
+// The background as libpng wants it for a file that is not expanded: in the file's own sample range for
+// grey files of 1 to 8 bits and 8-bit colour, and in the 8-bit range for 16-bit files, whose samples
+// are stripped to 8 bits before they are composed.
+png_color_16 BackgroundForLibpng(TColor Color, int BitDepth)
 {
+    const int Depth = BitDepth == 16 ? 8 : BitDepth;
     const int R = GetRValue(Color), G = GetGValue(Color), B = GetBValue(Color);
     png_color_16 Bg{};
-    Bg.red = FromBits8(R, BitDepth);
-    Bg.green = FromBits8(G, BitDepth);
-    Bg.blue = FromBits8(B, BitDepth);
-    Bg.gray = FromBits8((R + G + B) / 3, BitDepth);
+    Bg.red = FromBits8(R, Depth);
+    Bg.green = FromBits8(G, Depth);
+    Bg.blue = FromBits8(B, Depth);
+    Bg.gray = FromBits8((R + G + B) / 3, Depth);
     return Bg;
 }
 
@@ -392,10 +394,13 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     // it is not asked for.
     const bool UseFileBackground = Transparent && PNGReadFileBackground && BackgroundChunk != nullptr;
     png_color_16 Background{};
-    if (UseFileBackground)
-        Background = *BackgroundChunk;
-    else if (Transparent)
-        Background = BackgroundInFileRange(Graphic.GetBackgroundColor(), H.BitDepth);
+    TColor FileBackgroundColor = 0;
+    if (UseFileBackground) {
+        FileBackgroundColor = ColorOfBackgroundChunk(*BackgroundChunk, H);
+        Background = H.BitDepth == 16 ? BackgroundForLibpng(FileBackgroundColor, 16) : *BackgroundChunk;
+    } else if (Transparent) {
+        Background = BackgroundForLibpng(Graphic.GetBackgroundColor(), H.BitDepth);
+    }
     const bool Compose = Transparent && H.ColorType != PNG_COLOR_TYPE_PALETTE;
 
     // Gamma as the file records it; a zero, negative or non-finite gAMA is no gamma at all.
@@ -427,7 +432,7 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         Fail(GetLangStr(33));
     }
     if (UseFileBackground)
-        Graphic.SetBackgroundColor(ColorOfBackgroundChunk(Background, H));
+        Graphic.SetBackgroundColor(FileBackgroundColor);
 
     bool Aborted = false;
     const int Height = Graphic.GetHeight();

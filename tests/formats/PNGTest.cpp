@@ -441,6 +441,34 @@ TEST_F(PNGTest, AlphaIsComposedOverTheChosenBackground)
     }
 }
 
+TEST_F(PNGTest, SixteenBitTransparencyShowsTheBackground)
+{
+    // libpng composes 16-bit files after cutting them to 8 bits, so the background must reach it in
+    // the 8-bit range: the opaque, half and fully transparent pixels prove it.
+    TPngFixture Rgba = Fixture(3, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA);
+    Rgba.Rows = {{0xC8, 0, 0x64, 0, 0x32, 0, 0xFF, 0xFF, 0xC8, 0, 0x64, 0,
+                  0x32, 0, 0x80, 0, 0xC8, 0, 0x64, 0,    0x32, 0, 0,    0}};
+    TPixelGraphic G;
+    G.SetBackgroundColor(RGB(0, 255, 0));
+    Decode(MakePng(Rgba), G);
+    EXPECT_EQ(G.GetPixelColor(0, 0), RGB(200, 100, 50));
+    EXPECT_NEAR(GetGValue(G.GetPixelColor(1, 0)), (100 * 128 + 255 * 127 + 127) / 255, 1);
+    EXPECT_EQ(G.GetPixelColor(2, 0), RGB(0, 255, 0));
+
+    // A 16-bit colour file whose white is transparent, over its own bKGD.
+    const png_color_16 White{0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+    const png_color_16 Blue{0, 0, 0, 0xFFFF, 0};
+    TPngFixture Rgb = Fixture(2, 1, 16, PNG_COLOR_TYPE_RGB);
+    Rgb.Rows = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x83, 0x83, 0x83, 0x83, 0x83, 0x83}};
+    Rgb.Transparent = &White;
+    Rgb.Background = &Blue;
+    TPixelGraphic T;
+    Decode(MakePng(Rgb), T);
+    EXPECT_EQ(T.GetPixelColor(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(T.GetPixelColor(1, 0), RGB(0x83, 0x83, 0x83));
+    EXPECT_EQ(T.GetBackgroundColor(), RGB(0, 0, 255));
+}
+
 TEST_F(PNGTest, GreyAlphaAndGreyTransparencyLoadAsGrey)
 {
     TPngFixture Ga = Fixture(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA);
