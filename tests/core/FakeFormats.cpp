@@ -169,6 +169,13 @@ void RegisterFakeFormats()
         RegisterFileFormatWriter(
             std::make_unique<TFakeWriter>("bwx", ColorResBit(pgcrBlackWhite), "TBWWriter"));
         RegisterFileFormatWriter(std::make_unique<TFakeWriter>("nowr", 0, "TNoResWriter"));
+        // The resolution sets of the JPEG, TGA and PGM writers.
+        RegisterFileFormatWriter(std::make_unique<TFakeWriter>(
+            "jpx", ColorResBit(pgcr256Grays) | ColorResBit(pgcr16M), "TJPXWriter"));
+        RegisterFileFormatWriter(std::make_unique<TFakeWriter>(
+            "tgx", ColorResBit(pgcr256Colors) | ColorResBit(pgcr16M), "TTGXWriter"));
+        RegisterFileFormatWriter(
+            std::make_unique<TFakeWriter>("pgx", ColorResBit(pgcr256Grays), "TPGXWriter"));
         RegisterFileFormatWriter(std::make_unique<TFailingWriter>());
         SetSpareBMPWriter(std::make_unique<TFakeWriter>("bmp", kAllColorRes, "TFakeWriter"));
         SetPackedDIBHandlers(&ReadPackedFake, &WritePackedFake);

@@ -336,6 +336,84 @@ TEST_F(LoadSave, StoredResolutionIsWrittenWithoutAsking)
     EXPECT_TRUE(Prompter.Texts.empty());
 }
 
+struct FallbackCase
+{
+    const char *What;
+    TPGBitCount Depth;
+    TPaletteIdent Ident;
+    const char *Extension;
+    TPGBitCount WrittenDepth;
+    TPaletteIdent WrittenIdent;
+    const char *Names; // current and written resolution in the warning
+};
+
+// A writer that cannot store the picture's resolution gets a converted copy at the first resolution
+// of the fallback row it can store; the picture itself is not changed.
+TEST_F(LoadSave, ColourResolutionFallback)
+{
+    const FallbackCase Cases[] = {
+        {"true colour to black and white only", pgbc24, pTrueColor, "bwx", pgbc1, pBlackWhite,
+         "(16.7 million colors).\r\rThe graphic will be saved with a different color resolution (black and "
+         "white)"},
+        {"16 greys to 256 greys or true colour", pgbc4, pGray16, "jpx", pgbc8, pGray256,
+         "(16 shades of gray).\r\rThe graphic will be saved with a different color resolution (256 shades of "
+         "gray)"},
+        {"16 system colours to 256 colours or true colour", pgbc4, pSys16, "tgx", pgbc8, pUnknown,
+         "(16 system colors).\r\rThe graphic will be saved with a different color resolution (256 colors)"},
+        {"2 colours to 256 greys only", pgbc1, pUnknown, "pgx", pgbc8, pGray256,
+         "(2 colors).\r\rThe graphic will be saved with a different color resolution (256 shades of gray)"},
+    };
+    for (const FallbackCase &C : Cases) {
+        TPixelGraphic G;
+        G.SetSize(6, 2, C.Depth);
+        if (C.Ident == pUnknown) {
+            G.SetPaletteCount(2);
+            G.SetPaletteEntry(0, RGB(200, 10, 10));
+            G.SetPaletteEntry(1, RGB(10, 10, 200));
+        } else {
+            G.SetPaletteIdent(C.Ident);
+        }
+        for (int x = 0; x < 6; ++x)
+            G.SetPixelColor(x, 0, RGB(40 * x, 40 * x, 40 * x));
+        const std::vector<std::uint8_t> Before(G.GetBits(), G.GetBits() + G.GetImageSize());
+
+        ScriptedPrompter Prompter(true);
+        G.SetSaveColorResWarningAction(pgwaOKBox);
+        TMemoryStream Stream;
+        G.SaveToStreamAs(Stream, C.Extension);
+        ASSERT_EQ(Prompter.Texts.size(), 1u) << C.What;
+        EXPECT_EQ(Prompter.LastButtons, TPromptButtons::OK);
+        EXPECT_NE(Prompter.Texts[0].find(C.Names), std::string::npos) << C.What << ": " << Prompter.Texts[0];
+
+        Stream.SetPosition(0);
+        TPixelGraphic Written;
+        Written.LoadFromStream(Stream);
+        EXPECT_EQ(Written.GetBitCount(), C.WrittenDepth) << C.What;
+        EXPECT_EQ(Written.GetPaletteIdent(), C.WrittenIdent) << C.What;
+        EXPECT_EQ(Written.GetWidth(), 6);
+        EXPECT_EQ(G.GetBitCount(), C.Depth) << C.What << ": the picture is not changed";
+        EXPECT_TRUE(std::equal(Before.begin(), Before.end(), G.GetBits())) << C.What;
+    }
+}
+
+TEST_F(LoadSave, IgnoredWarningWritesTheConvertedFileWithoutAsking)
+{
+    TempFolder Folder;
+    ScriptedPrompter Prompter(false);
+    TPixelGraphic G;
+    G.SetSize(4, 1, pgbc24);
+    G.SetPixel(1, 0, int(RGB(255, 255, 255)));
+    G.SetSaveColorResWarningAction(pgwaIgnore);
+    G.SaveToFile(Folder.File("i.bwx"));
+    EXPECT_TRUE(Prompter.Texts.empty());
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"i.bwx"});
+    TPixelGraphic Written;
+    Written.LoadFromFile(Folder.File("i.bwx"));
+    EXPECT_EQ(Written.GetPaletteIdent(), pBlackWhite);
+    EXPECT_EQ(Written.GetPixel(1, 0), 1);
+    EXPECT_EQ(Written.GetPixel(0, 0), 0);
+}
+
 // A failed save never destroys or truncates an existing file and leaves nothing behind.
 TEST_F(LoadSave, FailedSaveKeepsTheExistingFileAndLeavesNoTemporaryFile)
 {
