@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+. scripts/build-env.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target morvane
 exec ./build/default/viewer/morvane "$@"

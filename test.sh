@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+. scripts/build-env.sh
 
 jobs=$(nproc)
 cmake --preset asan >/dev/null
