@@ -316,3 +316,34 @@ TEST(PxMReader, BinaryPixmapRowsOfEveryWidthComeOutInTheirColours)
         EXPECT_TRUE(SameColors(Expected, G));
     }
 }
+
+TEST_F(TPxMSettings, SavingAPictureOfAnotherDepthWritesAConvertedCopy)
+{
+    RegisterStandardFileFormats();
+    TPixelGraphic Picture;
+    Picture.SetSize(8, 2, pgbc24);
+    for (int X = 0; X < 8; ++X) {
+        Picture.SetPixelColor(X, 0, RGB(X * 255 / 7, X * 255 / 7, X * 255 / 7));
+        Picture.SetPixelColor(X, 1, RGB(255 - X * 36, 0, X * 20));
+    }
+    Picture.SetSaveColorResWarningAction(pgwaIgnore);
+    const auto Before = ColorsOf(Picture);
+    struct Case
+    {
+        const char *Extension;
+        TPGBitCount BitCount;
+    };
+    for (const Case &C : {Case{"pbm", pgbc1}, Case{"pgm", pgbc8}}) {
+        SCOPED_TRACE(C.Extension);
+        TMemoryStream S;
+        Picture.SaveToStreamAs(S, C.Extension);
+        TPixelGraphic Back;
+        LoadBytes(Back, S.Data(), C.Extension);
+        EXPECT_EQ(Back.GetBitCount(), C.BitCount);
+        EXPECT_EQ(Back.GetWidth(), 8);
+        EXPECT_EQ(Back.GetPixelColor(0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(Back.GetPixelColor(7, 0), RGB(255, 255, 255));
+    }
+    EXPECT_EQ(Picture.GetBitCount(), pgbc24);
+    EXPECT_TRUE(SameColors(Before, Picture));
+}
