@@ -55,7 +55,8 @@ std::unique_ptr<TPixelGraphic> MakePhoto()
 
 // The two files, written once per run into the temporary folder and read once so that they sit in the
 // page cache.
-struct TFiles {
+struct TFiles
+{
     std::string Jpeg, Png;
     TFiles()
     {
@@ -104,8 +105,7 @@ void BM_LoadPNG(benchmark::State &State)
 
 // The reader alone into a picture that already holds pixel memory of the right size, as the plain
 // decodes below write into a buffer they already have.
-template <class Reader>
-void ReadIntoPicture(benchmark::State &State, const std::string &Name)
+template <class Reader> void ReadIntoPicture(benchmark::State &State, const std::string &Name)
 {
     TPixelGraphic G;
     {
@@ -184,8 +184,7 @@ void BM_PlainLibpng(benchmark::State &State)
     }
 }
 
-template <const char *Extension>
-void Save(benchmark::State &State)
+template <const char *Extension> void Save(benchmark::State &State)
 {
     RegisterStandardFileFormats();
     auto G = MakePhoto();
@@ -211,6 +210,10 @@ BENCHMARK(BM_LoadPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPNGIntoPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(Save, kJpg)->Name("BM_SaveJPEG")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(Save, kPng)->Name("BM_SavePNG")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_TEMPLATE(Save, kPng)
+    ->Name("BM_SavePNG")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

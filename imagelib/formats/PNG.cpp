@@ -31,6 +31,11 @@ constexpr png_uint_32 kMaxSide = 1000000;
 // Ancillary chunks: how many are kept, and how large one may grow when decompressed (iCCP, zTXt).
 constexpr png_uint_32 kMaxCachedChunks = 1000;
 constexpr png_alloc_size_t kMaxChunkBytes = 8000000;
+// Ancillary chunks the reader has no use for. libpng would read each into a buffer of the size the chunk
+// declares (or inflate it), whatever the data behind it, so they are skipped unread. Gamma is taken from
+// gAMA alone; sRGB and iCCP would otherwise stand in for it.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sRGB\0sPLT\0eXIf\0sCAL\0pCAL";
+constexpr int kSkippedChunkCount = 9;
 // Deflate cannot expand data more than about 1032 times, so image data smaller than its pixels divided
 // by this cannot hold the picture; such a header is refused before the picture is allocated.
 constexpr std::int64_t kMaxInflateRatio = 1040;
@@ -173,6 +178,7 @@ struct TPngReader
         png_set_user_limits(Png, kMaxSide, kMaxSide);
         png_set_chunk_cache_max(Png, kMaxCachedChunks);
         png_set_chunk_malloc_max(Png, kMaxChunkBytes);
+        png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     }
     ~TPngReader() { png_destroy_read_struct(&Png, &Info, nullptr); }
     TPngReader(const TPngReader &) = delete;

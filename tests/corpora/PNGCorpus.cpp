@@ -113,8 +113,8 @@ std::string ExpectedErrorPrefix(const std::string &Path)
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// The gamma libpng composes with: the file's own (gAMA, or sRGB), else none. The picture's Gamma cannot
-// tell, as a file without one gets the display gamma.
+// The gamma libpng composes with: the file's gAMA (the reader skips sRGB and iCCP), else none. The
+// picture's Gamma cannot tell, as a file without one gets the display gamma.
 double CompositionGamma(const std::string &Path)
 {
     std::FILE *F = std::fopen((CorporaDir() + "/" + Path).c_str(), "rb");
@@ -124,6 +124,8 @@ double CompositionGamma(const std::string &Path)
     png_infop Info = png_create_info_struct(Png);
     double FileGamma = 0;
     if (setjmp(png_jmpbuf(Png)) == 0) {
+        static constexpr png_byte kSkipped[] = "iCCP\0sRGB";
+        png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, kSkipped, 2);
         png_init_io(Png, F);
         png_read_info(Png, Info);
         if (png_get_gAMA(Png, Info, &FileGamma) == 0)

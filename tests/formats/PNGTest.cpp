@@ -688,6 +688,20 @@ TEST_F(PNGTest, HostileHeadersAreRefusedBeforeAllocating)
     EXPECT_GT(Wide.size(), 5u);
 }
 
+TEST_F(PNGTest, HugeTextChunkIsSkippedUnread)
+{
+    // A zTXt chunk that claims nearly a gigabyte in a file of a few hundred bytes.
+    TPngFixture F = Fixture(4, 4, 8, PNG_COLOR_TYPE_GRAY);
+    F.Rows.assign(4, Bytes(4, 7));
+    Bytes Data = MakePng(F);
+    const Bytes Chunk = {0x3A, 0x00, 0x00, 0x00, 'z', 'T', 'X', 't', 'k', 0, 0, 'x', 1, 2, 3, 4, 5, 6, 7, 8};
+    Data.insert(Data.begin() + std::ptrdiff_t(FindChunk(Data, "IDAT") - 8), Chunk.begin(), Chunk.end());
+    TPixelGraphic G;
+    G.SetReadWarningAction(pgwaIgnore);
+    const std::string Message = PngError([&] { Decode(Data, G); });
+    EXPECT_EQ(Message.rfind("PNG: ", 0), 0u) << Message;
+}
+
 TEST_F(PNGTest, AFullStreamGivesAWriteError)
 {
     TPixelGraphic G;
