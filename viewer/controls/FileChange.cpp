@@ -43,6 +43,16 @@ void TFileChangeThread::run()
 void TFileChangeThread::DoTerminate()
 {
     NotifyHandle.reset();
-    if (!StoppedFlag)
-        emit ChangeSignalled();
+    if (StoppedFlag)
+        return;
+    // Handed to the owner's thread rather than emitted here: emitted at once, a change seen
+    // before the owner connected (the handle exists from the constructor on) would reach no
+    // one, and the owner would never hear of it nor watch the folder again.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!StopRequested)
+                emit ChangeSignalled();
+        },
+        Qt::QueuedConnection);
 }

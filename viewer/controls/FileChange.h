@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -30,7 +31,11 @@ public:
     TFileChangeThread(const QString &Directory, bool WatchSubtree, std::uint32_t Filter);
     ~TFileChangeThread() override;
 
-    void Terminate() { requestInterruption(); }
+    void Terminate()
+    {
+        StopRequested = true;
+        requestInterruption();
+    }
     bool Stopped() const { return StoppedFlag; }
     // The errno when the folder could not be watched, else 0.
     int ExitCode() const { return ErrorCode; }
@@ -39,7 +44,8 @@ public:
     static constexpr int SliceMs = 10;
 
 signals:
-    // Emitted from the watcher's thread; connect queued to handle it in the user-interface thread.
+    // Emitted in the thread the watcher object belongs to (the user-interface thread), from its
+    // event loop: an owner that connects right after creating the watcher is always in time.
     void ChangeSignalled();
 
 protected:
@@ -53,5 +59,8 @@ private:
     const std::uint32_t Filter;
     std::unique_ptr<TChangeNotification> NotifyHandle;
     bool StoppedFlag = false;
+    // Terminate() was called; unlike the interruption request it still reads true after the
+    // thread ended, when a report made just before is delivered.
+    std::atomic<bool> StopRequested{false};
     int ErrorCode = 0;
 };

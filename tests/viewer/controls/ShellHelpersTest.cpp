@@ -5,7 +5,8 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSignalSpy>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,39 +110,84 @@ TEST_F(ShellHelpers, ContextMenuRunsTheChosenCommand)
         << "a dismissed menu was shown";
 }
 
+namespace {
+
+// Counts a watcher's reports. Waiting with QSignalSpy::wait would time out when the report came
+// before the wait started; the count is checked once the watcher is gone instead.
+class ReportCounter : public QObject
+{
+public:
+    explicit ReportCounter(TFileChangeThread *Thread)
+    {
+        connect(Thread, &TFileChangeThread::ChangeSignalled, this, [this] { ++Count; });
+    }
+    int Count = 0;
+};
+
+// A watcher posts its report before it deletes itself, so once it is gone every report it made
+// has been delivered. Generous, as a loaded machine may be slow to schedule the watcher.
+bool WaitUntilGone(const QPointer<TFileChangeThread> &Thread)
+{
+    return QTest::qWaitFor([&] { return Thread.isNull(); }, 10000);
+}
+
+TFileChangeThread *Watch(const QString &Folder)
+{
+    return new TFileChangeThread(Folder, false, static_cast<std::uint32_t>(TFileChangeKind::DirName));
+}
+
+} // namespace
+
 TEST(FileChangeThread, ReportsOneChangeOnce)
 {
     QTemporaryDir Temp;
-    QPointer<TFileChangeThread> Thread =
-        new TFileChangeThread(Temp.path(), false, static_cast<std::uint32_t>(TFileChangeKind::DirName));
-    QSignalSpy Spy(Thread.data(), &TFileChangeThread::ChangeSignalled);
+    QPointer<TFileChangeThread> Thread = Watch(Temp.path());
+    ReportCounter Reports(Thread);
     QDir(Temp.path()).mkdir("made");
-    EXPECT_TRUE(Spy.wait(2000));
+    ASSERT_TRUE(WaitUntilGone(Thread)) << "the watcher ends after a change and frees itself";
+    EXPECT_EQ(Reports.Count, 1);
+    QDir(Temp.path()).mkdir("more");
     QTest::qWait(50);
-    EXPECT_EQ(Spy.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Thread.isNull(); }, 2000)) << "the watcher frees itself";
+    EXPECT_EQ(Reports.Count, 1) << "one-shot";
+}
+
+TEST(FileChangeThread, OwnerThatConnectsAfterTheChangeIsStillTold)
+{
+    QTemporaryDir Temp;
+    QPointer<TFileChangeThread> Thread = Watch(Temp.path());
+    QDir(Temp.path()).mkdir("made");
+    Thread->wait(); // the change was seen and the thread ended before anyone connected
+    ReportCounter Reports(Thread);
+    ASSERT_TRUE(WaitUntilGone(Thread));
+    EXPECT_EQ(Reports.Count, 1);
+
+    QPointer<TFileChangeThread> Stopped = Watch(Temp.path());
+    QDir(Temp.path()).mkdir("again");
+    Stopped->wait();
+    ReportCounter StoppedReports(Stopped);
+    Stopped->Terminate();
+    ASSERT_TRUE(WaitUntilGone(Stopped));
+    EXPECT_EQ(StoppedReports.Count, 0) << "asked to stop before its report was handed over";
 }
 
 TEST(FileChangeThread, StoppedOrFailedWatcherReportsNothing)
 {
     QTemporaryDir Temp;
-    QPointer<TFileChangeThread> Stopped =
-        new TFileChangeThread(Temp.path(), false, static_cast<std::uint32_t>(TFileChangeKind::DirName));
-    QSignalSpy StoppedSpy(Stopped.data(), &TFileChangeThread::ChangeSignalled);
+    QPointer<TFileChangeThread> Stopped = Watch(Temp.path());
+    ReportCounter StoppedReports(Stopped);
     Stopped->Terminate();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Stopped.isNull(); }, 2000));
+    ASSERT_TRUE(WaitUntilGone(Stopped));
     QDir(Temp.path()).mkdir("made");
     QTest::qWait(50);
-    EXPECT_EQ(StoppedSpy.count(), 0);
+    EXPECT_EQ(StoppedReports.Count, 0);
 
-    QPointer<TFileChangeThread> Failed = new TFileChangeThread(
-        Temp.path() + "/missing", false, static_cast<std::uint32_t>(TFileChangeKind::DirName));
-    QSignalSpy FailedSpy(Failed.data(), &TFileChangeThread::ChangeSignalled);
+    QPointer<TFileChangeThread> Failed = Watch(Temp.path() + "/missing");
+    ReportCounter FailedReports(Failed);
     Failed->wait();
     EXPECT_TRUE(Failed->Stopped());
     EXPECT_NE(Failed->ExitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Failed.isNull(); }, 2000));
-    EXPECT_EQ(FailedSpy.count(), 0);
+    ASSERT_TRUE(WaitUntilGone(Failed));
+    EXPECT_EQ(FailedReports.Count, 0);
 }
 
 TEST(FileChangeThread, DeletedFolderIsReported)
@@ -149,10 +195,9 @@ TEST(FileChangeThread, DeletedFolderIsReported)
     QTemporaryDir Temp;
     const QString Dir = Temp.path() + "/gone";
     QDir().mkpath(Dir);
-    QPointer<TFileChangeThread> Thread =
-        new TFileChangeThread(Dir, false, static_cast<std::uint32_t>(TFileChangeKind::DirName));
-    QSignalSpy Spy(Thread.data(), &TFileChangeThread::ChangeSignalled);
+    QPointer<TFileChangeThread> Thread = Watch(Dir);
+    ReportCounter Reports(Thread);
     QDir(Dir).removeRecursively();
-    EXPECT_TRUE(Spy.wait(2000));
-    EXPECT_EQ(Spy.count(), 1);
+    ASSERT_TRUE(WaitUntilGone(Thread));
+    EXPECT_EQ(Reports.Count, 1) << "reported once";
 }
