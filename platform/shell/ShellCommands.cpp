@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,14 +96,24 @@ QString SystemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Creates info/<name>.trashinfo exclusively, so two deletions of equal names never share one.
-bool ReserveTrashName(const QString &InfoDir, const QString &Base, const QString &Original, QString *Name)
+bool Exists(const QByteArray &Path)
+{
+    struct stat Info;
+    return lstat(Path.constData(), &Info) == 0;
+}
+
+// Creates info/<name>.trashinfo exclusively, so two deletions of equal names never share one. A
+// name already taken in files/ (an item whose info file went missing) is passed over too.
+bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QString &Base,
+                      const QString &Original, QString *Name)
 {
     const QByteArray Info =
         "[Trash Info]\nPath=" + QUrl::toPercentEncoding(Original, "/") +
         "\nDeletionDate=" + QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toLatin1() + "\n";
     for (int Attempt = 1; Attempt < 10000; ++Attempt) {
         const QString Candidate = Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base).arg(Attempt);
+        if (Exists(QFile::encodeName(FilesDir + '/' + Candidate)))
+            continue;
         const QByteArray InfoPath = QFile::encodeName(InfoDir + '/' + Candidate + ".trashinfo");
         const int Fd = open(InfoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (Fd < 0) {
@@ -121,6 +132,20 @@ bool ReserveTrashName(const QString &InfoDir, const QString &Base, const QString
     }
     errno = EEXIST;
     return false;
+}
+
+// A trashed item never replaces another one that appeared under its name meanwhile.
+bool RenameWithoutReplacing(const QByteArray &From, const QByteArray &To)
+{
+    if (renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (Exists(To)) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(From.constData(), To.constData()) == 0;
 }
 
 } // namespace
@@ -145,14 +170,14 @@ bool MoveToTrash(const QString &Path, QString *Error)
     const QString Info = Trash + "/info";
     QString Name;
     if (!QDir().mkpath(Files) || !QDir().mkpath(Info) ||
-        !ReserveTrashName(Info, Source.fileName(), Source.absoluteFilePath(), &Name)) {
+        !ReserveTrashName(Files, Info, Source.fileName(), Source.absoluteFilePath(), &Name)) {
         if (Error)
             *Error = SystemError();
         return false;
     }
     const QByteArray From = QFile::encodeName(Source.absoluteFilePath());
     const QByteArray To = QFile::encodeName(Files + '/' + Name);
-    if (std::rename(From.constData(), To.constData()) == 0)
+    if (RenameWithoutReplacing(From, To))
         return true;
     const int Reason = errno;
     QFile::remove(Info + '/' + Name + ".trashinfo");

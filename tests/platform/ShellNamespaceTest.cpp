@@ -241,13 +241,22 @@ TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)
     ASSERT_TRUE(MoveToTrash(Tree.Path("home/sub/one.txt"), &Error)) << Error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/one.txt")));
     EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/one.txt.2")));
+    // An item left in the trash without its info file keeps its place.
+    Tree.WriteFile("share/Trash/files/two.txt", "orphan");
+    Tree.WriteFile("home/two.txt", "new");
+    ASSERT_TRUE(MoveToTrash(Tree.Path("home/two.txt"), &Error)) << Error.toStdString();
+    QFile Orphan(Tree.Path("share/Trash/files/two.txt"));
+    ASSERT_TRUE(Orphan.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Orphan.readAll(), "orphan");
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/two.txt.2")));
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/info/two.txt.2.trashinfo")));
     EXPECT_FALSE(MoveToTrash(Tree.Path("home/none.txt"), &Error));
     EXPECT_FALSE(Error.isEmpty());
 
     ItemIDListPtr Trash(SHGetSpecialFolderLocation(nullptr, CSIDL::BITBUCKET));
     std::shared_ptr<ShellFolder> Bin = Desktop->BindToObject(Trash.get());
     ASSERT_TRUE(Bin);
-    EXPECT_EQ(Names(Children(*Bin, SHCONTF::NONFOLDERS)).size(), 2);
+    EXPECT_EQ(Names(Children(*Bin, SHCONTF::NONFOLDERS)).size(), 4);
 }
 
 TEST_F(ShellNamespace, IconsAreSharedByKind)
