@@ -14,6 +14,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -296,6 +297,9 @@ void TmvSystemTreeView::Reset()
         StopWatching();
         setCurrentItem(nullptr);
         clear();
+        // Deselecting was a selection change that used up ReadNow; what the rebuild selects
+        // is still told at once.
+        ReadNow = true;
         ItemIDListPtr Base;
         if (RootFolderValue == TRootFolder::rfCustom)
             Base = ParseFolderPath(DesktopFolder.get(), CustomDirValue);
@@ -565,8 +569,9 @@ bool TmvSystemTreeView::SortAll(const std::function<int(QTreeWidgetItem *, QTree
 
 ItemIDListPtr TmvSystemTreeView::ParseFolderPath(ShellFolder *Folder, const QString &Path)
 {
-    // The shell's parse buffer held 260 characters.
-    if (!Folder || Path.isEmpty() || Path.size() > 260)
+    // Paths here reach PATH_MAX, far beyond the 260 characters other shells parse; a deep folder
+    // the user can open in the tree must be selectable by its path too.
+    if (!Folder || Path.isEmpty() || Path.size() >= PATH_MAX)
         return nullptr;
     return ItemIDListPtr(Folder->ParseDisplayName(GetOwnerWindow(), Path, nullptr));
 }
@@ -809,7 +814,31 @@ bool TmvSystemTreeView::RenameNode(QTreeWidgetItem *Node, const QString &NewName
     Data.RelativeIDList = std::move(Renamed);
     Data.AbsoluteIDList = std::move(Absolute);
     Node->setText(0, NewName);
+    ReaddressChildren(Node);
     return true;
+}
+
+void TmvSystemTreeView::ReaddressChildren(QTreeWidgetItem *Node)
+{
+    // Children already read still name the folder by its old name, in their lists and in the
+    // folder they were read from; left so, their paths would point at nothing (or at a new
+    // item of the old name) and commands on them would miss or hit the wrong item.
+    const TFolderNode *ParentNode = AsFolderNode(Node);
+    if (!ParentNode || !ParentNode->Data() || Node->childCount() == 0)
+        return;
+    const TFolderItemData &Parent = *ParentNode->Data();
+    const std::shared_ptr<ShellFolder> Folder = Parent.ShellFolder->BindToObject(Parent.RelativeIDList.get());
+    for (int Index = 0; Index < Node->childCount(); ++Index) {
+        TFolderNode *Child = AsFolderNode(Node->child(Index));
+        if (!Child || !Child->Data())
+            continue;
+        TFolderItemData &Data = *Child->Data();
+        if (Folder)
+            Data.ShellFolder = Folder;
+        if (ItemIDList *Absolute = ConcatItemIDLists(Parent.AbsoluteIDList.get(), Data.RelativeIDList.get()))
+            Data.AbsoluteIDList.reset(Absolute);
+        ReaddressChildren(Child);
+    }
 }
 
 void TmvSystemTreeView::DeleteNode(QTreeWidgetItem *Node)

@@ -156,6 +156,7 @@ private:
     void StopWatching();
     void FolderChanged();
     void DoAutoScroll(QPoint Position);
+    void ReaddressChildren(QTreeWidgetItem *Node);
     QTreeWidgetItem *WatchedNode() const;
     QIcon NodeIcon(int Normal, int Open, int Overlay);
 

@@ -8,6 +8,10 @@
 
 namespace {
 
+// How long a test waits for the watcher and the read delay. Generous, because a loaded machine
+// may take its time to schedule the watcher's thread; a passing wait ends as soon as it holds.
+constexpr int WatchTimeoutMs = 10000;
+
 QStringList ChildTexts(QTreeWidgetItem *Node)
 {
     QStringList Result;
@@ -122,6 +126,17 @@ TEST_F(SystemTree, SelectionByPathAndBack)
     EXPECT_EQ(View.Selection(), "") << "a virtual folder has no path";
     View.setCurrentItem(Root());
     EXPECT_EQ(View.Selection(), Tree.Path("home/Desktop"));
+}
+
+TEST_F(SystemTree, DeepFolderIsSelectedByItsPath)
+{
+    QString Deep = Tree.Path("home/Documents");
+    while (Deep.size() <= 400)
+        Deep += "/a-folder-name-of-some-length";
+    ASSERT_TRUE(QDir().mkpath(Deep));
+    View.HandleNeeded();
+    View.SetSelection(Deep);
+    EXPECT_EQ(View.Selection(), Deep) << "longer than the 260 characters of other shells";
 }
 
 TEST_F(SystemTree, SelectionBeforeTheWindowIsAppliedByTheFirstRebuild)
@@ -262,6 +277,25 @@ TEST_F(SystemTree, RenameInPlace)
     EXPECT_TRUE(QFileInfo(Tree.Path("home/Pictures/Job")).isDir());
 }
 
+TEST_F(SystemTree, RenamedFolderKeepsItsChildrenReachable)
+{
+    View.HandleNeeded();
+    View.SetSelection(Tree.Path("home/Pictures/Holiday"));
+    QTreeWidgetItem *Holiday = View.currentItem();
+    QTreeWidgetItem *Pictures = Holiday->parent();
+    ASSERT_TRUE(View.RenameNode(Pictures, "Photos"));
+    EXPECT_EQ(View.Selection(), Tree.Path("home/Photos/Holiday")) << "children follow the new name";
+    EXPECT_TRUE(View.RenameNode(Holiday, "Trip"));
+    EXPECT_TRUE(QFileInfo(Tree.Path("home/Photos/Trip")).isDir());
+    QDir().mkpath(Tree.Path("home/Photos/Work/Inner"));
+    QTreeWidgetItem *Work = ChildNamed(Pictures, "Work");
+    ASSERT_TRUE(Work);
+    EXPECT_TRUE(View.ExpandNode(Work)) << "a child not read yet is read from the renamed folder";
+    EXPECT_EQ(ChildTexts(Work), QStringList{"Inner"});
+    EXPECT_EQ(View.GetNodePath(Work->child(0)), Tree.Path("home/Photos/Work/Inner"));
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
 TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
 {
     View.HandleNeeded();
@@ -269,25 +303,28 @@ TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
     View.SetSelection(Pictures);
     QTreeWidgetItem *Node = View.currentItem();
     ASSERT_TRUE(View.ExpandNode(Node));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, WatchTimeoutMs));
 
     QDir(Pictures).mkdir("Archive");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Archive"); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Archive"); }, WatchTimeoutMs));
     EXPECT_EQ(ChildTexts(View.currentItem()), (QStringList{"Archive", "Holiday", "Work"}))
         << "in the shell's order";
     EXPECT_TRUE(View.currentItem()->isExpanded());
     EXPECT_EQ(View.Selection(), Pictures);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, 2000)) << "watched again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, WatchTimeoutMs))
+        << "watched again";
     QDir(Pictures).rename("Holiday", "Trip");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Trip"); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("Trip"); }, WatchTimeoutMs));
     EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Holiday"));
 
     // The selected folder itself goes away: its parent is refreshed and selected.
     View.SetSelection(Pictures + "/Trip");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures + "/Trip"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures + "/Trip"; }, WatchTimeoutMs));
     QDir(Pictures + "/Trip").removeRecursively();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return View.Selection() == Pictures; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View.Selection() == Pictures; }, WatchTimeoutMs));
     EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Trip"));
 }
 
@@ -306,10 +343,21 @@ TEST_F(SystemTree, ReadDelayHoldsBackLinkedControls)
     View.SetSelection(Tree.Path("home/Pictures"));
     View.SetSelection(Tree.Path("home/Pictures/Work"));
     EXPECT_TRUE(List.Paths.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !List.Paths.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !List.Paths.isEmpty(); }, WatchTimeoutMs));
     EXPECT_EQ(List.Paths, QStringList{Tree.Path("home/Pictures/Work")}) << "only the last change";
     EXPECT_EQ(View.WatchedPath(), Tree.Path("home/Pictures/Work"));
     View.SetListView(nullptr);
+}
+
+TEST_F(SystemTree, SelectionRestoredByARebuildIsWatchedAtOnce)
+{
+    View.HandleNeeded();
+    const QString Work = Tree.Path("home/Pictures/Work");
+    View.SetSelection(Work);
+    View.SetReadDelay(500);
+    View.SetShowFiles(true);
+    EXPECT_EQ(View.Selection(), Work);
+    EXPECT_EQ(View.WatchedPath(), Work) << "selection changes during a rebuild skip the read delay";
 }
 
 TEST_F(SystemTree, FirstSelectionIsWatchedAtOnce)
