@@ -9,23 +9,12 @@
 #include "Prompter.h"
 #include "SafeFileWrite.h"
 #include "Stream.h"
+#include "UpdateBracket.h"
 
 #include <array>
 #include <cmath>
 
 namespace {
-
-class TUpdateBracket
-{
-public:
-    explicit TUpdateBracket(TPixelGraphic &Graphic) : FGraphic(Graphic) { FGraphic.BeginUpdate(); }
-    ~TUpdateBracket() { FGraphic.EndUpdate(); }
-    TUpdateBracket(const TUpdateBracket &) = delete;
-    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-    TPixelGraphic &FGraphic;
-};
 
 // For each resolution a picture can have, the resolutions to try in order when a writer cannot
 // store it: the nearest in colour first.
@@ -163,7 +152,7 @@ void TPixelGraphic::LoadFromStream(TStream &Stream)
 
 void TPixelGraphic::LoadFromStreamAs(TStream &Stream, const std::string &Extension, int ImageIndex)
 {
-    TUpdateBracket Update(*this);
+    TPGUpdateBracket Update(*this);
     SetSize(0, 0, pgbc24);
     FGamma = ScreenGamma;
     try {
@@ -277,7 +266,7 @@ void TPixelGraphic::LoadFromPackedDIB(TStream &Stream)
     const TPackedDIBReader Reader = PackedDIBReader();
     if (!Reader)
         throw EPixelGraphic(FormatLangStr(16, "PackedDIBReader"));
-    TUpdateBracket Update(*this);
+    TPGUpdateBracket Update(*this);
     SetSize(0, 0, pgbc24);
     try {
         Reader(Stream, *this);

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "LangStr.h"
 #include "LibSettings.h"
+#include "UpdateBracket.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,19 +27,6 @@ int ColorTableSizeOf(TPGBitCount BitCount)
     }
     return 0;
 }
-
-// Nested updates fire the change hook once, when the outermost bracket closes (also on failure).
-class TUpdateBracket
-{
-public:
-    explicit TUpdateBracket(TPixelGraphic &Graphic) : FGraphic(Graphic) { FGraphic.BeginUpdate(); }
-    ~TUpdateBracket() { FGraphic.EndUpdate(); }
-    TUpdateBracket(const TUpdateBracket &) = delete;
-    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-    TPixelGraphic &FGraphic;
-};
 
 } // namespace
 
@@ -405,7 +393,7 @@ void TPixelGraphic::Assign(const TPixelGraphic *Source)
 {
     if (Source == this)
         return;
-    TUpdateBracket Update(*this);
+    TPGUpdateBracket Update(*this);
     if (!Source) {
         SetSize(0, 0, pgbc24);
         return;

@@ -5,6 +5,7 @@
 
 #include "PixelGraphic.h"
 #include "PixelRows.h"
+#include "UpdateBracket.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,18 +186,6 @@ private:
     bool FOld;
 };
 
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(TPixelGraphic &G) : FG(G) { G.BeginUpdate(); }
-    ~TUpdateGuard() { FG.EndUpdate(); }
-    TUpdateGuard(const TUpdateGuard &) = delete;
-    TUpdateGuard &operator=(const TUpdateGuard &) = delete;
-
-private:
-    TPixelGraphic &FG;
-};
-
 } // namespace
 
 void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long double Angle)
@@ -207,7 +196,7 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
         RotateFrom(FitSize, copy, Angle);
         return;
     }
-    TUpdateGuard update(*this);
+    TPGUpdateBracket update(*this);
     if (!std::isfinite(Angle))
         return;
     const int sw = Source.GetWidth(), sh = Source.GetHeight();

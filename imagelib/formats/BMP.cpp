@@ -5,6 +5,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
 #include <array>
@@ -375,22 +376,6 @@ void FlipRows(TPixelGraphic &Graphic)
                          Graphic.GetScanLine(Height - 1 - j));
 }
 
-// Fires OnProgressEnd however the read ends.
-struct TProgressScope
-{
-    TPixelGraphic &Graphic;
-    explicit TProgressScope(TPixelGraphic &G) : Graphic(G) { Graphic.ProgressStart(); }
-    ~TProgressScope()
-    {
-        try {
-            Graphic.ProgressEnd();
-        } catch (...) {
-        }
-    }
-    TProgressScope(const TProgressScope &) = delete;
-    TProgressScope &operator=(const TProgressScope &) = delete;
-};
-
 // Reads a DIB from the stream's position. PixelOffset, when given, is where the file header says the
 // pixels start; it is used only when it lies after the colour table and inside the stream.
 void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
@@ -405,8 +390,9 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     const std::int64_t Width = H.Width;
     const std::int64_t Height = H.Height();
     const TPGBitCount Depth = PictureBitCount(H.BitCount);
-    const std::int64_t MemoryBytes = RowBytes(BitsPerPixelOf(Depth), Width) * Height;
-    if (Width > INT32_MAX || Height > INT32_MAX || MemoryBytes > kMaxImageBytes)
+    // Divided, not multiplied: the row size times a height near 2^31 passes 64 bits.
+    if (Width > INT32_MAX || Height > INT32_MAX ||
+        (Height > 0 && RowBytes(BitsPerPixelOf(Depth), Width) > kMaxImageBytes / Height))
         RaiseBMP(FormatLangStr(41, "Width x Height"));
 
     // Bit-field masks: in the header of the longer kinds, else right after a 40-byte header.

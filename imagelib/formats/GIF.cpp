@@ -4,6 +4,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
 #include <array>
@@ -295,18 +296,6 @@ void PutPixel(std::uint8_t *Line, int X, TPGBitCount BitCount, int Value)
         break;
     }
 }
-
-class TProgressScope
-{
-public:
-    explicit TProgressScope(TPixelGraphic &AGraphic) : Graphic(AGraphic) { Graphic.ProgressStart(); }
-    ~TProgressScope() { Graphic.ProgressEnd(); }
-    TProgressScope(const TProgressScope &) = delete;
-    TProgressScope &operator=(const TProgressScope &) = delete;
-
-private:
-    TPixelGraphic &Graphic;
-};
 
 void LoadWholeStream(TStream &Stream, std::vector<std::uint8_t> &Data)
 {

@@ -6,6 +6,7 @@
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
 #include <array>
@@ -499,18 +500,6 @@ void SetTIFFPalette(TPixelGraphic &Graphic, const TTIFFImageInfo &Info, int Bits
             RaiseTIFF(Bits == 4 ? "Unsupported 4 Bits/Pixel" : "Unsupported 8 Bits/Pixel");
     }
 }
-
-class TProgressScope
-{
-public:
-    explicit TProgressScope(TPixelGraphic &AGraphic) : Graphic(AGraphic) { Graphic.ProgressStart(); }
-    ~TProgressScope() { Graphic.ProgressEnd(); }
-    TProgressScope(const TProgressScope &) = delete;
-    TProgressScope &operator=(const TProgressScope &) = delete;
-
-private:
-    TPixelGraphic &Graphic;
-};
 
 } // namespace
 

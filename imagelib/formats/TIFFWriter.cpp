@@ -5,6 +5,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
 #include <cstring>
@@ -200,18 +201,6 @@ void BuildFileRow(const TPixelGraphic &Graphic, const TImageLayout &L, int Y, st
         Out[2] = Line[0];
     }
 }
-
-class TProgressScope
-{
-public:
-    explicit TProgressScope(TPixelGraphic &AGraphic) : Graphic(AGraphic) { Graphic.ProgressStart(); }
-    ~TProgressScope() { Graphic.ProgressEnd(); }
-    TProgressScope(const TProgressScope &) = delete;
-    TProgressScope &operator=(const TProgressScope &) = delete;
-
-private:
-    TPixelGraphic &Graphic;
-};
 
 [[noreturn]] void RaiseWriter(const std::string &Text)
 {

@@ -6,6 +6,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/core/UpdateBracket.h"
 #include "imagelib/formats/StandardFormats.h"
 
 #include <QClipboard>
@@ -49,12 +50,7 @@ std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic)
 
 void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data)
 {
-    Graphic.BeginUpdate();
-    struct TEndUpdate
-    {
-        TPixelGraphic &G;
-        ~TEndUpdate() { G.EndUpdate(); }
-    } EndUpdate{Graphic};
+    TPGUpdateBracket Update(Graphic);
 
     try {
         if (Data && Data->hasFormat(kClipboardDIBMimeType)) {

@@ -3,6 +3,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/LibSettings.h"
+#include "imagelib/core/UpdateBracket.h"
 
 #include <QPainter>
 
@@ -137,12 +138,7 @@ void CopyQImage(const QImage &Image, TPixelGraphic &Graphic)
 
 void QImageToPixelGraphic(const QImage &Image, TPixelGraphic &Graphic)
 {
-    Graphic.BeginUpdate();
-    struct TEndUpdate
-    {
-        TPixelGraphic &G;
-        ~TEndUpdate() { G.EndUpdate(); }
-    } EndUpdate{Graphic};
+    TPGUpdateBracket Update(Graphic);
 
     try {
         if (Image.isNull())

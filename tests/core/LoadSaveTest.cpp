@@ -195,6 +195,28 @@ TEST_F(LoadSave, ReaderFailureLeavesAnEmptyPicture)
     EXPECT_EQ(G.GetPaletteCount(), 0);
 }
 
+TEST_F(LoadSave, ChangeHookThatThrowsReachesTheCallerWithoutEndingTheProgram)
+{
+    struct HookError
+    {
+    };
+    TPixelGraphic G;
+    G.SetOnPixelGraphicChange([](TPixelGraphic *) { throw HookError{}; });
+    // While the reader's error unwinds, the hook's own error cannot leave the closing bracket.
+    TMemoryStream Failing(std::vector<std::uint8_t>{'F', 'A', 'I', 'L', 0, 0});
+    EXPECT_THROW(G.LoadFromStream(Failing), EPGBMPFileFormatReader);
+    EXPECT_TRUE(G.GetEmpty());
+    // Otherwise it reaches the caller, once the bracket has closed.
+    TPixelGraphic Source;
+    MakeSample(Source);
+    EXPECT_THROW(G.Assign(&Source), HookError);
+    EXPECT_EQ(G.GetWidth(), Source.GetWidth());
+    int Changes = 0;
+    G.SetOnPixelGraphicChange([&](TPixelGraphic *) { ++Changes; });
+    G.SetSize(1, 1, pgbc24);
+    EXPECT_EQ(Changes, 1); // both brackets closed, so changes are announced again
+}
+
 TEST_F(LoadSave, LoadRecognisesThePalette)
 {
     TPixelGraphic Sample;

@@ -566,6 +566,12 @@ std::vector<ErrorCase> ErrorCases()
     }
     {
         BmpFile F = Base();
+        F.Width = 0x7FFFFFFF;
+        F.Height = 0x7FFFFFFF;
+        Add("row size times height past 64 bits", F, "BMP: Width x Height out of range");
+    }
+    {
+        BmpFile F = Base();
         F.Width = -2;
         Add("negative width", F, "BMP: Negative width");
     }

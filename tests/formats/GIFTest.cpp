@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,6 +371,18 @@ TEST(GIFTest, ReadImageReportsWhatGetInfoReports)
         } catch (const EPixelGraphic &E) {
             EXPECT_EQ(std::string(E.what()), C.Message);
         }
+    }
+}
+
+TEST(GIFTest, FailingProgressEndHandlerDoesNotHideTheReadError)
+{
+    TPixelGraphic G;
+    G.SetOnProgressEnd([](TPixelGraphic *) { throw std::runtime_error("handler"); });
+    try {
+        ReadGif(ThreeImages(), G, 3);
+        ADD_FAILURE() << "an index past the last image was read";
+    } catch (const EPixelGraphic &E) {
+        EXPECT_STREQ(E.what(), "Index out of bounds");
     }
 }
 
