@@ -1,6 +1,9 @@
 #include "viewer/controls/SystemTreeView.h"
 #include "common/ShellTestTree.h"
+#include "viewer/controls/ItemProp.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +60,7 @@ protected:
         View.ErrorBox = [this](const QString &Text) { Errors << Text; };
         View.SetReadDelay(0);
     }
+    ~SystemTree() override { SetShellMenuRunner(nullptr); }
 
     QTreeWidgetItem *Root() { return View.topLevelItem(0); }
     QTreeWidgetItem *HomeNode() { return ChildNamed(Root(), "Home"); }
@@ -294,6 +298,42 @@ TEST_F(SystemTree, RenamedFolderKeepsItsChildrenReachable)
     EXPECT_EQ(ChildTexts(Work), QStringList{"Inner"});
     EXPECT_EQ(View.GetNodePath(Work->child(0)), Tree.Path("home/Photos/Work/Inner"));
     EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(SystemTree, RightClickSelectsTheNodeAndOffersTheMenuOfItsMethod)
+{
+    QStringList Shown;
+    SetShellMenuRunner([&](QMenu &Menu, QPoint) -> QAction * {
+        for (QAction *Action : Menu.actions())
+            Shown << Action->text();
+        return nullptr;
+    });
+    View.resize(300, 400);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    auto RightClick = [&](QTreeWidgetItem *Node) {
+        const QPoint At = View.visualItemRect(Node).center();
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, At, View.viewport()->mapToGlobal(At));
+        QCoreApplication::sendEvent(View.viewport(), &Event);
+    };
+    QTreeWidgetItem *Desk = ChildNamed(Root(), "DeskFolder");
+    ASSERT_TRUE(Desk);
+    RightClick(Desk);
+    EXPECT_EQ(View.currentItem(), Desk);
+    EXPECT_EQ(Shown, (QStringList{"&Open", "&Delete", "P&roperties"})) << "the shell's menu of the item";
+
+    QMenu UserMenu;
+    View.SetPopupMenu(&UserMenu);
+    Shown.clear();
+    View.SetPopupMenuMethod(TPopupMenuMethod::pmmNone);
+    RightClick(HomeNode());
+    EXPECT_TRUE(Shown.isEmpty());
+    EXPECT_FALSE(UserMenu.isVisible());
+    View.SetPopupMenuMethod(TPopupMenuMethod::pmmUser);
+    RightClick(HomeNode());
+    EXPECT_TRUE(Shown.isEmpty());
+    EXPECT_TRUE(UserMenu.isVisible()) << "the control's own menu";
+    UserMenu.close();
 }
 
 TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
