@@ -76,6 +76,8 @@ struct tGifFileFormatReader::TGifWalk
 
     std::size_t Size() const { return Data.size(); }
     std::size_t Left() const { return Cursor < Data.size() ? Data.size() - Cursor : 0; }
+    // The byte at the cursor; may be the end of the data, where only a copy of 0 bytes may start.
+    const std::uint8_t *Here() const { return Data.data() + std::min(Cursor, Data.size()); }
     void Advance(std::size_t N) { Cursor = std::min(Data.size(), Cursor + std::min(N, Left())); }
     // Data sub-blocks from the cursor up to and including the zero-length one; a file cut short
     // ends them at its end.
@@ -355,8 +357,7 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
         const std::size_t TableBytes = 3 * std::size_t(Image.ColorCount);
         if (Decode) {
             Walk.ImageColorTable.fill(0);
-            std::memcpy(Walk.ImageColorTable.data(), &Walk.Data[Walk.Cursor],
-                        std::min(TableBytes, Walk.Left()));
+            std::memcpy(Walk.ImageColorTable.data(), Walk.Here(), std::min(TableBytes, Walk.Left()));
         }
         Walk.Advance(TableBytes);
     } else {
@@ -457,7 +458,7 @@ bool tGifFileFormatReader::ParseFile(TGifWalk &Walk) const
     if (Packed & 0x80) {
         Walk.GlobalBits = (Packed & 7) + 1;
         const std::size_t TableBytes = 3 * (std::size_t(1) << Walk.GlobalBits);
-        std::memcpy(Walk.GlobalColorTable.data(), &D[Walk.Cursor], std::min(TableBytes, Walk.Left()));
+        std::memcpy(Walk.GlobalColorTable.data(), Walk.Here(), std::min(TableBytes, Walk.Left()));
         Walk.Advance(TableBytes);
     }
 
@@ -472,14 +473,13 @@ bool tGifFileFormatReader::ParseFile(TGifWalk &Walk) const
             } else if (Label == 0xF9) {
                 Walk.Advance(2);
                 Walk.GraphicControl.fill(0);
-                std::memcpy(Walk.GraphicControl.data(), &D[Walk.Cursor],
-                            std::min<std::size_t>(6, Walk.Left()));
+                std::memcpy(Walk.GraphicControl.data(), Walk.Here(), std::min<std::size_t>(6, Walk.Left()));
                 Walk.Advance(6);
             } else if (Label == 0xFE) {
                 Walk.Advance(2);
                 while (Walk.Cursor < D.size() && D[Walk.Cursor] != 0) {
                     const std::size_t Length = std::min<std::size_t>(D[Walk.Cursor], Walk.Left() - 1);
-                    Walk.CommentText.append(reinterpret_cast<const char *>(&D[Walk.Cursor + 1]), Length);
+                    Walk.CommentText.append(reinterpret_cast<const char *>(Walk.Here() + 1), Length);
                     Walk.Advance(Length + 1);
                 }
                 Walk.Advance(1);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -256,13 +257,15 @@ TTIFFImageInfo ReadTIFFInfo(TTIFFFile &File, int ImageIndex, int &ImageCount)
 
     std::uint32_t Chosen = FirstIFD;
     if (TIFFReadAllImages) {
-        // The walk gives up (one image, the first directory) on a directory outside the file and
-        // on a chain longer than the limit, which also ends a chain that loops back on itself.
+        // The walk gives up (one image, the first directory) on a directory outside the file, on
+        // a chain longer than the limit and on a chain that loops back on itself, however high
+        // the limit is set.
         bool Failed = false;
+        std::unordered_set<std::uint32_t> Seen;
         for (std::uint32_t Offset = FirstIFD; Offset != 0;) {
             if (ImageCount == ImageIndex)
                 Chosen = Offset;
-            if (!File.Holds(Offset, 2)) {
+            if (!File.Holds(Offset, 2) || !Seen.insert(Offset).second) {
                 Failed = true;
                 break;
             }
@@ -554,13 +557,19 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     const std::uint64_t RowBytes = (std::uint64_t(FileBitsPerPixel) * Info.ImageWidth + 7) / 8;
 
     // Every strip must hold its rows before any pixel memory is taken: uncompressed rows exactly,
-    // PackBits rows at least two bytes per 128 bytes of row.
+    // PackBits rows at least two bytes per 128 bytes of row. Strips do not share bytes, so together
+    // they fit the file too; otherwise many offsets to one strip would make a huge picture.
     const std::uint64_t MinRowInput = PackBits ? 2 * ((RowBytes + 127) / 128) : RowBytes;
     const std::uint64_t StripCount = (Length + Info.RowsPerStrip - 1) / Info.RowsPerStrip;
+    const std::uint64_t FileSize = std::uint64_t(File.Size);
+    std::uint64_t AllStrips = 0;
     for (std::uint64_t i = 0; i < StripCount; ++i) {
         const std::uint64_t Rows = std::min<std::uint64_t>(Info.RowsPerStrip, Length - i * Info.RowsPerStrip);
         const std::uint64_t Offset = Info.StripOffsets[i];
-        if (Offset > std::uint64_t(File.Size) || Rows * MinRowInput > std::uint64_t(File.Size) - Offset)
+        if (Offset > FileSize || Rows * MinRowInput > FileSize - Offset)
+            RaiseEndOfFile();
+        AllStrips += Rows * MinRowInput;
+        if (AllStrips > FileSize)
             RaiseEndOfFile();
     }
 

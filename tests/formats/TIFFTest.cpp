@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -403,6 +404,10 @@ TEST_F(TIFFTest, RefusesBadFilesWithAClearMessage)
          "TIFF: Unexpected end of file"},
         {"strip shorter than its rows", SimpleTiff(ImageTags(100, 100, {8}, 1), {{1, 2, 3}}),
          "TIFF: Unexpected end of file"},
+        {"strips sharing one strip's bytes",
+         SimpleTiff(ImageTags(100, 3, {8}, 1, 1, {{278, LONG, {1}}, {273, LONG, {8, 8, 8}}}),
+                    {Bytes(100, 7)}),
+         "TIFF: Unexpected end of file"},
         {"huge picture from a tiny file", SimpleTiff(ImageTags(40000, 40000, {8}, 1, 32773), {{0x80}}),
          "TIFF: Unexpected end of file"},
         {"PackBits run past the end of the row",
@@ -529,6 +534,12 @@ TEST_F(TIFFTest, BrokenOrEndlessChainsCountAsOneImage)
         ReadTiff(*Data, G, 0);
         EXPECT_EQ(Pixels(G), (std::vector<int>{10}));
     }
+    // A loop ends the walk at once, not only when the directory limit is reached.
+    TIFFReadMaxImages = INT_MAX;
+    TMemoryStream S(Looping);
+    TGraphicInfo Info;
+    TTIFFileFormatReader().GetInfo(S, 0, Info);
+    EXPECT_EQ(Info.ImageCount, 1);
 }
 
 TEST_F(TIFFTest, GetInfoDescribesOrderCompressionAndColours)
