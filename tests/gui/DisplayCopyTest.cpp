@@ -257,3 +257,110 @@ TEST(DisplayCopy, ViewDestroyedWhileBuilding)
 }
 
 } // namespace
+
+namespace {
+
+// Collects what a build posts.
+class TRecorder : public QObject
+{
+public:
+    std::vector<std::pair<int, int>> Progress; // stage, percent
+    std::unique_ptr<TPixelGraphic> Copy;
+    int Ready = 0;
+
+protected:
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() == TDisplayCopyProgressEvent::EventType()) {
+            auto *P = static_cast<TDisplayCopyProgressEvent *>(Event);
+            Progress.emplace_back(P->Stage, P->Percent);
+            return true;
+        }
+        if (Event->type() == TDisplayCopyReadyEvent::EventType()) {
+            ++Ready;
+            Copy = std::move(static_cast<TDisplayCopyReadyEvent *>(Event)->Graphic);
+            return true;
+        }
+        return QObject::event(Event);
+    }
+};
+
+TEST(DisplayCopyBuild, PaletteThenStretchReportTheirStages)
+{
+    const auto Source = MakePicture(600, 400, [](int X, int Y) { return RGB(X * 7, Y * 3, (X ^ Y) & 0xFF); });
+    TRecorder Recorder;
+    TCreatePaintPGThread Thread(false);
+    Thread.Window = &Recorder;
+    Thread.Generation = 7;
+    Thread.Source = Source.get();
+    Thread.OptimalPalette = true;
+    Thread.Result = std::make_unique<TPixelGraphic>();
+    Thread.Result->SetSize(300, 200, pgbc8);
+    Thread.HookProgress(*Thread.Result);
+    Thread.start(); // on its own thread, as the view runs it
+    Thread.wait();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Recorder.Ready, 1);
+    ASSERT_NE(Recorder.Copy, nullptr);
+    EXPECT_EQ(Recorder.Copy->GetBitCount(), pgbc8);
+    EXPECT_GT(Recorder.Copy->GetPaletteCount(), 16);
+    EXPECT_FALSE(Recorder.Copy->GetOnProgress()) << "the copy must not call back into its builder";
+    int LastStage = 1;
+    for (const auto &[Stage, Percent] : Recorder.Progress) {
+        EXPECT_TRUE(Stage == 1 || Stage == 2) << Stage;
+        EXPECT_GE(Stage, LastStage);
+        EXPECT_GE(Percent, 0);
+        EXPECT_LE(Percent, 100);
+        LastStage = Stage;
+    }
+}
+
+TEST(DisplayCopyBuild, StoppedBuildHandsNothingOver)
+{
+    const auto Source = MakeSolid(600, 400, kRed);
+    TRecorder Recorder;
+    TCreatePaintPGThread Thread(false);
+    Thread.Window = &Recorder;
+    Thread.Source = Source.get();
+    Thread.Result = std::make_unique<TPixelGraphic>();
+    Thread.Result->SetSize(300, 200, pgbc24);
+    Thread.HookProgress(*Thread.Result);
+    Thread.start();
+    Thread.requestInterruption();
+    Thread.wait();
+    QCoreApplication::processEvents();
+    if (!Thread.HandedOver())
+        EXPECT_EQ(Recorder.Ready, 0);
+    else
+        EXPECT_EQ(Recorder.Ready, 1); // finished before it was told to stop
+}
+
+TEST(DisplayCopyBuild, SamePalettedSizeIsRemappedThroughATable)
+{
+    auto Source = std::make_unique<TPixelGraphic>();
+    Source->SetSize(40, 30, pgbc8);
+    Source->SetPaletteIdent(pGray256);
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 40; ++X)
+            Source->SetPixel(X, Y, (X * 7 + Y * 3) & 0xFF);
+    TCreatePaintPGThread Thread(false);
+    Thread.Post = false;
+    std::unique_ptr<TPixelGraphic> Copy;
+    Thread.Done = [&](std::unique_ptr<TPixelGraphic> G) { Copy = std::move(G); };
+    Thread.Source = Source.get();
+    Thread.OptimalPalette = true;
+    Thread.Result = std::make_unique<TPixelGraphic>();
+    Thread.Result->SetSize(40, 30, pgbc8);
+    Thread.Build();
+    ASSERT_NE(Copy, nullptr);
+    // Each pixel takes the copy's palette entry nearest to the source's colour, found without the
+    // cache as the table was.
+    Copy->SetPaletteCacheEnabled(false);
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 40; ++X) {
+            const TColor Want = Copy->GetPaletteEntry(Copy->NearestPaletteIndex(Source->GetPixelColor(X, Y)));
+            ASSERT_EQ(Copy->GetPixelColor(X, Y), Want) << X << "," << Y;
+        }
+}
+
+} // namespace
