@@ -59,6 +59,8 @@ void RunView(benchmark::State &State, bool UseThread)
     View.show();
     for (auto _ : State) {
         State.PauseTiming();
+        // Freeing the previous 72 MB picture is not part of showing the new one.
+        View.SetPixelGraphic(nullptr);
         auto Picture = std::make_unique<TPixelGraphic>();
         Picture->Assign(&SourcePicture());
         State.ResumeTiming();
@@ -66,7 +68,7 @@ void RunView(benchmark::State &State, bool UseThread)
         // The paint decides and starts the build; the copy arrives as an event.
         (void)View.viewport()->grab();
         while (!View.PeekDisplayCopy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         benchmark::DoNotOptimize(View.PeekDisplayCopy());
     }
     if (View.PeekDisplayCopy()->GetWidth() != kFitWidth || View.PeekDisplayCopy()->GetHeight() != kFitHeight)
@@ -80,6 +82,20 @@ void BM_ViewFittedCopyThread(benchmark::State &State)
 void BM_ViewFittedCopySync(benchmark::State &State)
 {
     RunView(State, false);
+}
+
+// The library's stretch alone, with and without a progress handler (the view always has one).
+void BM_StretchFrom(benchmark::State &State)
+{
+    TPixelGraphic Target;
+    Target.SetSize(kFitWidth, kFitHeight, pgbc24);
+    Target.SetStretchMode(TStretchMode(State.range(0)));
+    if (State.range(1))
+        Target.SetOnProgress([](TPixelGraphic *, int, int, bool &) {});
+    for (auto _ : State) {
+        Target.StretchFrom(SourcePicture());
+        benchmark::DoNotOptimize(Target.GetBits());
+    }
 }
 
 void BM_QtSmoothScaled(benchmark::State &State)
@@ -98,6 +114,12 @@ BENCHMARK(BM_ViewFittedCopyThread)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ViewFittedCopySync)->Arg(smMedium)->Arg(smPrecise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StretchFrom)
+    ->Args({smMedium, 0})
+    ->Args({smPrecise, 0})
+    ->Args({smPrecise, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_QtSmoothScaled)
     ->Arg(QImage::Format_RGB888)
     ->Arg(QImage::Format_RGB32)
