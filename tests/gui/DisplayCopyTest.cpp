@@ -242,6 +242,17 @@ TEST(DisplayCopy, KeptOldCopyStaysUntilItsSuccessorArrives)
         20000));
 }
 
+TEST(DisplayCopy, ABuildStoppedToLendThePictureStartsAgainByItself)
+{
+    const TTestScreen Screen(8);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakePicture(1200, 900, [](int X, int Y) { return RGB(X, Y, X ^ Y); }));
+    (void)GrabViewport(*View);
+    // Lending stops the running build; its copy is lost, and the view must not wait for it.
+    ASSERT_NE(View->GetPixelGraphic(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return View->PeekDisplayCopy() != nullptr; }, 20000));
+}
+
 TEST(DisplayCopy, ViewDestroyedWhileBuilding)
 {
     const TTestScreen Screen(8);
