@@ -1,0 +1,58 @@
+#include "Help.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+std::function<bool(const QUrl &)> &Opener()
+{
+    static std::function<bool(const QUrl &)> Value;
+    return Value;
+}
+
+bool OpenPage(const QString &Page)
+{
+    if (!QFileInfo(Page).isFile())
+        return false;
+    const QUrl Url = QUrl::fromLocalFile(Page);
+    return Opener() ? Opener()(Url) : QDesktopServices::openUrl(Url);
+}
+
+} // namespace
+
+QString HelpFolder()
+{
+    const QDir Program(QCoreApplication::applicationDirPath());
+    const QString Beside = Program.filePath("help");
+    if (QFileInfo(Beside).isDir())
+        return Beside;
+    return QDir::cleanPath(Program.filePath("../share/morvane/help"));
+}
+
+QString HelpPage(int Context)
+{
+    return HelpFolder() + '/' + (Context == 0 ? QStringLiteral("index") : QString::number(Context)) + ".html";
+}
+
+bool ShowHelpContents()
+{
+    return OpenPage(HelpPage(0));
+}
+
+bool ShowHelpContext(int Context)
+{
+    return OpenPage(HelpPage(Context));
+}
+
+bool ShowHelpOnHelp()
+{
+    return OpenPage(HelpFolder() + "/helponhelp.html");
+}
+
+void SetHelpOpener(std::function<bool(const QUrl &)> Value)
+{
+    Opener() = std::move(Value);
+}
