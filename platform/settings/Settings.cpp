@@ -6,6 +6,8 @@
 
 namespace {
 
+QString ConfigOverride, DataOverride;
+
 const QHash<QString, QString> &ProgramDefaults()
 {
     static const QHash<QString, QString> Defaults = [] {
@@ -47,13 +49,31 @@ const QHash<QString, QString> &ProgramDefaults()
 
 } // namespace
 
+QString UserConfigFolder()
+{
+    return ConfigOverride.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                    : ConfigOverride;
+}
+
+QString UserDataFolder()
+{
+    return DataOverride.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                  : DataOverride;
+}
+
+void SetUserFolders(const QString &ConfigFolder, const QString &DataFolder)
+{
+    ConfigOverride = ConfigFolder;
+    DataOverride = DataFolder;
+}
+
 QString SettingsFileName(const QString &Key)
 {
     QString Relative = Key;
     if (Relative.startsWith("Software\\", Qt::CaseInsensitive))
         Relative = Relative.mid(9);
     Relative.replace('\\', '/');
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + '/' + Relative + ".ini";
+    return UserConfigFolder() + '/' + Relative + ".ini";
 }
 
 QString ReadSetting(const QString &Key, const QString &Name, const QString &Default)

@@ -5,6 +5,12 @@
 
 #include <QString>
 
+// The user's configuration and data folders. Tests point them at a folder of their own, as parallel
+// test programs share Qt's test-mode folders; empty strings restore the user's folders.
+QString UserConfigFolder();
+QString UserDataFolder();
+void SetUserFolders(const QString &ConfigFolder, const QString &DataFolder);
+
 // The INI file that holds Key: its first "Software\" dropped and "\" turned into folders.
 QString SettingsFileName(const QString &Key);
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,18 @@ const QString Key = "Software\\Brenmoor\\SettingsTest";
 class SettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { QFile::remove(SettingsFileName(Key)); }
-    void TearDown() override { QFile::remove(SettingsFileName(Key)); }
+    void SetUp() override { SetUserFolders(Folder.path() + "/config", Folder.path() + "/data"); }
+    void TearDown() override { SetUserFolders({}, {}); }
+    QTemporaryDir Folder;
 };
 
 TEST_F(SettingsTest, KeyBecomesAnIniFileInTheConfigurationFolder)
 {
     EXPECT_EQ(SettingsFileName("Software\\Brenmoor\\MorvaneTrial"),
-              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  "/Brenmoor/MorvaneTrial.ini");
+              Folder.path() + "/config/Brenmoor/MorvaneTrial.ini");
+    SetUserFolders({}, {});
+    EXPECT_EQ(UserConfigFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    SetUp();
     WriteSetting(Key, "Seconds", "7");
     EXPECT_TRUE(QFile::exists(SettingsFileName(Key)));
 }

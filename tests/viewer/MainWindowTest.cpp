@@ -1,0 +1,259 @@
+// The main window end to end: a real folder of pictures, the program body started on it, driven
+// as a user would, closed and started again.
+#include "common/QtPrinters.h"
+#include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGImage.h"
+#include "platform/settings/Settings.h"
+#include "viewer/Bookmarks.h"
+#include "viewer/Form1.h"
+#include "viewer/NView.h"
+#include "viewer/Program.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Condition> bool WaitFor(Condition Done, int TimeoutMs = 10000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > TimeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStandardFileFormats();
+        ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
+        SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
+        SaveImage("a.png", 40, 30, Qt::red);
+        SaveImage("b.jpg", 600, 20, Qt::green);
+        SaveImage("c.bmp", 10, 10, Qt::blue);
+        QFile Text(Folder() + "/notes.txt");
+        ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
+        WriteSetting(kSettingsKey, "Directory", Folder());
+    }
+    void TearDown() override
+    {
+        Stop();
+        SetUserFolders({}, {});
+    }
+
+    QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
+    void SaveImage(const QString &Name, int W, int H, Qt::GlobalColor Color)
+    {
+        QImage Image(W, H, QImage::Format_RGB32);
+        Image.fill(Color);
+        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
+    }
+
+    void Start(const QStringList &Arguments = {})
+    {
+        CreateLongLivedWindows(Arguments);
+        Form1->MessageBox = [this](const QString &Text) { Messages.append(Text); };
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    }
+    void Stop()
+    {
+        if (!Form1)
+            return;
+        Form1->close();
+        DestroyLongLivedWindows();
+    }
+
+    QTreeWidget *List() const { return Form1->SLV1(); }
+    QString Panel(int Index) const { return Form1->SB1()->Panels()[Index]->Text(); }
+    QStringList Names() const
+    {
+        QStringList Result;
+        for (int I = 0; I < List()->topLevelItemCount(); ++I)
+            Result.append(List()->topLevelItem(I)->text(0));
+        return Result;
+    }
+    QString Current() const { return List()->currentItem() ? List()->currentItem()->text(0) : QString(); }
+    void Select(const QString &Name)
+    {
+        List()->clearSelection();
+        const auto Found = List()->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(Found.size(), 1);
+        List()->setCurrentItem(Found.first());
+    }
+    bool Loaded()
+    {
+        return WaitFor([] { return Form1->PendingLoads() == 0; });
+    }
+    void ClickHeader(int Column)
+    {
+        QHeaderView *Header = List()->header();
+        QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
+                          QPoint(Header->sectionViewportPosition(Column) + 5, Header->height() / 2));
+    }
+
+    QTemporaryDir Dir, UserDir;
+    QStringList Messages;
+};
+
+TEST_F(MainWindowTest, BrowsesShowsSortsStepsAndRemembers)
+{
+    Start();
+    EXPECT_EQ(Form1->windowTitle(), "Morvane 7.8 by Brenmoor Software");
+    ASSERT_EQ(Panel(1), "3 files");
+    EXPECT_EQ(Names(), QStringList({"a.png", "b.jpg", "c.bmp"}));
+
+    // Selecting a file fills the preview and names it with its size.
+    Select("b.jpg");
+    ASSERT_TRUE(Loaded());
+    ASSERT_FALSE(Form1->PGImage1()->IsEmpty());
+    EXPECT_TRUE(Form1->PGImage1()->isVisible());
+    EXPECT_EQ(Form1->PGImage1()->PeekPixelGraphic()->GetWidth(), 600);
+    EXPECT_EQ(Panel(3), " b.jpg  (600 x 20)");
+    EXPECT_EQ(Panel(2), QString::number(QFileInfo(Folder() + "/b.jpg").size() / 1024 + 1) + "K");
+    // Wider than the pane: fitted to it, keeping its shape.
+    EXPECT_EQ(Form1->PGImage1()->width(), Form1->RightMain()->width() - 8);
+
+    Select("c.bmp");
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(3), " c.bmp  (10 x 10)");
+    EXPECT_EQ(Form1->PGImage1()->geometry(), QRect(4, 4, 10, 10)); // small: natural size at (4, 4)
+
+    // Sorting by column, a second click reverses.
+    ClickHeader(2);
+    EXPECT_EQ(Names(), QStringList({"c.bmp", "b.jpg", "a.png"}));
+    ClickHeader(2);
+    EXPECT_EQ(Names(), QStringList({"a.png", "b.jpg", "c.bmp"}));
+    ClickHeader(0);
+    EXPECT_EQ(Names(), QStringList({"a.png", "b.jpg", "c.bmp"}));
+
+    // Next and previous wrap around.
+    Select("c.bmp");
+    Form1->Action("NextImageButton")->trigger();
+    EXPECT_EQ(Current(), "a.png");
+    Form1->Action("PreviousImageButton")->trigger();
+    EXPECT_EQ(Current(), "c.bmp");
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(3), " c.bmp  (10 x 10)");
+
+    // The slide show steps on its own.
+    Form1->Action("MorvaneBtn")->trigger();
+    EXPECT_TRUE(Form1->Timer1()->isActive());
+    EXPECT_EQ(Form1->Timer1()->interval(), 4000);
+    EXPECT_FALSE(Form1->Bookmarks1()->isEnabled());
+    Form1->Timer1()->setInterval(20);
+    EXPECT_TRUE(WaitFor([this] { return Current() == "a.png"; }));
+    EXPECT_TRUE(WaitFor([this] { return Current() == "b.jpg"; }));
+    Form1->Action("MorvaneBtn")->trigger();
+    EXPECT_FALSE(Form1->Timer1()->isActive());
+    EXPECT_TRUE(Form1->Bookmarks1()->isEnabled());
+
+    // A bookmark, once only.
+    Form1->Action("AddBookmark1")->trigger();
+    EXPECT_EQ(LoadBookmarkFile(BookmarkFileName()), QStringList({Folder()}));
+    Form1->Action("AddBookmark1")->trigger();
+    EXPECT_EQ(Messages, QStringList({Folder() + " is already bookmarked!"}));
+    EXPECT_EQ(LoadBookmarkFile(BookmarkFileName()), QStringList({Folder()}));
+
+    Form1->Seconds()->setValue(9);
+    Form1->resize(700, 500);
+    Stop();
+    EXPECT_EQ(ReadSetting(kSettingsKey, "Width", ""), "700");
+    EXPECT_EQ(ReadSetting(kSettingsKey, "Seconds", ""), "9");
+    EXPECT_EQ(ReadSetting(kSettingsKey, "Directory", ""), Folder());
+    EXPECT_EQ(ReadSetting(kSettingsKey, "BG Color", "unset"), "unset"); // the colour was not changed
+
+    // The next start reads them back and rebuilds the bookmarks menu.
+    Start();
+    EXPECT_EQ(Form1->size(), QSize(700, 500));
+    EXPECT_EQ(Form1->Seconds()->value(), 9);
+    EXPECT_EQ(Panel(1), "3 files");
+    const QList<QAction *> Bookmarks = Form1->Bookmarks1()->actions();
+    ASSERT_EQ(Bookmarks.size(), 4);
+    EXPECT_EQ(Bookmarks[3]->text(), Folder());
+}
+
+TEST_F(MainWindowTest, DamagedSettingsFallBackOneByOne)
+{
+    WriteSetting(kSettingsKey, "Deletions", "many");
+    WriteSetting(kSettingsKey, "Width", "wide");
+    WriteSetting(kSettingsKey, "Height", "333");
+    WriteSetting(kSettingsKey, "Confirm Deletions", "1");
+    WriteSetting(kSettingsKey, "BG Color", "blue");
+    WriteSetting(kSettingsKey, "Seconds", "soon");
+    ConfirmDeletions = false;
+    Start();
+    EXPECT_EQ(DeletionMode, 0);
+    EXPECT_EQ(Form1->width(), 620);
+    EXPECT_EQ(Form1->height(), 333);
+    EXPECT_TRUE(ConfirmDeletions);
+    EXPECT_EQ(Form1->Seconds()->value(), 4);
+    EXPECT_EQ(Panel(1), "3 files");
+}
+
+TEST_F(MainWindowTest, CommandLineFileIsShownAndFailuresAreNamed)
+{
+    const QString Other = Folder() + "/other";
+    ASSERT_TRUE(QDir().mkdir(Other));
+    QFile Broken(Other + "/broken.png");
+    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+    Broken.write("\x89PNG\r\n\x1a\n garbage");
+    Broken.close();
+    SaveImage("other/d.png", 20, 10, Qt::yellow);
+
+    Start({Other + "/d.png"});
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(1), "2 files");
+    EXPECT_EQ(Panel(3), " d.png  (20 x 10)");
+    EXPECT_TRUE(List()->selectedItems().isEmpty()); // shown, not selected
+
+    Select("broken.png");
+    ASSERT_TRUE(Loaded());
+    EXPECT_TRUE(Panel(3).startsWith(" broken.png  (")) << Panel(3).toStdString();
+    EXPECT_FALSE(Form1->PGImage1()->isVisible());
+
+    // Auto Zoom enlarges a small picture to the pane.
+    Select("d.png");
+    ASSERT_TRUE(Loaded());
+    Form1->Action("AutoZoom")->trigger();
+    EXPECT_EQ(Form1->PGImage1()->width(), Form1->RightMain()->width() - 8);
+}
+
+TEST_F(MainWindowTest, SlideShowOnAnEmptyListRefuses)
+{
+    WriteSetting(kSettingsKey, "FileTypes", "0000000000");
+    Start();
+    EXPECT_EQ(Panel(1), "0 files");
+    Form1->Action("MorvaneBtn")->trigger();
+    EXPECT_FALSE(Form1->Action("MorvaneBtn")->isChecked());
+    EXPECT_FALSE(Form1->Timer1()->isActive());
+    EXPECT_EQ(Messages, QStringList({"You must select a directory with files to run a Morvane"}));
+    Form1->Action("NextImageButton")->trigger(); // nothing to step to
+    EXPECT_EQ(Current(), "");
+    // View All Files lists every ordinary file.
+    Form1->Action("ViewAllFiles1")->trigger();
+    EXPECT_EQ(List()->headerItem()->text(0), "Name (All)");
+    EXPECT_EQ(Panel(1), "4 files");
+}
+
+} // namespace

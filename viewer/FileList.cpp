@@ -1,0 +1,113 @@
+#include "FileList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <stdexcept>
+
+QString BuildFileMasks(const QString &FileTypes)
+{
+    QString Masks;
+    for (int I = 0; I < 10; ++I)
+        if (I < FileTypes.size() && FileTypes[I] == '1')
+            Masks += kFileTypeMasks[I];
+    return Masks;
+}
+
+QStringList SplitFileMasks(const QString &Masks)
+{
+    QStringList Result = Masks.split(';');
+    Result.removeLast(); // the text after the last ";" is no mask
+    Result.removeAll(QString());
+    return Result;
+}
+
+namespace {
+
+// A type's long spelling belongs to it.
+QStringList MaskSpellings(const QString &Mask)
+{
+    const QString Lower = Mask.toLower();
+    if (Lower == "*.jpg")
+        return {Mask, "*.jpeg"};
+    if (Lower == "*.tif")
+        return {Mask, "*.tiff"};
+    return {Mask};
+}
+
+} // namespace
+
+std::vector<TFileEntry> ListFolderFiles(const QString &Folder, const QString &Masks, bool AllFiles)
+{
+    QDir Dir(Folder);
+    if (!Dir.exists() || !QFileInfo(Folder).isReadable())
+        throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
+    const QStringList MaskList = AllFiles ? QStringList{"*"} : SplitFileMasks(Masks);
+    std::vector<TFileEntry> Entries;
+    for (const QString &Mask : MaskList) {
+        Dir.setNameFilters(AllFiles ? QStringList{"*"} : MaskSpellings(Mask));
+        const QFileInfoList Found = Dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &Info : Found)
+            Entries.push_back({Info.fileName(), Info.size(), Info.lastModified()});
+    }
+    return Entries;
+}
+
+QString SizeKBText(qint64 Size)
+{
+    return QString::number(Size / 1024 + 1);
+}
+
+QString TypeText(const QString &Name)
+{
+    const int Dot = Name.lastIndexOf('.');
+    return Dot < 0 ? QString() : Name.mid(Dot + 1, 3).toUpper();
+}
+
+QString ModifiedText(const QDateTime &Modified)
+{
+    const QLocale Locale;
+    return Locale.toString(Modified.date(), QLocale::ShortFormat) + ' ' +
+           Locale.toString(Modified.time(), QLocale::LongFormat);
+}
+
+namespace {
+
+int Sign(int Value)
+{
+    return (Value > 0) - (Value < 0);
+}
+
+int CompareText(const QString &A, const QString &B)
+{
+    return Sign(A.compare(B, Qt::CaseSensitive));
+}
+
+} // namespace
+
+int CompareFileEntries(const TFileEntry &A, const TFileEntry &B, int Column)
+{
+    const QString NameA = A.Name.toUpper(), NameB = B.Name.toUpper();
+    switch (Column) {
+    case scSize: {
+        const qint64 KA = A.Size / 1024 + 1, KB = B.Size / 1024 + 1;
+        return (KA > KB) - (KA < KB);
+    }
+    case scType:
+        return CompareText(TypeText(A.Name).toUpper() + NameA, TypeText(B.Name).toUpper() + NameB);
+    case scModified: {
+        const qint64 TA = A.Modified.toMSecsSinceEpoch(), TB = B.Modified.toMSecsSinceEpoch();
+        if (TA != TB)
+            return TA < TB ? -1 : 1;
+        return CompareText(NameA, NameB);
+    }
+    default:
+        return CompareText(NameA, NameB);
+    }
+}
+
+QString AddBackslash(const QString &Path)
+{
+    return Path.endsWith('/') ? Path : Path + '/';
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What the main window's file list holds, apart from the widgets: the masks built from the
+// "FileTypes" flags, the files of a folder that match them, the texts of a row and the order of
+// two rows. Sorting compares stored values (bytes, times), never the texts shown.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The ten picture types in the order of the "FileTypes" flags.
+inline constexpr const char *kFileTypeMasks[10] = {"*.jpg;", "*.gif;", "*.bmp;", "*.ico;", "*.wmf;",
+                                                   "*.avi;", "*.pcx;", "*.png;", "*.tga;", "*.tif;"};
+
+// The ";"-terminated masks of the types whose flag is "1"; flags past the end count as off.
+QString BuildFileMasks(const QString &FileTypes);
+// The masks one by one: each is the text before a ";", so a last mask without ";" is not used.
+QStringList SplitFileMasks(const QString &Masks);
+
+struct TFileEntry
+{
+    QString Name;
+    qint64 Size = 0;
+    QDateTime Modified;
+};
+
+// The ordinary files of Folder matching the masks (case-insensitive; "*.jpg" also takes "*.jpeg"
+// and "*.tif" "*.tiff"), the matches of each mask in turn; with AllFiles every ordinary file.
+// Folders and hidden files are left out. Raises std::runtime_error naming the folder when it
+// cannot be read.
+std::vector<TFileEntry> ListFolderFiles(const QString &Folder, const QString &Masks, bool AllFiles);
+
+// Row texts: size in kilobytes (bytes / 1024 + 1), type (extension, at most 3 letters, upper
+// case), and the modification time in the locale's short date and long time.
+QString SizeKBText(qint64 Size);
+QString TypeText(const QString &Name);
+QString ModifiedText(const QDateTime &Modified);
+
+enum TSortColumn { scName = 0, scSize = 1, scType = 2, scModified = 3 };
+
+// -1, 0 or 1 in ascending order by the column's key: 0 the name in upper case; 1 the size in
+// kilobytes; 2 the type then the name; 3 the modification time then the name. Characters compare
+// by their codes.
+int CompareFileEntries(const TFileEntry &A, const TFileEntry &B, int Column);
+
+// Folder with "/" appended unless it already ends with one; "" gives "/".
+QString AddBackslash(const QString &Path);

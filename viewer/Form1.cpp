@@ -1,0 +1,473 @@
+#include "Form1.h"
+
+#include "Bookmarks.h"
+#include "LoadFile.h"
+#include "NView.h"
+#include "imagelib/gui/PGImage.h"
+#include "platform/help/Help.h"
+#include "platform/settings/Settings.h"
+#include "ui_Form1.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QPainter>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <set>
+
+namespace {
+
+// Commands whose windows or operations are not built yet; they stay disabled.
+const char *const kMissingCommands[] = {
+    "MoveFiles1",
+    "InMorvane1",
+    "InExternalEditor1",
+    "RenameFile1",
+    "DeleteFile1",
+    "FileAttributes1",
+    "SearchFiles1",
+    "PageSetup1",
+    "PrintDirectoryListings1",
+    "SetPreferences1",
+    "OpenMorvaneEditor1",
+    "OpenExternalEditor1",
+    "VaneMover1",
+    "VaneEdit1",
+    "VaneAlbums1",
+    "VaneConverter1",
+    "VaneSearch1",
+    "ThumbVane1",
+    "ThumbVaneCreator1",
+    "AboutMorvane1",
+    "MoveButton",
+    "tbAcquire",
+    "tbPhotoAlbum",
+    "ToolButton1",
+    "SearchButton",
+    "tbThumbVane",
+    "ToolButton5",
+    "EditFileinMorvane1",
+    "EditwithExternalEditor1",
+    "ConvertwithVaneConverter1",
+    "RenameFile2",
+    "IncrementalRename1",
+    "DeleteFiles1",
+    "EXIFData1",
+    "ImageProperties1",
+    "FileAttributes2",
+    "AddFolder1",
+    "DeleteFolder1",
+};
+
+const char *const kWebSite = "https://morvane.example.org/";
+const char *const kMailAddress = "mailto:support@morvane.example.org";
+
+} // namespace
+
+TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
+{
+    ui->setupUi(this);
+    FSeconds = new QSpinBox(this);
+    FSeconds->setObjectName("Seconds");
+    FTimer1 = new QTimer(this);
+    FTimer1->setObjectName("Timer1");
+    SetUpStatusBar();
+    SetUpPane();
+    BuildPopupMenus();
+    ConnectHandlers();
+    DisableMissingCommands();
+    MessageBox = [this](const QString &Text) { QMessageBox::information(this, "Morvane", Text); };
+    ConfirmBox = [this](const QString &Text) {
+        return QMessageBox::question(this, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    WaitForLoaders();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QAction *TForm1::Action(const char *Name) const
+{
+    return findChild<QAction *>(Name);
+}
+TmvSystemTreeView *TForm1::STV1() const
+{
+    return ui->STV1;
+}
+QTreeWidget *TForm1::SLV1() const
+{
+    return ui->SLV1;
+}
+QWidget *TForm1::RightMain() const
+{
+    return ui->RightMain;
+}
+QMenu *TForm1::Bookmarks1() const
+{
+    return ui->Bookmarks1;
+}
+
+QString TForm1::ReadSetting(const QString &Key, const QString &Name, const QString &Default) const
+{
+    return ::ReadSetting(Key, Name, Default);
+}
+
+void TForm1::WriteSetting(const QString &Key, const QString &Name, const QString &Value) const
+{
+    ::WriteSetting(Key, Name, Value);
+}
+
+void TForm1::SetUpStatusBar()
+{
+    FSB1 = new TmvStatusBar(this);
+    FSB1->setObjectName("SB1");
+    FSB1->setSizeGripEnabled(false);
+    setStatusBar(FSB1);
+    const struct
+    {
+        int Width;
+        TAlignment Alignment;
+    } Panels[] = {{25, TAlignment::taCenter},
+                  {80, TAlignment::taCenter},
+                  {60, TAlignment::taCenter},
+                  {250, TAlignment::taLeftJustify},
+                  {50, TAlignment::taLeftJustify}};
+    for (const auto &Layout : Panels) {
+        TmvStatusPanel *Panel = FSB1->Panels().Add();
+        Panel->SetWidth(Layout.Width);
+        Panel->SetAlignment(Layout.Alignment);
+    }
+    // Panel 0 holds the busy lamp: red while a file loads, maroon otherwise.
+    TmvStatusPanel *Lamp = FSB1->Panels()[0];
+    Lamp->SetPanelType(TmvStatusPanelType::sptOwnerDraw);
+    Lamp->OnDrawPanel = [this](TmvStatusBar *, TmvStatusPanel *, QPainter &Painter, const QRect &Rect) {
+        const QRect Led(Rect.center().x() - 10, Rect.center().y() - 6, 22, 14);
+        Painter.fillRect(Led, FLampLit ? QColor(Qt::red) : QColor(128, 0, 0));
+        Painter.setPen(Qt::darkGray);
+        Painter.drawRect(Led.adjusted(0, 0, -1, -1));
+    };
+}
+
+void TForm1::SetUpPane()
+{
+    FPGImage1 = new TPGImage(ui->RightMain);
+    FPGImage1->setObjectName("PGImage1");
+    FPGImage1->hide();
+    FPGImage1->setFrameShape(QFrame::NoFrame);
+    // The window sizes the view itself (natural size or fitted), and the view stretches the
+    // picture into whatever size it is given, keeping its shape.
+    FPGImage1->SetAutoSize(false);
+    FPGImage1->SetStretch(sAlwaysKAR);
+    FPGImage1->SetZoomFactor(1.0);
+    FPGImage1->SetShowHourGlass(false);
+    FPGImage1->SetReadWarningAction(pgwaIgnore);
+    // The display copy is made on the view's thread, so a large picture never stalls the window.
+    FPGImage1->SetUseThread(true);
+    FPGImage1->move(4, 4);
+    ui->RightMain->installEventFilter(this);
+    SetPaneColor(ui->RightMain->palette().color(QPalette::Window));
+}
+
+void TForm1::BuildPopupMenus()
+{
+    FPopupMenu1 = new QMenu(this);
+    FPopupMenu1->setObjectName("PopupMenu1");
+    auto Add = [this](QMenu *Menu, const char *Name) { Menu->addAction(Action(Name)); };
+    for (const char *Name : {"ZoomIn1", "RefreshFile1"})
+        Add(FPopupMenu1, Name);
+    FPopupMenu1->addSeparator();
+    for (const char *Name : {"EditFileinMorvane1", "EditwithExternalEditor1", "ConvertwithVaneConverter1"})
+        Add(FPopupMenu1, Name);
+    FPopupMenu1->addSeparator();
+    for (const char *Name : {"ViewAllFiles1", "Update1", "RenameFile2", "IncrementalRename1", "DeleteFiles1"})
+        Add(FPopupMenu1, Name);
+    FPopupMenu1->addSeparator();
+    for (const char *Name : {"EXIFData1", "ImageProperties1", "FileAttributes2"})
+        Add(FPopupMenu1, Name);
+    FPopupMenu1->addSeparator();
+    QMenu *Wallpaper = FPopupMenu1->addMenu("Set As Wallpaper");
+    Wallpaper->menuAction()->setObjectName("SetAsWallpaper1");
+    for (const char *Name : {"Centered1", "Tiled1", "Stretched1"})
+        Add(Wallpaper, Name);
+    Add(FPopupMenu1, "RemoveWallpaper1");
+
+    FPopupMenu2 = new QMenu(this);
+    FPopupMenu2->setObjectName("PopupMenu2");
+    for (const char *Name : {"AddFolder1", "DeleteFolder1", "Refresh1"})
+        Add(FPopupMenu2, Name);
+
+    ui->SLV1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->SLV1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &Pos) { FPopupMenu1->popup(ui->SLV1->viewport()->mapToGlobal(Pos)); });
+    ui->RightMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->RightMain, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &Pos) { FPopupMenu1->popup(ui->RightMain->mapToGlobal(Pos)); });
+    FPGImage1->SetPicBoxPopupMenu(FPopupMenu1);
+    ui->STV1->SetPopupMenuMethod(TPopupMenuMethod::pmmUser);
+    ui->STV1->SetPopupMenu(FPopupMenu2);
+}
+
+void TForm1::ConnectHandlers()
+{
+    auto On = [this](const char *Name, void (TForm1::*Handler)()) {
+        connect(Action(Name), &QAction::triggered, this, Handler);
+    };
+    connect(ui->STV1, &TmvCustomSystemTreeView::Change, this, &TForm1::STV1Change);
+    connect(ui->SLV1, &QTreeWidget::itemSelectionChanged, this, &TForm1::SLV1Change);
+    ui->SLV1->header()->setSectionsClickable(true);
+    connect(ui->SLV1->header(), &QHeaderView::sectionClicked, this, &TForm1::SLV1ColumnClick);
+    connect(FPopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+    connect(FTimer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(FSeconds, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
+    On("Update1", &TForm1::Update1Click);
+    On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
+    On("Refresh1", &TForm1::Refresh1Click);
+    On("NextImageButton", &TForm1::NextImageButtonClick);
+    On("PreviousImageButton", &TForm1::PreviousImageButtonClick);
+    On("MorvaneBtn", &TForm1::MorvaneBtnClick);
+    On("AddBookmark1", &TForm1::AddBookmark1Click);
+    On("EditBookmarks1", &TForm1::EditBookmarks1Click);
+    On("ZoomIn1", &TForm1::ZoomIn1Click);
+    On("RefreshFile1", &TForm1::RefreshFile1Click);
+    On("AutoZoom", &TForm1::AutoZoomClick);
+    On("SetColor", &TForm1::SetColorClick);
+    On("SetColor1", &TForm1::SetColorClick);
+    On("Copy1", &TForm1::Copy1Click);
+    On("CopyClipButton", &TForm1::Copy1Click);
+    On("Centered1", &TForm1::Centered1Click);
+    On("Tiled1", &TForm1::Tiled1Click);
+    On("Stretched1", &TForm1::Stretched1Click);
+    On("RemoveWallpaper1", &TForm1::RemoveWallpaper1Click);
+    On("Contents1", &TForm1::Contents1Click);
+    On("SearchForHelpOn1", &TForm1::SearchForHelpOn1Click);
+    On("FeatureOverview1", &TForm1::FeatureOverview1Click);
+    On("HowToUseHelp1", &TForm1::HowToUseHelp1Click);
+    On("Gotoourwebsite1", &TForm1::Gotoourwebsite1Click);
+    On("emailus1", &TForm1::emailus1Click);
+    On("Quit1", &TForm1::Quit1Click);
+    // The window sees these keys wherever the focus is inside it.
+    const std::pair<QKeySequence, int> Keys[] = {
+        {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
+        {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), Qt::Key_Plus},
+        {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), Qt::Key_Minus},
+        {QKeySequence(Qt::Key_F1), Qt::Key_F1},
+        {QKeySequence(Qt::Key_F2), Qt::Key_F2},
+        {QKeySequence(Qt::Key_F3), Qt::Key_F3},
+        {QKeySequence(Qt::Key_F5), Qt::Key_F5},
+        {QKeySequence(Qt::Key_F8), Qt::Key_F8},
+    };
+    for (const auto &[Sequence, Key] : Keys) {
+        auto *Shortcut = new QShortcut(Sequence, this);
+        const int K = Key;
+        connect(Shortcut, &QShortcut::activated, this, [this, K] { FormKeyDown(K, Qt::NoModifier); });
+    }
+}
+
+void TForm1::DisableMissingCommands()
+{
+    for (const char *Name : kMissingCommands)
+        if (QAction *Command = Action(Name))
+            Command->setEnabled(false);
+    ui->EditFile1->setEnabled(false);
+}
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(VersionText + " by Brenmoor Software");
+    FSortColumn = 0;
+    FSortAscending = true;
+    SettingsKey = kSettingsKey;
+    BookmarkList.clear();
+    LoadBookmarks();
+    // Toolbar: the interval edit sits after the previous/next buttons' separator.
+    FSeconds->setRange(1, 60);
+    FSeconds->setWrapping(false);
+    FSeconds->setValue(4);
+    FSeconds->setToolTip("Seconds");
+    ui->ToolBar1->insertWidget(Action("MorvaneBtn"), FSeconds);
+    const std::pair<const char *, QStyle::StandardPixmap> Icons[] = {
+        {"PreviousImageButton", QStyle::SP_ArrowBack},
+        {"NextImageButton", QStyle::SP_ArrowForward},
+        {"MorvaneBtn", QStyle::SP_MediaPlay},
+        {"MoveButton", QStyle::SP_DirIcon},
+        {"tbAcquire", QStyle::SP_DesktopIcon},
+        {"tbPhotoAlbum", QStyle::SP_FileDialogContentsView},
+        {"ToolButton1", QStyle::SP_BrowserReload},
+        {"SearchButton", QStyle::SP_FileDialogDetailedView},
+        {"tbThumbVane", QStyle::SP_FileDialogListView},
+        {"ToolButton5", QStyle::SP_FileDialogNewFolder},
+        {"SetColor", QStyle::SP_DialogResetButton},
+        {"AutoZoom", QStyle::SP_TitleBarMaxButton},
+        {"CopyClipButton", QStyle::SP_DialogSaveButton},
+    };
+    for (const auto &[Name, Pixmap] : Icons)
+        Action(Name)->setIcon(style()->standardIcon(Pixmap));
+    ReadWindowSettings();
+    ui->SLV1->setFocus();
+}
+
+void TForm1::ReadWindowSettings()
+{
+    // Each number falls back to its own default when the stored text is not one, so a damaged value
+    // never keeps the later settings (deletion confirmation above all) from being read.
+    DeletionMode = ReadProgramIntSetting("Deletions");
+    move(ReadProgramIntSetting("Left"), ReadProgramIntSetting("Top"));
+    resize(std::max(1, ReadProgramIntSetting("Width")), std::max(1, ReadProgramIntSetting("Height")));
+    const int LeftWidth = std::max(0, ReadProgramIntSetting("LeftWidth"));
+    ui->Splitter1->setSizes({LeftWidth, std::max(1, width() - LeftWidth)});
+    const int LeftHeight = std::max(0, ReadProgramIntSetting("LeftHeight"));
+    ui->Splitter2->setSizes({LeftHeight, std::max(1, height() - LeftHeight)});
+    FSeconds->setValue(std::clamp(ReadProgramIntSetting("Seconds"), 1, 60));
+    ConfirmDeletions = ReadProgramSetting("Confirm Deletions") == "1";
+    const int Color = ReadProgramIntSetting("BG Color");
+    if (Color != -1)
+        SetPaneColor(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF));
+}
+
+void TForm1::showEvent(QShowEvent *Event)
+{
+    QMainWindow::showEvent(Event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    ui->STV1->HandleNeeded();
+    BuildFileMasks();
+    auto OpenFolder = [this](const QString &Folder) {
+        ui->STV1->SetSelection(Folder);
+        FillFileList(ui->SLV1, ui->STV1->Selection(), FSB1, FFileMasks);
+        AlphaSort();
+    };
+    try {
+        if (CommandLine.size() == 1) {
+            const QFileInfo Argument(CommandLine.first());
+            OpenFolder(Argument.absolutePath());
+            ShowImageFile(AddBackslash(ui->STV1->Selection()) + Argument.fileName());
+            return;
+        }
+        const QString Directory = ReadProgramSetting("Directory");
+        if (!Directory.isEmpty() && QFileInfo(Directory).isDir())
+            OpenFolder(QDir(Directory).absolutePath());
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *Event)
+{
+    if (!FClosed) {
+        FClosed = true;
+        FormClose();
+    }
+    Event->accept();
+}
+
+void TForm1::FormClose()
+{
+    if (!ui->SLV1->selectedItems().isEmpty())
+        ui->SLV1->clearSelection();
+    FTimer1->stop();
+    FPGImage1->hide();
+    WaitForLoaders();
+    WriteWindowSettings();
+}
+
+void TForm1::WriteWindowSettings()
+{
+    WriteSetting(SettingsKey, "LeftWidth", QString::number(ui->LeftMain->width()));
+    WriteSetting(SettingsKey, "LeftHeight", QString::number(ui->LeftTop->height()));
+    WriteSetting(SettingsKey, "Seconds", FSeconds->text());
+    WriteSetting(SettingsKey, "Directory", ui->STV1->Selection());
+    WriteSetting(SettingsKey, "Left", QString::number(x()));
+    WriteSetting(SettingsKey, "Top", QString::number(y()));
+    WriteSetting(SettingsKey, "Width", QString::number(width()));
+    WriteSetting(SettingsKey, "Height", QString::number(height()));
+    if (BackgroundColorChanged) {
+        const QColor Color = ui->RightMain->palette().color(QPalette::Window);
+        WriteSetting(SettingsKey, "BG Color",
+                     QString::number(Color.red() | Color.green() << 8 | Color.blue() << 16));
+    }
+}
+
+bool TForm1::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == ui->RightMain && Event->type() == QEvent::Resize)
+        RightMainResize();
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
+{
+    switch (Key) {
+    case Qt::Key_Plus:
+        ZoomIn1Click();
+        break;
+    case Qt::Key_Minus:
+        ShowSelectedAfresh();
+        break;
+    case Qt::Key_F1:
+        Contents1Click();
+        break;
+    case Qt::Key_F5:
+        Update1Click();
+        break;
+    default:
+        // Delete, F2, F3 and F8 reach commands whose windows are not built yet.
+        break;
+    }
+}
+
+void TForm1::Contents1Click()
+{
+    if (!ShowHelpContents())
+        MessageBox("The help contents could not be opened.");
+}
+
+void TForm1::SearchForHelpOn1Click()
+{
+    Contents1Click();
+}
+
+void TForm1::FeatureOverview1Click()
+{
+    if (!ShowHelpContext(500))
+        MessageBox("The help topic could not be opened.");
+}
+
+void TForm1::HowToUseHelp1Click()
+{
+    if (!ShowHelpOnHelp())
+        MessageBox("The help topic could not be opened.");
+}
+
+void TForm1::Gotoourwebsite1Click()
+{
+    QDesktopServices::openUrl(QUrl(kWebSite));
+}
+
+void TForm1::emailus1Click()
+{
+    QDesktopServices::openUrl(QUrl(kMailAddress));
+}
+
+void TForm1::Quit1Click()
+{
+    close();
+}

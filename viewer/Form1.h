@@ -1,0 +1,164 @@
+#pragma once
+// TForm1: the main window. A folder tree and the folder's picture list on the left, the preview
+// pane on the right, the slide show and bookmarks, the settings read at creation and written at
+// close. Handlers keep the design's names and are connected in one place, the constructor.
+
+#include "FileList.h"
+
+#include <QColor>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSpinBox;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TLoadFile;
+class TLoadedEvent;
+class TmvStatusBar;
+class TmvSystemTreeView;
+class TPGImage;
+class TPixelGraphic;
+namespace Ui {
+class Form1;
+}
+
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *Parent = nullptr);
+    ~TForm1() override;
+
+    // The settings store under Key; see platform/settings.
+    QString ReadSetting(const QString &Key, const QString &Name, const QString &Default) const;
+    void WriteSetting(const QString &Key, const QString &Name, const QString &Value) const;
+
+    // The file list, shared with other windows.
+    void FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatusBar *StatusBar,
+                      const QString &Masks);
+    static QString AddBackslash(const QString &Path) { return ::AddBackslash(Path); }
+    static bool IsSingleSelection(QTreeWidget *ListView);
+    void BuildFileMasks();
+    void SelectFileByName(const QString &FileName);
+    void LoadBookmarks();
+    void AlphaSort();
+
+    // The preview pane.
+    void ShowImageFile(const QString &FileName);
+    void FitImageToPane();
+    void SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style);
+
+    // The one command-line argument shown at the first showing; tests set it.
+    QStringList CommandLine;
+
+    QString FileMasks() const { return FFileMasks; }
+    QString CurrentFile() const { return FCurrentFile; }
+    int SortColumn() const { return FSortColumn; }
+    bool SortAscending() const { return FSortAscending; }
+    // Loads still running or not yet handed back; tests wait for zero.
+    int PendingLoads() const { return FPendingLoads; }
+
+    // Controls other windows and tests reach.
+    TmvSystemTreeView *STV1() const;
+    QTreeWidget *SLV1() const;
+    TmvStatusBar *SB1() const { return FSB1; }
+    QWidget *RightMain() const;
+    TPGImage *PGImage1() const { return FPGImage1; }
+    QSpinBox *Seconds() const { return FSeconds; }
+    QTimer *Timer1() const { return FTimer1; }
+    QMenu *PopupMenu1() const { return FPopupMenu1; }
+    QMenu *PopupMenu2() const { return FPopupMenu2; }
+    QMenu *Bookmarks1() const;
+    QAction *Action(const char *Name) const;
+    // The message boxes of the window; tests record them instead.
+    std::function<void(const QString &)> MessageBox;
+    std::function<bool(const QString &)> ConfirmBox;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void customEvent(QEvent *Event) override;
+
+private slots:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
+    void STV1Change();
+    void SLV1Change();
+    void SLV1ColumnClick(int Column);
+    void Update1Click();
+    void ViewAllFiles1Click();
+    void Refresh1Click();
+    void PopupMenu1Popup();
+    void NextImageButtonClick();
+    void PreviousImageButtonClick();
+    void MorvaneBtnClick();
+    void Timer1Timer();
+    void UpDown1Click();
+    void AddBookmark1Click();
+    void EditBookmarks1Click();
+    void BookmarkClick();
+    void ZoomIn1Click();
+    void RefreshFile1Click();
+    void AutoZoomClick();
+    void RightMainResize();
+    void SetColorClick();
+    void Copy1Click();
+    void Centered1Click();
+    void Tiled1Click();
+    void Stretched1Click();
+    void RemoveWallpaper1Click();
+    void Contents1Click();
+    void SearchForHelpOn1Click();
+    void FeatureOverview1Click();
+    void HowToUseHelp1Click();
+    void Gotoourwebsite1Click();
+    void emailus1Click();
+    void Quit1Click();
+
+private:
+    void ConnectHandlers();
+    void BuildPopupMenus();
+    void SetUpStatusBar();
+    void SetUpPane();
+    void DisableMissingCommands();
+    void ReadWindowSettings();
+    void WriteWindowSettings();
+    void LoadImage(TLoadedEvent &Loaded);
+    void StepSelection(int Direction);
+    void ShowSelectedAfresh();
+    QString SelectedFilePath() const;
+    void SetBusyLamp(bool Lit);
+    void SetPaneColor(const QColor &Color);
+    bool eventFilterRightMain(QEvent *Event);
+    void WaitForLoaders();
+
+    std::unique_ptr<Ui::Form1> ui;
+    TmvStatusBar *FSB1 = nullptr;
+    TPGImage *FPGImage1 = nullptr;
+    QSpinBox *FSeconds = nullptr;
+    QTimer *FTimer1 = nullptr;
+    QMenu *FPopupMenu1 = nullptr;
+    QMenu *FPopupMenu2 = nullptr;
+    QString FCurrentFile;
+    QString FFileMasks;
+    int FSortColumn = 0;
+    bool FSortAscending = true;
+    bool FShown = false;
+    bool FClosed = false;
+    bool FLampLit = false;
+    int FLoadGeneration = 0;
+    int FPendingLoads = 0;
+    QList<QPointer<TLoadFile>> FLoaders;
+};

@@ -1,0 +1,296 @@
+// The main window's left side: the file list, its order, stepping through it, the slide show and
+// the bookmarks.
+#include "BMEdit.h"
+#include "Bookmarks.h"
+#include "Form1.h"
+#include "NView.h"
+#include "platform/settings/Settings.h"
+#include "ui_Form1.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// A row of the list keeps the values it shows, so sorting compares bytes and times, never the
+// texts read back.
+class TFileListItem : public QTreeWidgetItem
+{
+public:
+    explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry)
+    {
+        setText(0, Entry.Name);
+        setText(1, SizeKBText(Entry.Size));
+        setText(2, TypeText(Entry.Name));
+        setText(3, ModifiedText(Entry.Modified));
+        for (int Column = 1; Column < 4; ++Column)
+            setTextAlignment(Column, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTreeWidgetItem &Other) const override
+    {
+        const int Column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return CompareFileEntries(Entry, static_cast<const TFileListItem &>(Other).Entry, Column) < 0;
+    }
+    const TFileEntry Entry;
+};
+
+class TBusyCursor
+{
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor &) = delete;
+    TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+} // namespace
+
+void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatusBar *StatusBar,
+                          const QString &Masks)
+{
+    if (!QDir::setCurrent(Folder))
+        throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
+    const TBusyCursor Busy;
+    ListView->setUpdatesEnabled(false);
+    ListView->clear();
+    struct TFinally
+    {
+        QTreeWidget *List;
+        TmvStatusBar *Bar;
+        ~TFinally()
+        {
+            List->setUpdatesEnabled(true);
+            if (Bar)
+                Bar->Panels()[1]->SetText(QString::number(List->topLevelItemCount()) + " files");
+        }
+    } Finally{ListView, StatusBar};
+    const std::vector<TFileEntry> Entries =
+        ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    QList<QTreeWidgetItem *> Items;
+    Items.reserve(static_cast<qsizetype>(Entries.size()));
+    for (const TFileEntry &Entry : Entries)
+        Items.append(new TFileListItem(Entry));
+    ListView->addTopLevelItems(Items);
+}
+
+bool TForm1::IsSingleSelection(QTreeWidget *ListView)
+{
+    return ListView->selectedItems().size() == 1;
+}
+
+void TForm1::BuildFileMasks()
+{
+    FFileMasks = ::BuildFileMasks(ReadSetting(SettingsKey, "FileTypes", "1111111111"));
+}
+
+void TForm1::AlphaSort()
+{
+    ui->SLV1->sortItems(FSortColumn, FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TForm1::SLV1ColumnClick(int Column)
+{
+    if (Column == FSortColumn) {
+        FSortAscending = !FSortAscending;
+    } else {
+        FSortColumn = Column;
+        FSortAscending = true;
+    }
+    AlphaSort();
+}
+
+void TForm1::Update1Click()
+{
+    FSortColumn = 0;
+    try {
+        FillFileList(ui->SLV1, ui->STV1->Selection(), FSB1, FFileMasks);
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+        return;
+    }
+    AlphaSort();
+}
+
+void TForm1::ViewAllFiles1Click()
+{
+    ui->SLV1->headerItem()->setText(0, Action("ViewAllFiles1")->isChecked() ? "Name (All)" : "Name (Images)");
+    Update1Click();
+}
+
+void TForm1::Refresh1Click()
+{
+    const TBusyCursor Busy;
+    if (QTreeWidgetItem *Node = ui->STV1->currentItem())
+        ui->STV1->RefreshNode(Node);
+}
+
+void TForm1::STV1Change()
+{
+    const QString Folder = ui->STV1->Selection();
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+        return;
+    try {
+        FillFileList(ui->SLV1, Folder, FSB1, FFileMasks);
+        AlphaSort();
+    } catch (const std::exception &) {
+        // A folder that cannot be read keeps the list as it was.
+    }
+}
+
+void TForm1::SLV1Change()
+{
+    const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
+    if (Selected.size() != 1)
+        return;
+    const QString Path = AddBackslash(ui->STV1->Selection()) + Selected.first()->text(0);
+    if (Path == LastShownName)
+        return;
+    LastShownName = Path;
+    if (QFileInfo(Path).isFile())
+        ShowImageFile(Path);
+}
+
+void TForm1::SelectFileByName(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return;
+    ui->SLV1->clearSelection();
+    const QString Name = QFileInfo(FileName).fileName();
+    for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
+        QTreeWidgetItem *Item = ui->SLV1->topLevelItem(I);
+        if (Item->text(0).startsWith(Name, Qt::CaseInsensitive)) {
+            Item->setSelected(true);
+            ui->SLV1->scrollToItem(Item);
+            return;
+        }
+    }
+}
+
+void TForm1::StepSelection(int Direction)
+{
+    QTreeWidget *List = ui->SLV1;
+    const int Count = List->topLevelItemCount();
+    if (Count == 0)
+        return;
+    int Index = Direction > 0 ? 0 : Count - 1;
+    if (QTreeWidgetItem *Focused = List->currentItem()) {
+        Focused->setSelected(false);
+        Index = (List->indexOfTopLevelItem(Focused) + Direction + Count) % Count;
+    }
+    QTreeWidgetItem *Item = List->topLevelItem(Index);
+    // Only the focus moves; other selected items keep their selection.
+    List->selectionModel()->setCurrentIndex(List->indexFromItem(Item), QItemSelectionModel::NoUpdate);
+    Item->setSelected(true);
+    List->scrollToItem(Item);
+}
+
+void TForm1::NextImageButtonClick()
+{
+    StepSelection(1);
+}
+
+void TForm1::PreviousImageButtonClick()
+{
+    StepSelection(-1);
+}
+
+void TForm1::MorvaneBtnClick()
+{
+    QAction *Button = Action("MorvaneBtn");
+    if (ui->SLV1->topLevelItemCount() == 0) {
+        Button->setChecked(false);
+        MessageBox("You must select a directory with files to run a Morvane");
+    } else {
+        if (ui->SLV1->selectedItems().isEmpty()) {
+            QTreeWidgetItem *First = ui->SLV1->topLevelItem(0);
+            ui->SLV1->selectionModel()->setCurrentIndex(ui->SLV1->indexFromItem(First),
+                                                        QItemSelectionModel::NoUpdate);
+            First->setSelected(true);
+            ShowImageFile(AddBackslash(ui->STV1->Selection()) + First->text(0));
+        }
+        FTimer1->setInterval(FSeconds->value() * 1000);
+        if (Button->isChecked())
+            FTimer1->start();
+        else
+            FTimer1->stop();
+    }
+    // No bookmark may change the folder during a show.
+    ui->Bookmarks1->setEnabled(!Button->isChecked());
+}
+
+void TForm1::Timer1Timer()
+{
+    NextImageButtonClick();
+}
+
+void TForm1::UpDown1Click()
+{
+    FTimer1->setInterval(FSeconds->value() * 1000);
+}
+
+void TForm1::LoadBookmarks()
+{
+    const QList<QAction *> Items = ui->Bookmarks1->actions();
+    for (int I = 3; I < Items.size(); ++I) {
+        ui->Bookmarks1->removeAction(Items[I]);
+        Items[I]->deleteLater();
+    }
+    BookmarkList = LoadBookmarkFile(BookmarkFileName());
+    for (const QString &Folder : BookmarkList)
+        connect(ui->Bookmarks1->addAction(Folder), &QAction::triggered, this, &TForm1::BookmarkClick);
+}
+
+void TForm1::AddBookmark1Click()
+{
+    BookmarkList = LoadBookmarkFile(BookmarkFileName());
+    const QString Folder = ui->STV1->Selection();
+    if (IsBookmarked(BookmarkList, Folder)) {
+        MessageBox(Folder + " is already bookmarked!");
+        return;
+    }
+    BookmarkList.append(Folder);
+    connect(ui->Bookmarks1->addAction(Folder), &QAction::triggered, this, &TForm1::BookmarkClick);
+    try {
+        SaveBookmarkFile(BookmarkFileName(), BookmarkList);
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
+}
+
+void TForm1::EditBookmarks1Click()
+{
+    if (!fBMEdit || fBMEdit->exec() != QDialog::Accepted)
+        return;
+    try {
+        SaveBookmarkFile(BookmarkFileName(), fBMEdit->Lines());
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+        return;
+    }
+    BookmarkList = fBMEdit->Lines();
+    LoadBookmarks();
+}
+
+void TForm1::BookmarkClick()
+{
+    if (const auto *Item = qobject_cast<QAction *>(sender()))
+        ui->STV1->SetSelection(Item->text());
+}
+
+void TForm1::PopupMenu1Popup()
+{
+    // The other selection-bound items belong to commands whose windows are not built yet and stay
+    // disabled.
+    const bool Single = IsSingleSelection(ui->SLV1);
+    for (QAction *Item : FPopupMenu1->actions())
+        if (Item->objectName() == "SetAsWallpaper1")
+            Item->setEnabled(Single);
+}

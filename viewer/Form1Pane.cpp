@@ -1,0 +1,226 @@
+// The main window's preview pane: loading the chosen file, sizing it to the pane, the pane's
+// colour, the clipboard and the wallpaper.
+#include "Form1.h"
+#include "LoadFile.h"
+#include "NView.h"
+#include "PaneFit.h"
+#include "imagelib/gui/Clipboard.h"
+#include "imagelib/gui/PGImage.h"
+#include "platform/wallpaper/Wallpaper.h"
+#include "ui_Form1.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+void TForm1::ShowImageFile(const QString &FileName)
+{
+    FCurrentFile = FileName;
+    SetBusyLamp(true);
+    auto *Loader = new TLoadFile(this, FileName, ++FLoadGeneration);
+    connect(Loader, &QThread::finished, Loader, &QObject::deleteLater);
+    FLoaders.append(Loader);
+    ++FPendingLoads;
+    Loader->start();
+}
+
+void TForm1::WaitForLoaders()
+{
+    for (const QPointer<TLoadFile> &Loader : std::as_const(FLoaders))
+        if (Loader) {
+            Loader->requestInterruption();
+            Loader->wait();
+        }
+    FLoaders.clear();
+    // Results already posted belong to requests nobody waits for any more.
+    ++FLoadGeneration;
+    FPendingLoads = 0;
+    QCoreApplication::removePostedEvents(this, TLoadedEvent::EventType);
+}
+
+void TForm1::customEvent(QEvent *Event)
+{
+    if (Event->type() != TLoadedEvent::EventType)
+        return QMainWindow::customEvent(Event);
+    auto &Loaded = static_cast<TLoadedEvent &>(*Event);
+    FPendingLoads = std::max(0, FPendingLoads - 1);
+    FLoaders.removeAll(nullptr);
+    // Only the latest request is shown; a late result for an earlier one is dropped.
+    if (Loaded.Generation == FLoadGeneration)
+        LoadImage(Loaded);
+}
+
+void TForm1::LoadImage(TLoadedEvent &Loaded)
+{
+    FSB1->Panels()[2]->SetText(FileSizePanelText(Loaded.FileSize));
+    FPGImage1->hide();
+    const QString Name = QFileInfo(Loaded.FileName).fileName();
+    if (!Loaded.Graphic) {
+        // A file that cannot be shown says why, instead of leaving the previous file's text.
+        QString Reason = Loaded.Error;
+        if (Loaded.Ext == "AVI")
+            Reason = "video clips cannot be shown yet";
+        else if (Loaded.Ext == "WMF" || Loaded.Ext == "EMF")
+            Reason = "metafiles cannot be shown yet";
+        FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Reason));
+        FPGImage1->SetPixelGraphic(nullptr);
+        SetBusyLamp(false);
+        return;
+    }
+    const int Width = Loaded.Graphic->GetWidth();
+    const int Height = Loaded.Graphic->GetHeight();
+    FPGImage1->SetPixelGraphic(std::move(Loaded.Graphic));
+    FSB1->Panels()[3]->SetText(PicturePanelText(Name, Width, Height));
+    const QSize Pane = ui->RightMain->size();
+    if (ContentExceedsPane(Width, Height, Pane.width(), Pane.height()) || Action("AutoZoom")->isChecked())
+        FitImageToPane();
+    else
+        FPGImage1->setGeometry(kPaneMargin, kPaneMargin, Width, Height);
+    FPGImage1->show();
+    SetBusyLamp(false);
+}
+
+void TForm1::FitImageToPane()
+{
+    const TPixelGraphic *Picture = FPGImage1->PeekPixelGraphic();
+    if (!Picture)
+        return;
+    const QSize Fitted = FitToPaneSize(Picture->GetWidth(), Picture->GetHeight(), ui->RightMain->width(),
+                                       ui->RightMain->height());
+    if (Fitted.isEmpty())
+        return;
+    FPGImage1->setGeometry(kPaneMargin, kPaneMargin, Fitted.width(), Fitted.height());
+}
+
+QString TForm1::SelectedFilePath() const
+{
+    const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
+    if (Selected.isEmpty())
+        return {};
+    QTreeWidgetItem *Item = ui->SLV1->currentItem() && ui->SLV1->currentItem()->isSelected()
+                                ? ui->SLV1->currentItem()
+                                : Selected.first();
+    return AddBackslash(ui->STV1->Selection()) + Item->text(0);
+}
+
+void TForm1::ShowSelectedAfresh()
+{
+    const QString Path = SelectedFilePath();
+    if (!Path.isEmpty())
+        ShowImageFile(Path);
+}
+
+void TForm1::ZoomIn1Click()
+{
+    FitImageToPane();
+}
+
+void TForm1::RefreshFile1Click()
+{
+    ShowSelectedAfresh();
+}
+
+void TForm1::AutoZoomClick()
+{
+    if (Action("AutoZoom")->isChecked())
+        FitImageToPane();
+    else
+        ShowSelectedAfresh();
+}
+
+void TForm1::RightMainResize()
+{
+    if (IsSingleSelection(ui->SLV1))
+        FitImageToPane();
+}
+
+void TForm1::SetPaneColor(const QColor &Color)
+{
+    QPalette Palette = ui->RightMain->palette();
+    Palette.setColor(QPalette::Window, Color);
+    ui->RightMain->setPalette(Palette);
+    FPGImage1->SetColor(Color);
+    FPGImage1->SetPicBoxColor(Color);
+}
+
+void TForm1::SetColorClick()
+{
+    const QColor Chosen = QColorDialog::getColor(ui->RightMain->palette().color(QPalette::Window), this);
+    if (!Chosen.isValid())
+        return;
+    SetPaneColor(Chosen);
+    BackgroundColorChanged = true;
+}
+
+void TForm1::Copy1Click()
+{
+    // The pane shows every readable file through the picture view, which goes on the clipboard as a
+    // bitmap; nothing shown, nothing copied.
+    if (!FPGImage1->isVisible() || FPGImage1->IsEmpty())
+        return;
+    try {
+        SaveToClipboard(*FPGImage1->GetPixelGraphic());
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
+}
+
+void TForm1::SetBusyLamp(bool Lit)
+{
+    FLampLit = Lit;
+    FSB1->Panels()[0]->Redraw();
+}
+
+void TForm1::SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style)
+{
+    QString Wallpaper = FileName;
+    try {
+        if (QFileInfo(FileName).suffix().toUpper() != "BMP" && FileName != "(None)") {
+            if (!ConfirmBox(
+                    "I need a BMP (bitmap) file to set the wallpaper. Can I create a new bitmap file and "
+                    "store it in the current directory to proceed?"))
+                return;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct TRestore
+            {
+                ~TRestore() { QApplication::restoreOverrideCursor(); }
+            } Restore;
+            TPixelGraphic Picture;
+            Picture.LoadFromFile(QFile::encodeName(FileName).toStdString());
+            Wallpaper = WallpaperBitmapName(FileName);
+            Picture.SaveToFile(QFile::encodeName(Wallpaper).toStdString());
+            ui->SLV1->viewport()->update();
+        }
+        SetDesktopWallpaper(Wallpaper, Tile, Style);
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
+}
+
+void TForm1::Centered1Click()
+{
+    if (IsSingleSelection(ui->SLV1))
+        SetWallpaper(SelectedFilePath(), "0", "0");
+}
+
+void TForm1::Tiled1Click()
+{
+    if (IsSingleSelection(ui->SLV1))
+        SetWallpaper(SelectedFilePath(), "1", "0");
+}
+
+void TForm1::Stretched1Click()
+{
+    if (IsSingleSelection(ui->SLV1))
+        SetWallpaper(SelectedFilePath(), "0", "2");
+}
+
+void TForm1::RemoveWallpaper1Click()
+{
+    SetWallpaper("(None)", "0", "0");
+}

@@ -1,0 +1,45 @@
+#include "LoadFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+const QEvent::Type TLoadedEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+TLoadFile::TLoadFile(QObject *Receiver, const QString &FileName, int Generation)
+    : Ext(ExtOf(FileName)), FReceiver(Receiver), FFileName(FileName), FGeneration(Generation)
+{
+}
+
+QString TLoadFile::ExtOf(const QString &FileName)
+{
+    const QString Name = QFileInfo(FileName).fileName();
+    const int Dot = Name.lastIndexOf('.');
+    return Dot < 0 ? QString() : Name.mid(Dot + 1, 3).toUpper();
+}
+
+void TLoadFile::run()
+{
+    auto Event = std::make_unique<TLoadedEvent>();
+    Event->Generation = FGeneration;
+    Event->FileName = FFileName;
+    Event->Ext = Ext;
+    Event->FileSize = QFileInfo(FFileName).size();
+    try {
+        auto Graphic = std::make_unique<TPixelGraphic>();
+        // The preview never asks about a reader's recoverable problems.
+        Graphic->SetReadWarningAction(pgwaIgnore);
+        Graphic->SetOnProgress(
+            [this](TPixelGraphic *, int, int, bool &Abort) { Abort = isInterruptionRequested(); });
+        Graphic->LoadFromFile(QFile::encodeName(FFileName).toStdString());
+        if (isInterruptionRequested())
+            return;
+        Event->Graphic = std::move(Graphic);
+    } catch (const std::exception &E) {
+        Event->Error = QString::fromStdString(E.what());
+    }
+    if (FReceiver && !isInterruptionRequested())
+        QCoreApplication::postEvent(FReceiver, Event.release());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// TLoadFile: reads the file the preview pane is to show. The picture is decoded on this thread and
+// handed to the receiving window in a TLoadedEvent, which owns it; the window drops a result whose
+// generation is no longer its latest request, so quick selections never show a stale picture.
+
+#include "imagelib/core/PixelGraphic.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+class TLoadedEvent : public QEvent
+{
+public:
+    static const QEvent::Type EventType;
+    TLoadedEvent() : QEvent(EventType) {}
+    int Generation = 0;
+    QString FileName;
+    QString Ext;
+    qint64 FileSize = 0;
+    std::unique_ptr<TPixelGraphic> Graphic; // null when the load failed
+    QString Error;
+};
+
+class TLoadFile : public QThread
+{
+    Q_OBJECT
+
+public:
+    TLoadFile(QObject *Receiver, const QString &FileName, int Generation);
+
+    // The extension without its dot: first three characters, upper case; "" without one.
+    static QString ExtOf(const QString &FileName);
+    const QString Ext;
+
+protected:
+    void run() override;
+
+private:
+    QObject *FReceiver; // outlives the thread: the window waits for its loaders before it goes
+    const QString FFileName;
+    const int FGeneration;
+};

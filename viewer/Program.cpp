@@ -1,0 +1,69 @@
+#include "Program.h"
+
+#include "BMEdit.h"
+#include "Form1.h"
+#include "NView.h"
+#include "SplashForm.h"
+#include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/Prompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+
+// Reports what escapes an event handler in a message box, as the class library's application
+// object did, instead of ending the program.
+class TMorvaneApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *Receiver, QEvent *Event) override
+    {
+        try {
+            return QApplication::notify(Receiver, Event);
+        } catch (const std::exception &E) {
+            QMessageBox::critical(activeWindow(), applicationName(), QString::fromStdString(E.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void CreateLongLivedWindows(const QStringList &Arguments)
+{
+    Form1 = new TForm1;
+    Form1->CommandLine = Arguments;
+    // The other windows come in their fixed order as they are built; today only the bookmark editor.
+    fBMEdit = new TfBMEdit(Form1);
+}
+
+void DestroyLongLivedWindows()
+{
+    fBMEdit = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+int RunMorvane(int &argc, char **argv)
+{
+    TMorvaneApplication App(argc, argv);
+    QApplication::setOrganizationName("Brenmoor");
+    QApplication::setApplicationName("Morvane");
+    RegisterStandardFileFormats();
+    TQtPGPrompter Prompter;
+
+    frmSplashForm = new TfrmSplashForm;
+    frmSplashForm->show();
+    frmSplashForm->repaint();
+    QApplication::setApplicationDisplayName("Morvane");
+
+    CreateLongLivedWindows(QApplication::arguments().mid(1));
+    Form1->show();
+    const int Result = App.exec();
+    DestroyLongLivedWindows();
+    return Result;
+}
