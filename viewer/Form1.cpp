@@ -315,6 +315,9 @@ void TForm1::FormCreate()
     };
     for (const auto &[Name, Pixmap] : Icons)
         Action(Name)->setIcon(style()->standardIcon(Pixmap));
+    ui->SLV1->setColumnWidth(0, 160);
+    ui->SLV1->setColumnWidth(1, 60);
+    ui->SLV1->setColumnWidth(3, 140);
     ReadWindowSettings();
     ui->SLV1->setFocus();
 }

@@ -4,6 +4,7 @@
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/settings/Settings.h"
+#include "viewer/BMEdit.h"
 #include "viewer/Bookmarks.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
@@ -17,7 +18,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,6 +257,48 @@ TEST_F(MainWindowTest, SlideShowOnAnEmptyListRefuses)
     Form1->Action("ViewAllFiles1")->trigger();
     EXPECT_EQ(List()->headerItem()->text(0), "Name (All)");
     EXPECT_EQ(Panel(1), "4 files");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
+{
+    SaveBookmarkFile(BookmarkFileName(), {"/a", "/b", "/c"});
+    Start();
+    ASSERT_EQ(Form1->Bookmarks1()->actions().size(), 6);
+    auto Edit = [](const std::function<void(TfBMEdit &)> &Steps, bool Accept) {
+        QTimer::singleShot(0, [&] {
+            Steps(*fBMEdit);
+            Accept ? fBMEdit->accept() : fBMEdit->reject();
+        });
+        Form1->Action("EditBookmarks1")->trigger();
+    };
+    Edit(
+        [](TfBMEdit &Editor) {
+            EXPECT_EQ(Editor.ListBox1()->currentRow(), 0);
+            QTest::mouseClick(Editor.findChild<QPushButton *>("UpButton"),
+                              Qt::LeftButton); // nothing above the first
+            QTest::mouseClick(Editor.findChild<QPushButton *>("DownButton"), Qt::LeftButton);
+            Editor.ListBox1()->setCurrentRow(2);
+            QTest::mouseClick(Editor.findChild<QPushButton *>("DeleteButton"), Qt::LeftButton);
+            EXPECT_EQ(Editor.ListBox1()->currentRow(), 0);
+        },
+        false);
+    EXPECT_EQ(LoadBookmarkFile(BookmarkFileName()), QStringList({"/a", "/b", "/c"})); // Cancel writes nothing
+    Edit(
+        [](TfBMEdit &Editor) {
+            QTest::mouseClick(Editor.findChild<QPushButton *>("DownButton"), Qt::LeftButton);
+            Editor.ListBox1()->setCurrentRow(2);
+            QTest::mouseClick(Editor.findChild<QPushButton *>("DeleteButton"), Qt::LeftButton);
+        },
+        true);
+    EXPECT_EQ(LoadBookmarkFile(BookmarkFileName()), QStringList({"/b", "/a"}));
+    const QList<QAction *> Items = Form1->Bookmarks1()->actions();
+    ASSERT_EQ(Items.size(), 5);
+    EXPECT_EQ(Items[3]->text(), "/b");
+    EXPECT_EQ(Items[4]->text(), "/a");
 }
 
 } // namespace
