@@ -449,7 +449,10 @@ void TJPGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         D.reset();
         Fail(GetLangStr(30));
     }
-    if (std::int64_t(Info.image_width) * Info.image_height > kMaxPixelsPerFileByte * Available) {
+    // Huffman-coded data cannot back more pixels than this; arithmetic-coded data has no such floor (a
+    // flat picture takes a few bytes), so those files are held to the picture's memory bound alone.
+    if (!Info.arith_code &&
+        std::int64_t(Info.image_width) * Info.image_height > kMaxPixelsPerFileByte * Available) {
         D.reset();
         Fail(GetLangStr(32));
     }

@@ -163,8 +163,9 @@ private:
     bool FAnswer;
 };
 
-// A 4-component file as a prepress program writes it, made with the library itself.
-Bytes EncodeCMYK(int W, int H)
+// A file made with the library itself, in forms our writer never makes: 4-component files as a
+// prepress program writes them, arithmetic-coded files. Every sample is 128.
+Bytes EncodeWithLibrary(int W, int H, int Components, J_COLOR_SPACE Space, bool Arithmetic)
 {
     jpeg_compress_struct C{};
     jpeg_error_mgr E;
@@ -175,11 +176,12 @@ Bytes EncodeCMYK(int W, int H)
     jpeg_mem_dest(&C, &Out, &Size);
     C.image_width = JDIMENSION(W);
     C.image_height = JDIMENSION(H);
-    C.input_components = 4;
-    C.in_color_space = JCS_CMYK;
+    C.input_components = Components;
+    C.in_color_space = Space;
     jpeg_set_defaults(&C);
+    C.arith_code = Arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&C, TRUE);
-    std::vector<JSAMPLE> Row(std::size_t(4 * W), 128);
+    std::vector<JSAMPLE> Row(std::size_t(Components * W), 128);
     while (C.next_scanline < C.image_height) {
         JSAMPROW P = Row.data();
         jpeg_write_scanlines(&C, &P, 1);
@@ -189,6 +191,10 @@ Bytes EncodeCMYK(int W, int H)
     jpeg_destroy_compress(&C);
     std::free(Out);
     return Data;
+}
+Bytes EncodeCMYK(int W, int H)
+{
+    return EncodeWithLibrary(W, H, 4, JCS_CMYK, false);
 }
 
 TEST_F(JPEGTest, SignatureIsTheStartOfImageMarker)
@@ -539,6 +545,18 @@ TEST_F(JPEGTest, HugeHeaderOverTinyDataIsRefusedBeforeAllocating)
     TPixelGraphic Back;
     EXPECT_EQ(JpegError([&] { Decode(Data, Back); }), "JPG: Unexpected end of file");
     EXPECT_EQ(InfoOf(Data).Width, 60000); // the header query allocates nothing and still answers
+}
+
+TEST_F(JPEGTest, HighlyCompressedArithmeticCodedFileLoads)
+{
+    // A flat arithmetic-coded picture takes far less than a bit per block.
+    const Bytes Data = EncodeWithLibrary(1024, 1024, 3, JCS_RGB, true);
+    ASSERT_LT(Data.size(), 1024u);
+    TPixelGraphic G;
+    Decode(Data, G);
+    ASSERT_EQ(G.GetWidth(), 1024);
+    ASSERT_EQ(G.GetHeight(), 1024);
+    EXPECT_NEAR(G.GetScanLine(512)[3 * 512 + 1], 128, 2);
 }
 
 TEST_F(JPEGTest, AFullStreamGivesAWriteError)
