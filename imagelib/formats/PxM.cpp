@@ -142,13 +142,14 @@ int ChannelsOf(const TPxMHeader &H)
     return H.Kind == '3' || H.Kind == '6' ? 3 : 1;
 }
 
-// The fewest bytes the pixel data can take: one per ASCII sample (a digit), else the binary size.
-std::int64_t MinimumDataSize(const TPxMHeader &H)
+// Whether the rest of the stream can hold the pixel data: at least one byte per ASCII sample (a
+// digit), else the binary size. Compared row by row, since the full count of a picture at the
+// largest sizes does not fit in 64 bits.
+bool HoldsPixelData(const TPxMHeader &H, std::int64_t Available)
 {
-    const std::int64_t Pixels = std::int64_t(H.Width) * H.Height;
-    if (H.Kind == '4')
-        return (std::int64_t(H.Width) + 7) / 8 * H.Height;
-    return Pixels * ChannelsOf(H);
+    const std::int64_t RowBytes =
+        H.Kind == '4' ? (std::int64_t(H.Width) + 7) / 8 : std::int64_t(H.Width) * ChannelsOf(H);
+    return H.Height <= Available / RowBytes;
 }
 
 TPGBitCount BitCountOf(const TPxMHeader &H)
@@ -437,7 +438,7 @@ void TPxMFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     Graphic.SetGamma(ScreenGamma);
     TPxMText Text(Stream);
     const TPxMHeader H = ReadHeader(Text);
-    if (MinimumDataSize(H) > Text.Bytes().Remaining())
+    if (!HoldsPixelData(H, Text.Bytes().Remaining()))
         FailEndOfFile();
 
     const TPGBitCount BitCount = BitCountOf(H);

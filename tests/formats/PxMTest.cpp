@@ -147,6 +147,10 @@ TEST(PxMReader, RefusesWhatItCannotReadWithAClearError)
         {"a huge size in a tiny file", "P6 60000 60000 255\nabc", "PBM, PGM, PPM: Unexpected end of file"},
         {"a size too large for a number", "P5 99999999999999999999 1 255\nabc",
          "PBM, PGM, PPM: Unexpected end of file"},
+        {"sizes whose sample count overflows", "P6 2147483647 2147483647 255\nabc",
+         "PBM, PGM, PPM: Unexpected end of file"},
+        {"the largest sizes, ASCII", "P3 99999999999 99999999999 255\n1 2 3\n",
+         "PBM, PGM, PPM: Unexpected end of file"},
     };
     // Straight to a reader: the registry would not pick one for a file without the signature.
     const TPPMFileFormatReader Reader;
