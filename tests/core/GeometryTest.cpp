@@ -301,6 +301,24 @@ TEST(RotateFrom, FittedSizes)
     }
 }
 
+TEST(RotateFrom, FittedSizeOfTinyPicturesIsNeverZero)
+{
+    const struct
+    {
+        int W, H;
+        long double Angle;
+        int Width, Height;
+    } cases[] = {
+        {1, 1, 45, 2, 2}, {1, 1, 90, 1, 1}, {1, 7, 90, 7, 1}, {1, 1, 1e-9L, 2, 2}, {3, 1, 180, 3, 1}};
+    for (const auto &c : cases) {
+        TPixelGraphic source, target;
+        source.SetSize(c.W, c.H, pgbc24);
+        target.RotateFrom(true, source, c.Angle);
+        EXPECT_EQ(target.GetWidth(), c.Width) << c.W << "x" << c.H << " by " << double(c.Angle);
+        EXPECT_EQ(target.GetHeight(), c.Height) << c.W << "x" << c.H << " by " << double(c.Angle);
+    }
+}
+
 // Quarter turns move every pixel onto a pixel: nothing is lost, nothing is left black.
 TEST(RotateFrom, QuarterTurnsArePermutations)
 {
