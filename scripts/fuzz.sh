@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and runs each target for the given seconds, seeded with the corpus files.
 # Findings go to a temporary folder: the corpora beside the project are read-only.
+# The memory limit leaves room for the largest picture the library accepts (2 GiB of pixels), which a
+# few bytes of a compressed file may legitimately ask for.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -18,7 +20,7 @@ for target in build/fuzz/fuzz/fuzz_*; do
   seeds=()
   [ -d "$corpora" ] && seeds=("$corpora")
   echo "Fuzzing $name for ${seconds}s (findings in $work/$name/findings)"
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=1048576 \
+  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=1048576 \
       -artifact_prefix="$work/$name/findings/" "$work/$name/corpus" "${seeds[@]}" \
       >"$work/$name/log.txt" 2>&1; then
     echo "$name found a fault:"; tail -40 "$work/$name/log.txt"
