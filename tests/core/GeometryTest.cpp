@@ -181,6 +181,14 @@ TEST(StretchRectFrom, ClipsAndLeavesColumnsOutsideTheSourceAlone)
     EXPECT_EQ(Row(target, 0), std::vector<TColor>(4, Grey(255)));
     EXPECT_EQ(Row(target, 1), (std::vector<TColor>{Grey(255), Grey(255), A, A}));
 
+    // Rectangles far outside both pictures, in every mode, write nothing and overflow nothing.
+    for (TStretchMode mode : {smFast, smMedium, smPrecise}) {
+        target.SetStretchMode(mode);
+        target.StretchRectFrom(-2147483646, 0, 2147483646, 2, 0, 0, 2147483647, 1, source);
+        target.StretchRectFrom(0, 0, 4, 2, 2147483000, 0, 2147483, 1, source);
+    }
+    EXPECT_EQ(Row(target, 1), (std::vector<TColor>{Grey(255), Grey(255), A, A}));
+
     // Sizes of nothing change nothing, and raise nothing.
     TEvents events;
     events.Attach(target);
