@@ -6,6 +6,7 @@
 #include "imagelib/formats/StandardFormats.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -70,4 +71,27 @@ std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Ref
         }
     }
     return {};
+}
+
+void ExpectRefusedWithPrefix(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix)
+{
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic G;
+        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
+        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path;
+        EXPECT_EQ(Load.Message.rfind(Prefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
+        EXPECT_GT(Load.Message.size(), 5u) << E.Path;
+        EXPECT_TRUE(G.GetEmpty()) << E.Path;
+    }
+}
+
+void ExpectPictureOrPrefixedError(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix)
+{
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic G;
+        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
+        if (Load.Outcome != CorpusLoad::Loaded) {
+            EXPECT_EQ(Load.Message.rfind(Prefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
+        }
+    }
 }

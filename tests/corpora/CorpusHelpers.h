@@ -4,7 +4,11 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
+#include <vector>
+
+struct CorpusEntry;
 
 class TPixelGraphic;
 
@@ -29,3 +33,12 @@ std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Ref
 
 // The colour the picture shows at (X, Y): palette indices beyond the palette show the colour table.
 unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y);
+
+// Label checks shared by the formats whose errors start with their prefix. Prefix gives, for a file,
+// the text its error must start with.
+using CorpusErrorPrefix = std::function<std::string(const std::string &Path)>;
+// Every file is refused with an error of the picture library that starts with its prefix and leaves the
+// picture empty.
+void ExpectRefusedWithPrefix(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix);
+// Every file ends in a picture or in an error that starts with its prefix.
+void ExpectPictureOrPrefixedError(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix);

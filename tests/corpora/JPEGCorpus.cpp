@@ -123,14 +123,7 @@ TEST_F(JPEGCorpus, RejectedFilesRaiseAJpegErrorOrAreNotJpeg)
     const std::vector<CorpusEntry> Entries = JPEGEntries({"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no jpeg corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic G;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path;
-        EXPECT_EQ(Load.Message.rfind(ExpectedErrorPrefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
-        EXPECT_GT(Load.Message.size(), 5u) << E.Path;
-        EXPECT_TRUE(G.GetEmpty()) << E.Path;
-    }
+    ExpectRefusedWithPrefix(Entries, ExpectedErrorPrefix);
 }
 
 TEST_F(JPEGCorpus, DamagedAndUnusualFilesEndInAPictureOrAJpegError)
@@ -139,12 +132,5 @@ TEST_F(JPEGCorpus, DamagedAndUnusualFilesEndInAPictureOrAJpegError)
         JPEGEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
     if (Entries.empty())
         GTEST_SKIP() << "no jpeg corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic G;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            EXPECT_EQ(Load.Message.rfind(ExpectedErrorPrefix(E.Path), 0), 0u)
-                << E.Path << ": " << Load.Message;
-        }
-    }
+    ExpectPictureOrPrefixedError(Entries, ExpectedErrorPrefix);
 }

@@ -174,14 +174,7 @@ TEST_F(PNGCorpus, RejectedFilesRaiseAPngErrorOrAreNotPng)
     const std::vector<CorpusEntry> Entries = PNGEntries({"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no png corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic G;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path;
-        EXPECT_EQ(Load.Message.rfind(ExpectedErrorPrefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
-        EXPECT_GT(Load.Message.size(), 5u) << E.Path;
-        EXPECT_TRUE(G.GetEmpty()) << E.Path;
-    }
+    ExpectRefusedWithPrefix(Entries, ExpectedErrorPrefix);
 }
 
 TEST_F(PNGCorpus, DamagedAndUnusualFilesEndInAPictureOrAPngError)
@@ -190,12 +183,5 @@ TEST_F(PNGCorpus, DamagedAndUnusualFilesEndInAPictureOrAPngError)
         PNGEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
     if (Entries.empty())
         GTEST_SKIP() << "no png corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic G;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            EXPECT_EQ(Load.Message.rfind(ExpectedErrorPrefix(E.Path), 0), 0u)
-                << E.Path << ": " << Load.Message;
-        }
-    }
+    ExpectPictureOrPrefixedError(Entries, ExpectedErrorPrefix);
 }
