@@ -49,7 +49,7 @@ std::vector<TFileEntry> ListFolderFiles(const QString &Folder, const QString &Ma
         Dir.setNameFilters(AllFiles ? QStringList{"*"} : MaskSpellings(Mask));
         const QFileInfoList Found = Dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &Info : Found)
-            Entries.push_back({Info.fileName(), Info.size(), Info.lastModified()});
+            Entries.push_back(MakeFileEntry(Info.fileName(), Info.size(), Info.lastModified()));
     }
     return Entries;
 }
@@ -84,26 +84,39 @@ int CompareText(const QString &A, const QString &B)
     return Sign(A.compare(B, Qt::CaseSensitive));
 }
 
+int CompareNumbers(qint64 A, qint64 B)
+{
+    return (A > B) - (A < B);
+}
+
 } // namespace
+
+TFileEntry MakeFileEntry(const QString &Name, qint64 Size, const QDateTime &Modified)
+{
+    // Rows showing the same second are ordered by name, so whole seconds, rounded down also before
+    // 1970.
+    const qint64 MSecs = Modified.toMSecsSinceEpoch();
+    const qint64 Seconds = MSecs / 1000 - (MSecs % 1000 < 0 ? 1 : 0);
+    return {Name, Size, Modified, Name.toUpper(), TypeText(Name), Size / 1024 + 1, Seconds};
+}
 
 int CompareFileEntries(const TFileEntry &A, const TFileEntry &B, int Column)
 {
-    const QString NameA = A.Name.toUpper(), NameB = B.Name.toUpper();
     switch (Column) {
-    case scSize: {
-        const qint64 KA = A.Size / 1024 + 1, KB = B.Size / 1024 + 1;
-        return (KA > KB) - (KA < KB);
-    }
+    case scSize:
+        return CompareNumbers(A.SizeKey, B.SizeKey);
     case scType:
-        return CompareText(TypeText(A.Name).toUpper() + NameA, TypeText(B.Name).toUpper() + NameB);
-    case scModified: {
-        const qint64 TA = A.Modified.toMSecsSinceEpoch(), TB = B.Modified.toMSecsSinceEpoch();
-        if (TA != TB)
-            return TA < TB ? -1 : 1;
-        return CompareText(NameA, NameB);
-    }
+        // Type first, as a whole: a file without an extension comes before the typed ones instead
+        // of among them by its name.
+        if (const int ByType = CompareText(A.TypeKey, B.TypeKey))
+            return ByType;
+        return CompareText(A.NameKey, B.NameKey);
+    case scModified:
+        if (const int ByTime = CompareNumbers(A.ModifiedKey, B.ModifiedKey))
+            return ByTime;
+        return CompareText(A.NameKey, B.NameKey);
     default:
-        return CompareText(NameA, NameB);
+        return CompareText(A.NameKey, B.NameKey);
     }
 }
 

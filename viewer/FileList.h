@@ -18,12 +18,20 @@ QString BuildFileMasks(const QString &FileTypes);
 // The masks one by one: each is the text before a ";", so a last mask without ";" is not used.
 QStringList SplitFileMasks(const QString &Masks);
 
+// A listed file with the keys its rows sort by, worked out once when the list is filled: a sort
+// of thousands of rows compares each row many times, and upper-casing names or converting local
+// date-times on every comparison made sorting by date several times slower than listing.
 struct TFileEntry
 {
     QString Name;
     qint64 Size = 0;
     QDateTime Modified;
+    QString NameKey;        // the name in upper case
+    QString TypeKey;        // the type as shown
+    qint64 SizeKey = 0;     // whole kilobytes, as shown
+    qint64 ModifiedKey = 0; // seconds since the epoch: the time as shown, to the second
 };
+TFileEntry MakeFileEntry(const QString &Name, qint64 Size, const QDateTime &Modified);
 
 // The ordinary files of Folder matching the masks (case-insensitive; "*.jpg" also takes "*.jpeg"
 // and "*.tif" "*.tiff"), the matches of each mask in turn; with AllFiles every ordinary file.
@@ -39,9 +47,9 @@ QString ModifiedText(const QDateTime &Modified);
 
 enum TSortColumn { scName = 0, scSize = 1, scType = 2, scModified = 3 };
 
-// -1, 0 or 1 in ascending order by the column's key: 0 the name in upper case; 1 the size in
-// kilobytes; 2 the type then the name; 3 the modification time then the name. Characters compare
-// by their codes.
+// -1, 0 or 1 in ascending order by the column's stored keys: 0 the name in upper case; 1 the size
+// in kilobytes; 2 the type then the name; 3 the modification time to the second then the name.
+// Characters compare by their codes.
 int CompareFileEntries(const TFileEntry &A, const TFileEntry &B, int Column);
 
 // Folder with "/" appended unless it already ends with one; "" gives "/".

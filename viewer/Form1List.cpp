@@ -59,8 +59,6 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
     if (!QDir::setCurrent(Folder))
         throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
     const TBusyCursor Busy;
-    ListView->setUpdatesEnabled(false);
-    ListView->clear();
     struct TFinally
     {
         QTreeWidget *List;
@@ -72,8 +70,11 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
                 Bar->Panels()[1]->SetText(QString::number(List->topLevelItemCount()) + " files");
         }
     } Finally{ListView, StatusBar};
+    // Listed before the list is cleared, so a folder that cannot be read leaves the old rows.
     const std::vector<TFileEntry> Entries =
         ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    ListView->setUpdatesEnabled(false);
+    ListView->clear();
     QList<QTreeWidgetItem *> Items;
     Items.reserve(static_cast<qsizetype>(Entries.size()));
     for (const TFileEntry &Entry : Entries)

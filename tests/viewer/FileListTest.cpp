@@ -100,6 +100,30 @@ TEST_F(FolderTest, RowTextsAndSortKeys)
     EXPECT_EQ(Sorted(scModified), QStringList({"d.tiff", "a.jpeg", "c.bmp", "b.JPG"}));
 }
 
+TEST(FileSort, TypesAsAWholeAndTimesToTheSecond)
+{
+    const QDateTime Base(QDate(2024, 5, 1), QTime(12, 0, 0, 0));
+    std::vector<TFileEntry> Entries = {
+        MakeFileEntry("b.png", 5000, Base.addMSecs(100)),
+        MakeFileEntry("a.png", 10, Base.addMSecs(900)), // the same shown second as b.png
+        MakeFileEntry("c.jpg", 2047, Base.addSecs(-1)),
+        MakeFileEntry("README", 0, Base.addSecs(5)),
+        MakeFileEntry("x.jp", 1024, Base.addSecs(-2)),
+    };
+    auto Sorted = [&](int Column) {
+        std::stable_sort(Entries.begin(), Entries.end(), [&](const TFileEntry &A, const TFileEntry &B) {
+            return CompareFileEntries(A, B, Column) < 0;
+        });
+        return Names(Entries);
+    };
+    // No type comes first and a shorter type before a longer one that begins like it.
+    EXPECT_EQ(Sorted(scType), QStringList({"README", "x.jp", "c.jpg", "a.png", "b.png"}));
+    EXPECT_EQ(Sorted(scModified), QStringList({"x.jp", "c.jpg", "a.png", "b.png", "README"}));
+    // Whole kilobytes as shown: 1024 and 2047 bytes are both 2 KB and keep their order.
+    EXPECT_EQ(Sorted(scSize), QStringList({"a.png", "README", "x.jp", "c.jpg", "b.png"}));
+    EXPECT_EQ(MakeFileEntry("old", 0, QDateTime::fromMSecsSinceEpoch(-500)).ModifiedKey, -1);
+}
+
 TEST(PaneFit, FitsKeepingTheShape)
 {
     const struct

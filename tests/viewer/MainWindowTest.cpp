@@ -263,6 +263,35 @@ TEST_F(MainWindowTest, SlideShowOnAnEmptyListRefuses)
 
 namespace {
 
+TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
+{
+    const QString Other = Folder() + "/other";
+    ASSERT_TRUE(QDir().mkdir(Other));
+    SaveImage("other/a.png", 20, 10, Qt::yellow);
+    SaveBookmarkFile(BookmarkFileName(), {Other});
+    Start();
+    Form1->Bookmarks1()->actions()[3]->trigger();
+    EXPECT_EQ(Form1->STV1()->Selection(), Other);
+    EXPECT_EQ(Names(), QStringList({"a.png"}));
+    EXPECT_EQ(Panel(1), "1 files");
+
+    // The show starts on the first file when nothing is selected.
+    Form1->Action("MorvaneBtn")->trigger();
+    EXPECT_EQ(Current(), "a.png");
+    EXPECT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(Form1->CurrentFile(), Other + "/a.png");
+    Form1->Action("MorvaneBtn")->trigger();
+    ASSERT_TRUE(Loaded());
+
+    Select("a.png"); // already shown: not loaded again
+    EXPECT_EQ(Form1->PendingLoads(), 0);
+    Form1->STV1()->SetSelection(Folder());
+    Select("a.png"); // the same name in another folder is another file
+    EXPECT_EQ(Form1->CurrentFile(), Folder() + "/a.png");
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
+}
+
 TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
 {
     SaveBookmarkFile(BookmarkFileName(), {"/a", "/b", "/c"});
