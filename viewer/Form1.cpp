@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QShortcut>
@@ -297,6 +298,10 @@ void TForm1::FormCreate()
     FSeconds->setWrapping(false);
     FSeconds->setValue(4);
     FSeconds->setToolTip("Seconds");
+    // Only the arrows change the interval, so its text is always one the slide show can use and the
+    // window's keys reach their commands even when the edit has the focus.
+    if (auto *Edit = FSeconds->findChild<QLineEdit *>())
+        Edit->setReadOnly(true);
     ui->ToolBar1->insertWidget(Action("MorvaneBtn"), FSeconds);
     const std::pair<const char *, QStyle::StandardPixmap> Icons[] = {
         {"PreviousImageButton", QStyle::SP_ArrowBack},
@@ -329,6 +334,12 @@ void TForm1::ReadWindowSettings()
     DeletionMode = ReadProgramIntSetting("Deletions");
     move(ReadProgramIntSetting("Left"), ReadProgramIntSetting("Top"));
     resize(std::max(1, ReadProgramIntSetting("Width")), std::max(1, ReadProgramIntSetting("Height")));
+    // The panels keep their stored sizes when the window takes its size; the pane and the list take
+    // the rest, so the sizes written at close are the ones read here.
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter2->setStretchFactor(0, 0);
+    ui->Splitter2->setStretchFactor(1, 1);
     const int LeftWidth = std::max(0, ReadProgramIntSetting("LeftWidth"));
     ui->Splitter1->setSizes({LeftWidth, std::max(1, width() - LeftWidth)});
     const int LeftHeight = std::max(0, ReadProgramIntSetting("LeftHeight"));
@@ -362,7 +373,9 @@ void TForm1::FormShow()
         if (CommandLine.size() == 1) {
             const QFileInfo Argument(CommandLine.first());
             OpenFolder(Argument.absolutePath());
-            ShowImageFile(AddBackslash(ui->STV1->Selection()) + Argument.fileName());
+            // The named file itself, even when the tree could not select its folder and still
+            // shows another one.
+            ShowImageFile(AddBackslash(Argument.absolutePath()) + Argument.fileName());
             return;
         }
         const QString Directory = ReadProgramSetting("Directory");

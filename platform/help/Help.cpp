@@ -21,10 +21,23 @@ bool OpenPage(const QString &Page)
     return Opener() ? Opener()(Url) : QDesktopServices::openUrl(Url);
 }
 
+QString &FolderOverride()
+{
+    static QString Value;
+    return Value;
+}
+
 } // namespace
+
+void SetHelpFolder(const QString &Folder)
+{
+    FolderOverride() = Folder;
+}
 
 QString HelpFolder()
 {
+    if (!FolderOverride().isEmpty())
+        return FolderOverride();
     const QDir Program(QCoreApplication::applicationDirPath());
     const QString Beside = Program.filePath("help");
     if (QFileInfo(Beside).isDir())

@@ -10,6 +10,8 @@
 
 // The folder that holds the pages: "help" beside the program, else "../share/morvane/help".
 QString HelpFolder();
+// Points the help at another folder; tests use it. Empty restores the folder beside the program.
+void SetHelpFolder(const QString &Folder);
 // The page of a help context, or of the contents when Context is 0.
 QString HelpPage(int Context);
 

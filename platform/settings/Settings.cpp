@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
@@ -20,11 +21,9 @@ const QHash<QString, QString> &ProgramDefaults()
             {"LeftHeight", "120"},
             {"Seconds", "4"},
             {"BG Color", "-1"},
-            {"Directory", "c:\\"},
             {"Deletions", "0"},
             {"Confirm Deletions", "1"},
             {"FileTypes", "1111111111"},
-            {"SourceDir", "C:\\"},
             {"PACols", "2"},
             {"PARows", "3"},
             {"PABorder", "100"},
@@ -104,6 +103,9 @@ int ReadIntSetting(const QString &Key, const QString &Name, int Default)
 
 QString SettingDefault(const QString &Name)
 {
+    // The start folders default to the user's home, read afresh since it can change while running.
+    if (Name == QLatin1String("Directory") || Name == QLatin1String("SourceDir"))
+        return QDir::homePath();
     const auto Found = ProgramDefaults().constFind(Name);
     return Found == ProgramDefaults().constEnd() ? QString() : *Found;
 }

@@ -1,5 +1,6 @@
 #include "platform/settings/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,7 +60,7 @@ TEST_F(SettingsTest, ANonNumberFallsBackToItsOwnDefault)
 
 TEST(SettingDefaults, TheProgramsValuesHaveTheirDefaults)
 {
-    const std::pair<const char *, const char *> Table[] = {
+    const std::pair<const char *, QString> Table[] = {
         {"Left", "0"},
         {"Top", "0"},
         {"Width", "620"},
@@ -68,13 +69,13 @@ TEST(SettingDefaults, TheProgramsValuesHaveTheirDefaults)
         {"LeftHeight", "120"},
         {"Seconds", "4"},
         {"BG Color", "-1"},
-        {"Directory", "c:\\"},
+        {"Directory", QDir::homePath()},
         {"Deletions", "0"},
         {"Confirm Deletions", "1"},
         {"FileTypes", "1111111111"},
         {"JPG Editor", ""},
         {"TIF Editor", ""},
-        {"SourceDir", "C:\\"},
+        {"SourceDir", QDir::homePath()},
         {"PACols", "2"},
         {"PARows", "3"},
         {"PABorder", "100"},
@@ -91,7 +92,7 @@ TEST(SettingDefaults, TheProgramsValuesHaveTheirDefaults)
         {"AcquireHeight", "400"},
     };
     for (const auto &[Name, Default] : Table)
-        EXPECT_EQ(SettingDefault(Name), QString(Default)) << Name;
+        EXPECT_EQ(SettingDefault(Name), Default) << Name;
     EXPECT_TRUE(SettingDefault("Nonsense").isNull());
 }
 

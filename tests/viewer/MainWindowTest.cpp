@@ -3,16 +3,20 @@
 #include "common/QtPrinters.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
+#include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "viewer/BMEdit.h"
 #include "viewer/Bookmarks.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
+#include "viewer/SplashForm.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,12 +24,15 @@
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +335,199 @@ TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
     ASSERT_EQ(Items.size(), 5);
     EXPECT_EQ(Items[3]->text(), "/b");
     EXPECT_EQ(Items[4]->text(), "/a");
+}
+
+} // namespace
+
+namespace {
+
+// The captions of a menu, "-" for a separator and "Caption > [...]" for a submenu; hidden items left out.
+QString Captions(const QList<QAction *> &Actions)
+{
+    QStringList Items;
+    for (const QAction *Item : Actions) {
+        if (!Item->isVisible())
+            continue;
+        if (Item->isSeparator())
+            Items.append("-");
+        else if (Item->menu())
+            Items.append(Item->text() + " > [" + Captions(Item->menu()->actions()) + "]");
+        else
+            Items.append(Item->text());
+    }
+    return Items.join(" | ");
+}
+
+TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
+{
+    Start();
+    const QStringList Menus{
+        "File > [Move files... | Edit File > [In Morvane | In External Editor] | Rename File... | Delete File | "
+        "File Attributes... | Search Files... | - | Page Setup... | Print Directory Listings | - | "
+        "Set Preferences... | Set Color... | - | Quit]",
+        "Edit > [Open Morvane Editor | Open External Editor | Copy to clipboard]",
+        "Bookmarks > [Add Bookmark | Edit Bookmarks... | -]",
+        "Tools > [VaneMover | VaneEditor | VaneAlbums | VaneConverter | VaneSearch | Thumbnail Explorer | "
+        "ThumbVane Creator]",
+        "Help > [Contents | Feature Overview... | How To Use Help... | Contacting us... > [Go to our web site | "
+        "email us] | - | About Morvane]",
+    };
+    EXPECT_EQ(Captions(Form1->menuBar()->actions()), Menus.join(" | "));
+    EXPECT_EQ(Captions(Form1->PopupMenu1()->actions()),
+              "Zoom In (+) | Zoom Out (-) | - | Edit with Morvane... | Edit with External Editor... | "
+              "Convert with VaneConverter... | - | View All Files | Refresh List (F5) | Rename File (F2) | "
+              "Incremental Rename... | Delete Files (Del) | - | EXIF Data... | Image Properties... | "
+              "File Attributes... | - | Set As Wallpaper > [Centered | Tiled | Stretched] | Remove Wallpaper");
+    EXPECT_EQ(Captions(Form1->PopupMenu2()->actions()), "Add Folder... | Delete Folder | Refresh");
+
+    // The toolbar's hints, left to right; the interval edit sits before the slide-show button.
+    QStringList Hints;
+    for (QAction *Button : Form1->findChild<QToolBar *>("ToolBar1")->actions()) {
+        if (Button->isSeparator())
+            Hints.append("-");
+        else if (auto *Widget = qobject_cast<QWidgetAction *>(Button))
+            Hints.append(Widget->defaultWidget()->objectName());
+        else
+            Hints.append(Button->toolTip());
+    }
+    EXPECT_EQ(Hints.join(" | "),
+              "Previous Image | Next Image | - | Seconds | Run a Morvane | - | VaneMover | "
+              "Image Editor / Acquire Images from Twain Device | VaneAlbums | VaneConverter | Search Engine | "
+              "Thumbnail Explorer | ThumbVane Creator | - | Set Background Color | Auto Zoom | - | "
+              "Copy To Clipboard");
+
+    // No menu item carries a shortcut of its own: the window's keys serve the captions that name them.
+    for (const QAction *Item : Form1->findChildren<QAction *>())
+        EXPECT_TRUE(Item->shortcut().isEmpty()) << Item->objectName().toStdString();
+
+    // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
+    // commands disabled.
+    for (const char *Name : {"MoveFiles1", "RenameFile1", "DeleteFile1", "SearchFiles1", "SetPreferences1",
+                             "OpenMorvaneEditor1", "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton",
+                             "EditFileinMorvane1", "DeleteFiles1", "EXIFData1", "AddFolder1"})
+        EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
+}
+
+TEST_F(MainWindowTest, FirstRunUsesTheDefaultsAndTheHomeFolder)
+{
+    QFile::remove(SettingsFileName(kSettingsKey));
+    const QByteArray Home = qgetenv("HOME");
+    qputenv("HOME", Folder().toUtf8());
+    DeletionMode = 1;
+    ConfirmDeletions = false;
+    Start();
+    qputenv("HOME", Home);
+    EXPECT_EQ(Form1->pos(), QPoint(0, 0));
+    EXPECT_EQ(Form1->size(), QSize(620, 460));
+    EXPECT_EQ(Form1->findChild<QWidget *>("LeftMain")->width(), 180);
+    EXPECT_EQ(Form1->findChild<QWidget *>("LeftTop")->height(), 120);
+    EXPECT_EQ(Form1->Seconds()->text(), "4");
+    EXPECT_EQ(DeletionMode, 0);
+    EXPECT_TRUE(ConfirmDeletions);
+    EXPECT_EQ(Form1->STV1()->Selection(), Folder());
+    EXPECT_EQ(Panel(1), "3 files");
+}
+
+TEST_F(MainWindowTest, PanelSizesColourAndFolderComeBackAsStored)
+{
+    WriteSetting(kSettingsKey, "LeftWidth", "250");
+    WriteSetting(kSettingsKey, "LeftHeight", "200");
+    WriteSetting(kSettingsKey, "BG Color", "255"); // red, red in the low byte
+    BackgroundColorChanged = false;
+    Start();
+    EXPECT_EQ(Form1->findChild<QWidget *>("LeftMain")->width(), 250);
+    EXPECT_EQ(Form1->findChild<QWidget *>("LeftTop")->height(), 200);
+    EXPECT_EQ(Form1->RightMain()->palette().color(QPalette::Window), QColor(Qt::red));
+    Stop();
+    EXPECT_EQ(ReadSetting(kSettingsKey, "LeftWidth", ""), "250");
+    EXPECT_EQ(ReadSetting(kSettingsKey, "LeftHeight", ""), "200");
+    EXPECT_EQ(ReadSetting(kSettingsKey, "BG Color", ""), "255"); // unchanged colour, untouched value
+
+    // Set Color stores the new colour at close; an empty tree selection stores an empty folder.
+    Start();
+    QTimer::singleShot(0, [] {
+        auto *Dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->setCurrentColor(QColor(0, 0, 255));
+        Dialog->accept();
+    });
+    Form1->Action("SetColor1")->trigger();
+    Form1->STV1()->setCurrentItem(nullptr);
+    Stop();
+    BackgroundColorChanged = false;
+    EXPECT_EQ(ReadSetting(kSettingsKey, "BG Color", ""), "16711680");
+    EXPECT_EQ(ReadSetting(kSettingsKey, "Directory", "unset"), "");
+
+    Start();
+    EXPECT_EQ(Form1->RightMain()->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowTest, TwoCommandLineArgumentsAreIgnored)
+{
+    Start({Folder() + "/a.png", Folder() + "/b.jpg"});
+    EXPECT_EQ(Panel(1), "3 files");
+    EXPECT_EQ(Form1->CurrentFile(), "");
+}
+
+TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
+{
+    SetHelpFolder(MORVANE_HELP_DIR);
+    QStringList Opened;
+    SetHelpOpener([&](const QUrl &Url) {
+        Opened.append(Url.fileName());
+        return true;
+    });
+    Start();
+    Select("a.png");
+    ASSERT_TRUE(Loaded());
+    for (QWidget *Focus : {static_cast<QWidget *>(List()), static_cast<QWidget *>(Form1->Seconds())}) {
+        Focus->setFocus();
+        SaveImage("d.png", 5, 5, Qt::white);
+        QTest::keyClick(Focus, Qt::Key_F5);
+        EXPECT_EQ(Panel(1), "4 files");
+        QFile::remove(Folder() + "/d.png");
+        QTest::keyClick(Focus, Qt::Key_F5);
+        EXPECT_EQ(Panel(1), "3 files");
+        // Numeric-pad minus shows the selected file afresh; the main keyboard's minus does not.
+        Select("a.png");
+        ASSERT_TRUE(Loaded());
+        Form1->PGImage1()->hide();
+        QTest::keyClick(Focus, Qt::Key_Minus);
+        EXPECT_FALSE(Form1->PGImage1()->isVisible());
+        QTest::keyClick(Focus, Qt::Key_Minus, Qt::KeypadModifier);
+        ASSERT_TRUE(Loaded());
+        EXPECT_TRUE(Form1->PGImage1()->isVisible());
+        QTest::keyClick(Focus, Qt::Key_F1);
+        // Keys whose windows are not built yet do nothing.
+        for (Qt::Key Key : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_F3, Qt::Key_F8})
+            QTest::keyClick(Focus, Key);
+        EXPECT_EQ(Form1->Seconds()->text(), "4");
+    }
+    for (const char *Name : {"Contents1", "SearchForHelpOn1", "FeatureOverview1", "HowToUseHelp1"})
+        Form1->Action(Name)->trigger();
+    SetHelpOpener({});
+    SetHelpFolder({});
+    EXPECT_EQ(Opened, QStringList({"index.html", "index.html", "index.html", "index.html", "500.html",
+                                   "helponhelp.html"}));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+}
+
+TEST(SplashForm, ClosesAndFreesItselfOnceItsTimeIsUp)
+{
+    frmSplashForm = new TfrmSplashForm;
+    const QPointer<TfrmSplashForm> Splash = frmSplashForm;
+    EXPECT_EQ(Splash->size(), QSize(596, 147));
+    EXPECT_TRUE(Splash->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(Splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(Splash->Timer1()->isActive());
+    Splash->show();
+    ASSERT_TRUE(Splash->Timer1()->isActive());
+    EXPECT_EQ(Splash->Timer1()->interval(), 2000);
+    Splash->Timer1()->setInterval(10);
+    EXPECT_TRUE(WaitFor([&] { return Splash.isNull(); }));
+    EXPECT_EQ(frmSplashForm, nullptr);
 }
 
 } // namespace
