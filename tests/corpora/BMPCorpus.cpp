@@ -10,22 +10,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-std::vector<CorpusEntry> BMPEntries(const std::vector<std::string> &Labels)
-{
-    std::vector<CorpusEntry> Result;
-    for (const CorpusEntry &E : CorpusEntries("bmp"))
-        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-            Result.push_back(E);
-    return Result;
-}
-
-} // namespace
-
 TEST(BMPCorpus, ValidFilesLoadWithTheColoursOfTheirReferences)
 {
-    const std::vector<CorpusEntry> Entries = BMPEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"bmp"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
     RegisterStandardFileFormats();
@@ -49,32 +36,18 @@ TEST(BMPCorpus, ValidFilesLoadWithTheColoursOfTheirReferences)
 
 TEST(BMPCorpus, RejectedFilesRaiseAPictureErrorNamingTheProblem)
 {
-    const std::vector<CorpusEntry> Entries = BMPEntries({"reject"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"bmp"}, {"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
-        EXPECT_FALSE(Load.Message.empty()) << E.Path;
-        EXPECT_TRUE(Graphic.GetEmpty()) << E.Path << " left pixels behind a failed load";
-    }
+    ExpectRefused(Entries, NamesAProblem);
 }
 
 TEST(BMPCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
 {
-    const std::vector<CorpusEntry> Entries =
-        BMPEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"bmp"}, kPictureOrErrorLabels);
     if (Entries.empty())
         GTEST_SKIP() << "no bmp corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_NE(Load.Outcome, CorpusLoad::OtherError) << E.Path << ": " << Load.Message;
-        if (Load.Outcome == CorpusLoad::PixelGraphicError) {
-            EXPECT_FALSE(Load.Message.empty()) << E.Path;
-        }
-    }
+    ExpectPictureOrError(Entries, NamesAProblem);
 }
 
 TEST(BMPCorpus, PackedDIBsLoadThroughThePackedDIBReader)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -73,25 +74,50 @@ std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Ref
     return {};
 }
 
-void ExpectRefusedWithPrefix(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix)
+std::vector<CorpusEntry> LabelledEntries(const std::vector<std::string> &Formats,
+                                         const std::vector<std::string> &Labels)
+{
+    std::vector<CorpusEntry> Result;
+    for (const std::string &Format : Formats)
+        for (const CorpusEntry &E : CorpusEntries(Format))
+            if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
+                Result.push_back(E);
+    return Result;
+}
+
+bool NamesAProblem(const CorpusEntry &, const std::string &Message)
+{
+    return !Message.empty();
+}
+
+CorpusErrorCheck StartsWithPrefix(CorpusErrorPrefix Prefix)
+{
+    return [Prefix = std::move(Prefix)](const CorpusEntry &E, const std::string &Message) {
+        return Message.rfind(Prefix(E.Path), 0) == 0 && Message.size() > 5;
+    };
+}
+
+void ExpectRefused(const std::vector<CorpusEntry> &Entries, const CorpusErrorCheck &Check)
 {
     for (const CorpusEntry &E : Entries) {
         TPixelGraphic G;
         const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path;
-        EXPECT_EQ(Load.Message.rfind(Prefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
-        EXPECT_GT(Load.Message.size(), 5u) << E.Path;
-        EXPECT_TRUE(G.GetEmpty()) << E.Path;
+        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
+        EXPECT_TRUE(Check(E, Load.Message)) << E.Path << ": " << Load.Message;
+        EXPECT_TRUE(G.GetEmpty()) << E.Path << " left pixels behind a failed load";
     }
 }
 
-void ExpectPictureOrPrefixedError(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix)
+void ExpectPictureOrError(const std::vector<CorpusEntry> &Entries, const CorpusErrorCheck &Check)
 {
     for (const CorpusEntry &E : Entries) {
         TPixelGraphic G;
         const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            EXPECT_EQ(Load.Message.rfind(Prefix(E.Path), 0), 0u) << E.Path << ": " << Load.Message;
+        if (Load.Outcome == CorpusLoad::Loaded) {
+            EXPECT_FALSE(G.GetEmpty()) << E.Path << " loaded as an empty picture";
+            continue;
         }
+        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
+        EXPECT_TRUE(Check(E, Load.Message)) << E.Path << ": " << Load.Message;
     }
 }

@@ -34,11 +34,25 @@ std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Ref
 // The colour the picture shows at (X, Y): palette indices beyond the palette show the colour table.
 unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y);
 
-// Label checks shared by the formats whose errors start with their prefix. Prefix gives, for a file,
-// the text its error must start with.
+// The labels of the files that may end in a picture or in an error.
+inline const std::vector<std::string> kPictureOrErrorLabels = {"questionable", "salvage-or-reject",
+                                                               "unsupported-ok"};
+
+// The entries of the given format folders ("bmp", "png", ...) whose label is one of Labels.
+std::vector<CorpusEntry> LabelledEntries(const std::vector<std::string> &Formats,
+                                         const std::vector<std::string> &Labels);
+
+// Whether the text of the picture error a corpus file ended in is one that file may end in.
+using CorpusErrorCheck = std::function<bool(const CorpusEntry &Entry, const std::string &Message)>;
+// Any error that says something.
+bool NamesAProblem(const CorpusEntry &Entry, const std::string &Message);
+// For the formats whose errors start with their prefix: Prefix gives, for a file, the text its error must
+// start with; the error must also say more than a format's prefix such as "JPG: ".
 using CorpusErrorPrefix = std::function<std::string(const std::string &Path)>;
-// Every file is refused with an error of the picture library that starts with its prefix and leaves the
-// picture empty.
-void ExpectRefusedWithPrefix(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix);
-// Every file ends in a picture or in an error that starts with its prefix.
-void ExpectPictureOrPrefixedError(const std::vector<CorpusEntry> &Entries, const CorpusErrorPrefix &Prefix);
+CorpusErrorCheck StartsWithPrefix(CorpusErrorPrefix Prefix);
+
+// Every file is refused with an error of the picture library that Check accepts, and leaves the picture
+// empty.
+void ExpectRefused(const std::vector<CorpusEntry> &Entries, const CorpusErrorCheck &Check);
+// Every file ends in a picture that is not empty, or in an error of the picture library that Check accepts.
+void ExpectPictureOrError(const std::vector<CorpusEntry> &Entries, const CorpusErrorCheck &Check);

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::vector<CorpusEntry> GIFEntries(const std::vector<std::string> &Labels)
-{
-    std::vector<CorpusEntry> Result;
-    for (const CorpusEntry &E : CorpusEntries("gif"))
-        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-            Result.push_back(E);
-    return Result;
-}
-
 // Qt's first frame, when it is comparable: Qt paints the first image onto the logical screen, we
 // read the image at its own size, so only files whose first image fills the screen compare.
 // Transparent pixels carry no colour in Qt's rendering and take ours.
@@ -51,7 +42,7 @@ QImage ComparableReference(const std::string &Path, const TPixelGraphic &Graphic
 
 TEST(GIFCorpus, ValidFilesLoadWithTheColoursQtShows)
 {
-    const std::vector<CorpusEntry> Entries = GIFEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"gif"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no gif corpus in " << CorporaDir();
     int Compared = 0;
@@ -74,7 +65,7 @@ TEST(GIFCorpus, ValidFilesLoadWithTheColoursQtShows)
 
 TEST(GIFCorpus, EveryImageOfAnAnimationLoads)
 {
-    const std::vector<CorpusEntry> Entries = GIFEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"gif"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no gif corpus in " << CorporaDir();
     RegisterStandardFileFormats();
@@ -96,29 +87,16 @@ TEST(GIFCorpus, EveryImageOfAnAnimationLoads)
 
 TEST(GIFCorpus, RejectedFilesRaiseAPictureError)
 {
-    const std::vector<CorpusEntry> Entries = GIFEntries({"reject"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"gif"}, {"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no gif corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
-        EXPECT_FALSE(Load.Message.empty()) << E.Path;
-        EXPECT_TRUE(Graphic.GetEmpty()) << E.Path;
-    }
+    ExpectRefused(Entries, NamesAProblem);
 }
 
 TEST(GIFCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
 {
-    const std::vector<CorpusEntry> Entries =
-        GIFEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"gif"}, kPictureOrErrorLabels);
     if (Entries.empty())
         GTEST_SKIP() << "no gif corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_NE(Load.Outcome, CorpusLoad::OtherError) << E.Path << ": " << Load.Message;
-        if (Load.Outcome == CorpusLoad::PixelGraphicError)
-            EXPECT_FALSE(Load.Message.empty()) << E.Path;
-    }
+    ExpectPictureOrError(Entries, NamesAProblem);
 }

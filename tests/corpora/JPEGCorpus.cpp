@@ -15,15 +15,6 @@
 
 namespace {
 
-std::vector<CorpusEntry> JPEGEntries(const std::vector<std::string> &Labels)
-{
-    std::vector<CorpusEntry> Result;
-    for (const CorpusEntry &E : CorpusEntries("jpeg"))
-        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-            Result.push_back(E);
-    return Result;
-}
-
 class JPEGCorpus : public ::testing::Test
 {
 protected:
@@ -97,7 +88,7 @@ std::string ExpectedErrorPrefix(const std::string &Path)
 
 TEST_F(JPEGCorpus, ValidFilesComeCloseToQtsDecode)
 {
-    const std::vector<CorpusEntry> Entries = JPEGEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"jpeg"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no jpeg corpus in " << CorporaDir();
     int Compared = 0;
@@ -120,17 +111,16 @@ TEST_F(JPEGCorpus, ValidFilesComeCloseToQtsDecode)
 
 TEST_F(JPEGCorpus, RejectedFilesRaiseAJpegErrorOrAreNotJpeg)
 {
-    const std::vector<CorpusEntry> Entries = JPEGEntries({"reject"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"jpeg"}, {"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no jpeg corpus in " << CorporaDir();
-    ExpectRefusedWithPrefix(Entries, ExpectedErrorPrefix);
+    ExpectRefused(Entries, StartsWithPrefix(ExpectedErrorPrefix));
 }
 
 TEST_F(JPEGCorpus, DamagedAndUnusualFilesEndInAPictureOrAJpegError)
 {
-    const std::vector<CorpusEntry> Entries =
-        JPEGEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"jpeg"}, kPictureOrErrorLabels);
     if (Entries.empty())
         GTEST_SKIP() << "no jpeg corpus in " << CorporaDir();
-    ExpectPictureOrPrefixedError(Entries, ExpectedErrorPrefix);
+    ExpectPictureOrError(Entries, StartsWithPrefix(ExpectedErrorPrefix));
 }

@@ -19,15 +19,6 @@
 
 namespace {
 
-std::vector<CorpusEntry> PNGEntries(const std::vector<std::string> &Labels)
-{
-    std::vector<CorpusEntry> Result;
-    for (const CorpusEntry &E : CorpusEntries("png"))
-        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-            Result.push_back(E);
-    return Result;
-}
-
 // Gamma correction after reading is off, so the pixels are the file's own.
 class PNGCorpus : public ::testing::Test
 {
@@ -147,7 +138,7 @@ bool QtMishandles(const std::string &Path)
 
 TEST_F(PNGCorpus, ValidFilesMatchQtsDecode)
 {
-    const std::vector<CorpusEntry> Entries = PNGEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"png"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no png corpus in " << CorporaDir();
     for (const CorpusEntry &E : Entries) {
@@ -171,17 +162,16 @@ TEST_F(PNGCorpus, ValidFilesMatchQtsDecode)
 
 TEST_F(PNGCorpus, RejectedFilesRaiseAPngErrorOrAreNotPng)
 {
-    const std::vector<CorpusEntry> Entries = PNGEntries({"reject"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"png"}, {"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no png corpus in " << CorporaDir();
-    ExpectRefusedWithPrefix(Entries, ExpectedErrorPrefix);
+    ExpectRefused(Entries, StartsWithPrefix(ExpectedErrorPrefix));
 }
 
 TEST_F(PNGCorpus, DamagedAndUnusualFilesEndInAPictureOrAPngError)
 {
-    const std::vector<CorpusEntry> Entries =
-        PNGEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"png"}, kPictureOrErrorLabels);
     if (Entries.empty())
         GTEST_SKIP() << "no png corpus in " << CorporaDir();
-    ExpectPictureOrPrefixedError(Entries, ExpectedErrorPrefix);
+    ExpectPictureOrError(Entries, StartsWithPrefix(ExpectedErrorPrefix));
 }

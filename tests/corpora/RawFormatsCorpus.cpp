@@ -18,16 +18,9 @@
 
 namespace {
 
-const char *const kFormats[] = {"pcx", "pnm", "tga", "ico"};
-
 std::vector<CorpusEntry> Entries(const std::vector<std::string> &Labels)
 {
-    std::vector<CorpusEntry> Result;
-    for (const char *Format : kFormats)
-        for (const CorpusEntry &E : CorpusEntries(Format))
-            if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-                Result.push_back(E);
-    return Result;
+    return LabelledEntries({"pcx", "pnm", "tga", "ico"}, Labels);
 }
 
 // Valid files of kinds our readers leave out, each with the error it must end in.
@@ -184,27 +177,13 @@ TEST(RawFormatsCorpus, RejectedFilesRaiseAPictureErrorNamingTheProblem)
     const std::vector<CorpusEntry> Rejected = Entries({"reject"});
     if (Rejected.empty())
         GTEST_SKIP() << "no pcx, pnm, tga or ico corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Rejected) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
-        EXPECT_FALSE(Load.Message.empty()) << E.Path;
-        EXPECT_TRUE(Graphic.GetEmpty()) << E.Path << " left pixels behind a failed load";
-    }
+    ExpectRefused(Rejected, NamesAProblem);
 }
 
 TEST(RawFormatsCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
 {
-    const std::vector<CorpusEntry> Others = Entries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Others = Entries(kPictureOrErrorLabels);
     if (Others.empty())
         GTEST_SKIP() << "no pcx, pnm, tga or ico corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Others) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_NE(Load.Outcome, CorpusLoad::OtherError) << E.Path << ": " << Load.Message;
-        if (Load.Outcome == CorpusLoad::PixelGraphicError)
-            EXPECT_FALSE(Load.Message.empty()) << E.Path;
-        else
-            EXPECT_FALSE(Graphic.GetEmpty()) << E.Path << " loaded as an empty picture";
-    }
+    ExpectPictureOrError(Others, NamesAProblem);
 }

@@ -17,15 +17,6 @@
 
 namespace {
 
-std::vector<CorpusEntry> TIFFEntries(const std::vector<std::string> &Labels)
-{
-    std::vector<CorpusEntry> Result;
-    for (const CorpusEntry &E : CorpusEntries("tiff"))
-        if (std::find(Labels.begin(), Labels.end(), E.Expectation) != Labels.end())
-            Result.push_back(E);
-    return Result;
-}
-
 bool StartsWith(const std::string &S, const std::string &Prefix)
 {
     return S.rfind(Prefix, 0) == 0;
@@ -44,7 +35,7 @@ bool IsOutOfScopeRefusal(const std::string &Message)
 }
 
 // A clear refusal: the reader's own message, or the registry's when no reader takes the file.
-bool IsClearRefusal(const std::string &Message)
+bool IsClearRefusal(const CorpusEntry &, const std::string &Message)
 {
     return StartsWith(Message, "TIFF") || Message == "Unknown file format";
 }
@@ -53,7 +44,7 @@ bool IsClearRefusal(const std::string &Message)
 
 TEST(TIFFCorpus, ValidFilesLoadOrAreRefusedAsOutsideTheReadersScope)
 {
-    const std::vector<CorpusEntry> Entries = TIFFEntries({"valid"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"tiff"}, {"valid"});
     if (Entries.empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
     int Loaded = 0;
@@ -74,7 +65,7 @@ TEST(TIFFCorpus, ValidFilesLoadOrAreRefusedAsOutsideTheReadersScope)
 
 TEST(TIFFCorpus, FilesInScopeLoadWithTheirKnownSizes)
 {
-    if (TIFFEntries({"valid"}).empty())
+    if (LabelledEntries({"tiff"}, {"valid"}).empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
     const struct
     {
@@ -108,7 +99,7 @@ TEST(TIFFCorpus, FilesInScopeLoadWithTheirKnownSizes)
 // Files of other formats in the corpora that hold the same pixels, decoded by Qt.
 TEST(TIFFCorpus, ColoursMatchTheSamePictureInAnotherFormat)
 {
-    if (TIFFEntries({"valid"}).empty())
+    if (LabelledEntries({"tiff"}, {"valid"}).empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
     const struct
     {
@@ -128,7 +119,7 @@ TEST(TIFFCorpus, ColoursMatchTheSamePictureInAnotherFormat)
 
 TEST(TIFFCorpus, EveryPageOfAMultiPageFileLoads)
 {
-    if (TIFFEntries({"valid"}).empty())
+    if (LabelledEntries({"tiff"}, {"valid"}).empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
     RegisterStandardFileFormats();
     TIFFReadAllImages = true;
@@ -145,35 +136,25 @@ TEST(TIFFCorpus, EveryPageOfAMultiPageFileLoads)
 
 TEST(TIFFCorpus, RejectedFilesRaiseAPictureError)
 {
-    const std::vector<CorpusEntry> Entries = TIFFEntries({"reject"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"tiff"}, {"reject"});
     if (Entries.empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
-    for (const CorpusEntry &E : Entries) {
-        TPixelGraphic Graphic;
-        const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        EXPECT_EQ(Load.Outcome, CorpusLoad::PixelGraphicError) << E.Path << ": " << Load.Message;
-        EXPECT_TRUE(IsClearRefusal(Load.Message)) << E.Path << ": " << Load.Message;
-        EXPECT_TRUE(Graphic.GetEmpty()) << E.Path;
-    }
+    ExpectRefused(Entries, IsClearRefusal);
 }
 
 TEST(TIFFCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
 {
-    const std::vector<CorpusEntry> Entries =
-        TIFFEntries({"questionable", "salvage-or-reject", "unsupported-ok"});
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"tiff"}, kPictureOrErrorLabels);
     if (Entries.empty())
         GTEST_SKIP() << "no tiff corpus in " << CorporaDir();
+    // Files labelled unsupported-ok may only be refused as outside the reader's scope.
+    const auto Check = [](const CorpusEntry &E, const std::string &Message) {
+        return IsClearRefusal(E, Message) &&
+               (E.Expectation != "unsupported-ok" || IsOutOfScopeRefusal(Message));
+    };
     for (const bool AllImages : {false, true}) {
         TIFFReadAllImages = AllImages;
-        for (const CorpusEntry &E : Entries) {
-            TPixelGraphic Graphic;
-            const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-            EXPECT_NE(Load.Outcome, CorpusLoad::OtherError) << E.Path << ": " << Load.Message;
-            if (Load.Outcome == CorpusLoad::PixelGraphicError)
-                EXPECT_TRUE(IsClearRefusal(Load.Message)) << E.Path << ": " << Load.Message;
-            if (E.Expectation == "unsupported-ok" && Load.Outcome != CorpusLoad::Loaded)
-                EXPECT_TRUE(IsOutOfScopeRefusal(Load.Message)) << E.Path << ": " << Load.Message;
-        }
+        ExpectPictureOrError(Entries, Check);
     }
     ResetLibSettings();
 }
