@@ -41,9 +41,12 @@ void TPicBox::mousePressEvent(QMouseEvent *Event)
 {
     const QPoint P = Event->position().toPoint();
     FClickPending = Event->button() == Qt::LeftButton;
+    // The cursor is settled before the press acts; from then on the mouse is grabbed and the
+    // cursor stays as the press left it (the gripping hand, or the handle's arrows while resizing).
+    if (Event->buttons() == Event->button())
+        FView->UpdateCursor(this, P);
     FView->PicBoxMouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
     emit FView->PicBoxOnMouseDown(this, Event->button(), Event->modifiers(), P.x(), P.y());
-    FView->UpdateCursor(this, P);
 }
 
 void TPicBox::mouseMoveEvent(QMouseEvent *Event)
@@ -51,7 +54,8 @@ void TPicBox::mouseMoveEvent(QMouseEvent *Event)
     const QPoint P = Event->position().toPoint();
     FView->PicBoxMouseMove(Event->modifiers(), P.x(), P.y());
     emit FView->PicBoxOnMouseMove(this, Event->modifiers(), P.x(), P.y());
-    FView->UpdateCursor(this, Event->position().toPoint());
+    if (Event->buttons() == Qt::NoButton)
+        FView->UpdateCursor(this, P);
 }
 
 void TPicBox::mouseReleaseEvent(QMouseEvent *Event)
@@ -63,7 +67,9 @@ void TPicBox::mouseReleaseEvent(QMouseEvent *Event)
     FView->PicBoxMouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
     if (Click)
         emit FView->PicBoxOnClick(this);
-    FView->UpdateCursor(this, P);
+    // The grab ends: the cursor again shows what a press here would do.
+    if (Event->buttons() == Qt::NoButton && rect().contains(P))
+        FView->UpdateCursor(this, P);
 }
 
 void TPicBox::mouseDoubleClickEvent(QMouseEvent *Event)

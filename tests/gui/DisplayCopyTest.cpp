@@ -201,9 +201,12 @@ TEST(DisplayCopy, APictureReplacedDuringItsBuildNeverShowsTheOldCopy)
     for (int Round = 0; Round < 40; ++Round) {
         View->SetPixelGraphic(MakeSolid(400, 200, kRed));
         (void)GrabViewport(*View);
-        // Let the old build run for a moment, sometimes long enough to post its copy.
-        for (int I = 0; I < Round % 4; ++I) {
-            QThread::msleep(Round % 3);
+        // Let the old build run for a moment: sometimes it is stopped midway, sometimes its copy
+        // is shown first, and sometimes its copy waits in the queue when the new picture comes.
+        if (Round % 4 == 3)
+            QThread::msleep(50);
+        for (int I = 0; I < Round % 3; ++I) {
+            QThread::msleep(Round % 5);
             QCoreApplication::processEvents();
         }
         View->SetPixelGraphic(MakeSolid(400, 200, kBlue));

@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,85 @@ TEST(SelectionDrag, HoldingTheMouseBeyondTheViewScrollsOnWhileDraggingTheSelecti
     const int Stopped = View->horizontalScrollBar()->value();
     QTest::qWait(150);
     EXPECT_EQ(View->horizontalScrollBar()->value(), Stopped);
+}
+
+} // namespace
+
+namespace {
+
+// Real mouse input through the window, as the platform delivers it: the press grabs the mouse for
+// the paint box, so moves and the release beyond the view still reach it.
+class WindowMouseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Host.resize(300, 300);
+        View = new TPGImage(&Host);
+        View->setFrameShape(QFrame::NoFrame);
+        View->SetBounds(100, 100, 100, 100);
+        View->SetPixelGraphic(MakeSolid(80, 80, RGB(90, 90, 90)));
+        View->SetActionMode(amMoveResizeCreateSelection);
+        View->SetSelectionRect(20, 20, 30, 30);
+        View->SetSelection(true);
+        Host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Host));
+        Window = Host.windowHandle();
+    }
+
+    // A point of the paint box (picture pixels here) in the window's coordinates.
+    QPoint At(QPoint P) const { return View->GetPicBox()->mapTo(&Host, P); }
+    Qt::CursorShape BoxCursor() const { return View->GetPicBox()->cursor().shape(); }
+
+    TTestScreen Screen{24};
+    QWidget Host;
+    TPGImage *View = nullptr;
+    QWindow *Window = nullptr;
+};
+
+TEST_F(WindowMouseTest, HandleDragReachesBeyondTheViewAndKeepsItsCursor)
+{
+    QSignalSpy Made(View, &TPGImage::OnSelectionMade);
+    QTest::mouseMove(Window, At({55, 35})); // the middle-right handle
+    EXPECT_EQ(BoxCursor(), Qt::SizeHorCursor);
+    QTest::mousePress(Window, Qt::LeftButton, {}, At({55, 35}));
+    ASSERT_EQ(View->DragState(), 8);
+    // Past the view's right edge, still inside the window.
+    QTest::mouseMove(Window, At({180, 35}));
+    EXPECT_EQ(SelectionOf(*View), (TSel{20, 20, 155, 30}));
+    // Past the left edge of the selection: width 1; the mouse is now on no handle, and the cursor
+    // still shows the resize it is doing.
+    QTest::mouseMove(Window, At({5, 35}));
+    EXPECT_EQ(SelectionOf(*View), (TSel{20, 20, 1, 30}));
+    EXPECT_EQ(BoxCursor(), Qt::SizeHorCursor);
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, At({180, 150}));
+    EXPECT_EQ(View->DragState(), 0);
+    EXPECT_EQ(Made.count(), 1);
+    EXPECT_EQ(SelectionOf(*View), (TSel{20, 20, 155, 30}));
+}
+
+TEST_F(WindowMouseTest, CreatingAndMovingASelection)
+{
+    // Away from selection and handles: a new selection from the anchor, dragged beyond the view's
+    // top-left corner, where picture coordinates go negative.
+    QTest::mouseMove(Window, At({70, 70}));
+    EXPECT_EQ(BoxCursor(), Qt::BitmapCursor); // the cross-hair
+    QTest::mousePress(Window, Qt::LeftButton, {}, At({70, 70}));
+    ASSERT_EQ(View->DragState(), 3);
+    QTest::mouseMove(Window, At({-30, 60}));
+    EXPECT_EQ(SelectionOf(*View), (TSel{-30, 60, 101, 11}));
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, At({-30, 60}));
+
+    // Inside it the selection moves with the mouse and stays partly on the picture.
+    QTest::mousePress(Window, Qt::LeftButton, {}, At({10, 65}));
+    ASSERT_EQ(View->DragState(), 2);
+    QTest::mouseMove(Window, At({15, 55}));
+    EXPECT_EQ(SelectionOf(*View), (TSel{-25, 50, 101, 11}));
+    QTest::mouseMove(Window, At({150, 150}));
+    EXPECT_EQ(SelectionOf(*View), (TSel{79, 79, 101, 11}));
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, At({150, 150}));
+    EXPECT_EQ(View->DragState(), 0);
+    EXPECT_TRUE(View->Selection());
 }
 
 } // namespace
