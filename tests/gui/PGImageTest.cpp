@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,83 @@ TEST(PGImage, StretchSetsThePaintBoxAndReportsZoom)
     EXPECT_EQ(View->GetPicBox()->size(), QSize(100, 25));
 }
 
+// The paint box a real view lays out: its rectangle in the viewport (scrolled when centring puts
+// the scroll position mid-way) and the effective zoom. Scroll bars are 16 pixels.
+TEST(PGImage, StretchTableOnAView)
+{
+    const TFakeScreenInfo Bars(24, 16);
+    const TScreenInfoOverride Screen(Bars);
+    struct
+    {
+        const char *Name;
+        TStretch Stretch;
+        double ZoomFactor;
+        int PW, PH;
+        int ViewW, ViewH, Frame;
+        bool Centre;
+        QRect Box;
+        double Zoom;
+    } const Cases[] = {
+        {"never_framed", sNeverKAR, 1.0, 300, 50, 204, 104, 2, false, {0, 0, 300, 50}, 1.0},
+        {"always_kar_framed_centred", sAlwaysKAR, 1.0, 400, 100, 204, 104, 2, true, {0, 25, 200, 50}, 0.5},
+        {"always_fills", sAlways, 1.0, 50, 50, 200, 100, 0, true, {0, 0, 200, 100}, -1.0},
+        {"shrink_tall_centred", sShrink, 1.0, 150, 300, 200, 100, 0, true, {25, 0, 150, 100}, -1.0},
+        {"enlarge_wide_scrolled_to_middle",
+         sEnlarge,
+         1.0,
+         300,
+         50,
+         200,
+         100,
+         0,
+         true,
+         {-50, 0, 300, 84},
+         -1.0},
+        {"enlarge_kar_centred", sEnlargeKAR, 1.0, 50, 20, 200, 100, 0, true, {0, 10, 200, 80}, 4.0},
+        {"longer_edge_scrolled_to_middle",
+         sAlwaysLongerEdgeKAR,
+         1.0,
+         100,
+         100,
+         200,
+         100,
+         0,
+         true,
+         {0, -42, 184, 184},
+         1.84},
+        {"shrink_longer_edge",
+         sShrinkLongerEdgeKAR,
+         1.0,
+         400,
+         290,
+         200,
+         100,
+         0,
+         false,
+         {0, 0, 184, 133},
+         0.46},
+        {"zoom_centred", sZoomKAR, 1.5, 101, 33, 200, 100, 0, true, {24, 25, 152, 50}, 1.5},
+        {"zoom_zero_is_100_percent", sZoomKAR, 0.0, 101, 33, 200, 100, 0, false, {0, 0, 101, 33}, 1.0},
+        {"no_area_keeps_picture_size", sAlwaysKAR, 1.0, 50, 40, 4, 4, 2, false, {0, 0, 50, 40}, 1.0},
+        {"empty_picture_centred", sAlways, 1.0, 0, 0, 200, 100, 0, true, {100, 50, 0, 0}, 1.0},
+    };
+    for (const auto &C : Cases) {
+        TPGImage View;
+        View.setFrameStyle(C.Frame ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+        View.setLineWidth(C.Frame);
+        View.resize(C.ViewW, C.ViewH);
+        View.SetStretch(C.Stretch);
+        View.SetZoomFactor(C.ZoomFactor);
+        View.SetCenter(C.Centre);
+        if (C.PW > 0)
+            View.SetPixelGraphic(MakeSolid(C.PW, C.PH, kRed));
+        else
+            View.SetPixelGraphic(std::make_unique<TPixelGraphic>());
+        EXPECT_EQ(View.GetPicBox()->geometry(), C.Box) << C.Name;
+        EXPECT_NEAR(View.EffectiveZoom(), C.Zoom, 1e-9) << C.Name;
+    }
+}
+
 TEST(PGImage, LargePictureScrollsAndCentresItsScrollPosition)
 {
     const TTestScreen Screen(24);
@@ -146,7 +225,8 @@ TEST(PGImage, FlipAndMirroredTilingDrawTheRightPixels)
         const char *Name;
         TTiling Tiling;
         bool FlipH, FlipV;
-        int ViewSize; // 30: tiles drawn through the transform, 40: through mirrored copies
+        int ViewSize;        // 30: tiles drawn through the transform, 40: through mirrored copies
+        bool Centre = false; // the tiles then reach up and left of the picture too
     } const Cases[] = {
         {"flip_horizontal_one_tile", tNone, true, false, 10},
         {"flip_both_one_tile", tNone, true, true, 10},
@@ -155,22 +235,35 @@ TEST(PGImage, FlipAndMirroredTilingDrawTheRightPixels)
         {"mirror_4x4_copies", tMirror, false, false, 40},
         {"mirror_horizontal_flipped", tMirrorHorizontal, false, true, 40},
         {"mirror_vertical", tMirrorVertical, false, false, 40},
+        {"centred_mirror_transform", tMirror, false, false, 25, true},
+        {"centred_mirror_copies_flipped", tMirror, true, false, 35, true},
+        {"centred_flip_margins_filled", tNone, false, true, 25, true},
     };
     for (const auto &C : Cases) {
         auto View = MakeShownView(C.ViewSize, C.ViewSize);
+        View->SetColor(QColor(0, 255, 0));
         View->SetPixelGraphic(MakePicture(10, 10, PatternColor));
+        View->SetCenter(C.Centre);
         View->SetTiling(C.Tiling);
         View->SetFlipHorizontal(C.FlipH);
         View->SetFlipVertical(C.FlipV);
+        const int Offset = C.Centre ? (C.ViewSize - 10) / 2 : 0;
         const QImage Image = GrabViewport(*View);
         for (int Y = 0; Y < C.ViewSize; ++Y)
             for (int X = 0; X < C.ViewSize; ++X) {
-                const int Column = X / 10, Row = Y / 10;
+                const int Column = int(std::floor((X - Offset) / 10.0)),
+                          Row = int(std::floor((Y - Offset) / 10.0));
+                if (C.Tiling == tNone && (Column != 0 || Row != 0)) {
+                    ASSERT_EQ(GrabbedColor(Image, X, Y), RGB(0, 255, 0))
+                        << C.Name << " margin at " << X << "," << Y;
+                    continue;
+                }
                 const bool MirrorColumns = C.Tiling == tMirrorHorizontal || C.Tiling == tMirror;
                 const bool MirrorRows = C.Tiling == tMirrorVertical || C.Tiling == tMirror;
-                const bool H = C.FlipH != (MirrorColumns && Column % 2 == 1);
-                const bool V = C.FlipV != (MirrorRows && Row % 2 == 1);
-                const int PX = H ? 9 - X % 10 : X % 10, PY = V ? 9 - Y % 10 : Y % 10;
+                const bool H = C.FlipH != (MirrorColumns && Column % 2 != 0);
+                const bool V = C.FlipV != (MirrorRows && Row % 2 != 0);
+                const int LX = X - Offset - 10 * Column, LY = Y - Offset - 10 * Row;
+                const int PX = H ? 9 - LX : LX, PY = V ? 9 - LY : LY;
                 ASSERT_EQ(GrabbedColor(Image, X, Y), PatternColor(PX, PY))
                     << C.Name << " at " << X << "," << Y;
             }
