@@ -353,7 +353,7 @@ void TPixelGraphic::CopyRectFrom(int DestX, int DestY, int Width, int Height, in
         {std::int64_t(DestX) + Width - 1, FWidth - 1, std::int64_t(Source.GetWidth()) - 1 - dx});
     const std::int64_t y0 = std::max(DestY, 0);
     const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(DestY) + Height - 1, FHeight - 1);
-    if (x1 < x0 || y1 < y0) {
+    if (x1 < x0) {
         Changed();
         return;
     }

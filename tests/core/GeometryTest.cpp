@@ -126,6 +126,39 @@ TEST(StretchFrom, RowsOfChosenPixelsInEachMode)
     }
 }
 
+// A sub-rectangle reads the source around it: interpolation takes the neighbour outside the
+// rectangle while it lies in the source, and only columns outside the source are clamped (when
+// enlarging) or leave the target alone.
+TEST(StretchRectFrom, EdgesOfTheSourceRectangle)
+{
+    const struct
+    {
+        const char *What;
+        int SrcX, SrcWidth, DestWidth;
+        TStretchMode Mode;
+        std::vector<int> Expected; // grey levels; 255 is a target pixel left alone
+    } cases[] = {
+        {"enlarging reads the column right of the rectangle", 1, 2, 4, smPrecise, {40, 50, 70, 90}},
+        {"enlarging clamps the column left of the source", -1, 2, 4, smPrecise, {255, 20, 20, 25}},
+        {"shrinking skips a pair reaching outside", -2, 4, 2, smMedium, {255, 30}},
+        {"coverage skips columns outside", 3, 2, 4, smMedium, {120, 120, 255, 255}},
+    };
+    TPixelGraphic source;
+    Fill24(source, {{Grey(20), Grey(40), Grey(80), Grey(120)}});
+    for (const auto &c : cases) {
+        TPixelGraphic target;
+        target.SetSize(c.DestWidth, 1, pgbc24);
+        for (int x = 0; x < c.DestWidth; ++x)
+            target.SetPixel(x, 0, int(Grey(255)));
+        target.SetStretchMode(c.Mode);
+        target.StretchRectFrom(0, 0, c.DestWidth, 1, c.SrcX, 0, c.SrcWidth, 1, source);
+        std::vector<TColor> expected;
+        for (int v : c.Expected)
+            expected.push_back(Grey(v));
+        EXPECT_EQ(Row(target, 0), expected) << c.What;
+    }
+}
+
 // Each source row is reduced across the columns and divided before the rows are weighted.
 TEST(StretchFrom, RowsAreDividedBeforeTheyAreWeighted)
 {
@@ -149,6 +182,34 @@ TEST(StretchFrom, SameSizeCopiesExactlyWithoutProgressSteps)
     EXPECT_EQ(events.Starts, 1);
     EXPECT_EQ(events.Ends, 1);
     EXPECT_EQ(events.Changes, 1);
+}
+
+// Same-size stretching is how depths are converted; into black and white with Dither on, a mid
+// grey must come out as a mixture, not as one flat colour.
+TEST(StretchFrom, SameSizeIntoBlackAndWhiteDithers)
+{
+    TPixelGraphic source;
+    source.SetSize(16, 16, pgbc24);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            source.SetPixel(x, y, int(Grey(128)));
+    for (bool dither : {true, false}) {
+        TPixelGraphic target;
+        target.SetSize(16, 16, pgbc1);
+        target.SetPaletteIdent(pBlackWhite);
+        target.SetDither(dither);
+        target.StretchFrom(source);
+        int white = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                white += target.GetPixelColor(x, y) == Grey(255);
+        if (dither) {
+            EXPECT_GT(white, 96);
+            EXPECT_LT(white, 160);
+        } else {
+            EXPECT_TRUE(white == 0 || white == 256) << white << " white pixels without dithering";
+        }
+    }
 }
 
 TEST(StretchFrom, PalettedSourceAndTargetGoThroughColours)
@@ -274,6 +335,10 @@ TEST(CopyRectFrom, CopiesTheOverlapOfBothPictures)
     target.CopyRectFrom(0, 0, 3, 3, 50, 50, source);
     EXPECT_EQ(none.Starts, 0);
     EXPECT_EQ(none.Changes, 1) << "only Changed when no column is written";
+    target.CopyRectFrom(0, 50, 3, 3, 0, 0, source);
+    EXPECT_EQ(none.Starts, 1) << "columns but no rows: the progress bracket and Changed";
+    EXPECT_EQ(none.Ends, 1);
+    EXPECT_EQ(none.Changes, 2);
 }
 
 TEST(CopyRectFrom, FromItselfReadsThePictureBeforeItChanges)
@@ -327,33 +392,36 @@ TEST(RotateFrom, FittedSizeOfTinyPicturesIsNeverZero)
     }
 }
 
-// Quarter turns move every pixel onto a pixel: nothing is lost, nothing is left black.
+// Quarter turns move every pixel onto a pixel: nothing is lost, nothing is left black. Paletted
+// sources are read through their palettes.
 TEST(RotateFrom, QuarterTurnsArePermutations)
 {
-    for (auto [w, h] : {std::pair{5, 3}, std::pair{6, 4}, std::pair{7, 10}}) {
-        TPixelGraphic source;
-        FillRandom(source, w, h, pgbc24, 6);
-        for (int turns = 0; turns < 4; ++turns) {
-            TPixelGraphic target;
-            target.RotateFrom(true, source, 90.0L * turns);
-            for (int y = 0; y < target.GetHeight(); ++y)
-                for (int x = 0; x < target.GetWidth(); ++x) {
-                    int sx = x, sy = y;
-                    if (turns == 1) {
-                        sx = y;
-                        sy = h - 1 - x;
-                    } else if (turns == 2) {
-                        sx = w - 1 - x;
-                        sy = h - 1 - y;
-                    } else if (turns == 3) {
-                        sx = w - 1 - y;
-                        sy = x;
+    for (TPGBitCount depth : {pgbc1, pgbc4, pgbc8, pgbc24})
+        for (auto [w, h] : {std::pair{5, 3}, std::pair{6, 4}, std::pair{7, 10}}) {
+            TPixelGraphic source;
+            FillRandom(source, w, h, depth, 6);
+            for (int turns = 0; turns < 4; ++turns) {
+                TPixelGraphic target;
+                target.RotateFrom(true, source, 90.0L * turns);
+                for (int y = 0; y < target.GetHeight(); ++y)
+                    for (int x = 0; x < target.GetWidth(); ++x) {
+                        int sx = x, sy = y;
+                        if (turns == 1) {
+                            sx = y;
+                            sy = h - 1 - x;
+                        } else if (turns == 2) {
+                            sx = w - 1 - x;
+                            sy = h - 1 - y;
+                        } else if (turns == 3) {
+                            sx = w - 1 - y;
+                            sy = x;
+                        }
+                        ASSERT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(sx, sy))
+                            << "depth " << int(depth) << " " << w << "x" << h << " turned " << turns << " at "
+                            << x << "," << y;
                     }
-                    ASSERT_EQ(target.GetPixel(x, y), source.GetPixel(sx, sy))
-                        << w << "x" << h << " turned " << turns << " at " << x << "," << y;
-                }
+            }
         }
-    }
 }
 
 TEST(RotateFrom, SmoothingBlendsEdgesWithTheTargetsPixels)
@@ -385,6 +453,50 @@ TEST(RotateFrom, SmoothingBlendsEdgesWithTheTargetsPixels)
             EXPECT_GT(between, 40) << "edge pixels mixed with black";
         else
             EXPECT_EQ(between, 0);
+    }
+}
+
+// A turn by 25 degrees of a 3 x 3 source about its middle pixel onto the target's (2, 2). Smoothed
+// pixels whose neighbours lie partly outside the source take the target's own colour for those.
+TEST(RotateRectFrom, SamplePixelsAtAnAngle)
+{
+    const TColor own = RGB(9, 99, 199);
+    const struct
+    {
+        bool Smooth;
+        int X, Y;
+        TColor Expected;
+    } cases[] = {
+        {true, 2, 2, RGB(90, 120, 30)},  // the centre stays on the source's (1, 1)
+        {true, 1, 3, RGB(97, 79, 76)},   // inside: four source pixels
+        {true, 1, 0, RGB(9, 114, 169)},  // edge: mixed with the target's colour
+        {true, 4, 1, RGB(15, 108, 178)}, // edge
+        {true, 0, 0, own},               // in the box, no neighbour in the source
+        {true, 5, 2, own},
+        {false, 1, 1, RGB(70, 140, 0)}, // nearest: source (0, 1)
+        {false, 2, 1, RGB(30, 180, 30)},
+        {false, 3, 3, RGB(110, 100, 60)},
+        {false, 0, 2, own}, // rounds to a column left of the source
+    };
+    TPixelGraphic source;
+    source.SetSize(3, 3, pgbc24);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            source.SetPixel(x, y, int(RGB(10 + 20 * x + 60 * y, 200 - 20 * x - 60 * y, 30 * x)));
+    for (bool smooth : {true, false}) {
+        TPixelGraphic target;
+        target.SetSize(6, 6, pgbc24);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                target.SetPixel(x, y, int(own));
+        target.SetSmoothRotate(smooth);
+        target.RotateRectFrom(2, 2, 25, 1, 1, 0, 0, 3, 3, source);
+        for (const auto &c : cases) {
+            if (c.Smooth == smooth) {
+                EXPECT_EQ(target.GetPixelColor(c.X, c.Y), c.Expected)
+                    << (smooth ? "smooth" : "nearest") << " at " << c.X << "," << c.Y;
+            }
+        }
     }
 }
 
