@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -67,6 +69,30 @@ const char *const kMissingCommands[] = {
     "AddFolder1",
     "DeleteFolder1",
 };
+
+// The window's own icon: the product's initial on the splash window's blue.
+QIcon MorvaneIcon()
+{
+    QIcon Icon;
+    for (const int Size : {16, 32, 64}) {
+        QPixmap Pixmap(Size, Size);
+        Pixmap.fill(Qt::transparent);
+        QPainter Painter(&Pixmap);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(QColor(40, 80, 150));
+        Painter.drawRoundedRect(QRectF(0, 0, Size, Size), Size / 6.0, Size / 6.0);
+        QFont Letter;
+        Letter.setPixelSize(Size * 3 / 4);
+        Letter.setBold(true);
+        Painter.setFont(Letter);
+        Painter.setPen(Qt::white);
+        Painter.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, "M");
+        Painter.end();
+        Icon.addPixmap(Pixmap);
+    }
+    return Icon;
+}
 
 const char *const kWebSite = "https://morvane.example.org/";
 const char *const kMailAddress = "mailto:support@morvane.example.org";
@@ -288,6 +314,7 @@ void TForm1::DisableMissingCommands()
 void TForm1::FormCreate()
 {
     setWindowTitle(VersionText + " by Brenmoor Software");
+    setWindowIcon(MorvaneIcon());
     FSortColumn = 0;
     FSortAscending = true;
     SettingsKey = kSettingsKey;

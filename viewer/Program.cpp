@@ -59,7 +59,8 @@ int RunMorvane(int &argc, char **argv)
     frmSplashForm = new TfrmSplashForm;
     frmSplashForm->show();
     frmSplashForm->repaint();
-    QApplication::setApplicationDisplayName("Morvane");
+    // The application title is its name, "Morvane", set above: a display name would be appended by
+    // the desktop to every window title, the main window's caption included.
 
     CreateLongLivedWindows(QApplication::arguments().mid(1));
     Form1->show();

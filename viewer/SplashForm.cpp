@@ -14,6 +14,8 @@ TfrmSplashForm::TfrmSplashForm(QWidget *Parent)
 {
     setObjectName("frmSplashForm");
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the main window ends the program at once, even while the splash is still up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(596, 147);
     if (const QScreen *Screen = QGuiApplication::primaryScreen())
         move(Screen->geometry().center() - rect().center());
