@@ -107,6 +107,21 @@ void BM_FillAndSortList(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * kFolderFiles);
 }
 
+// Sorting alone: the list is filled once, then sorted by the column one way and back.
+void BM_SortList(benchmark::State &State)
+{
+    TForm1 Form;
+    QTreeWidget *List = Form.SLV1();
+    Form.FillFileList(List, PictureFolder(), Form.SB1(), BuildFileMasks("1111111111"));
+    const int Column = int(State.range(0));
+    for (auto _ : State) {
+        List->sortItems(Column, Qt::AscendingOrder);
+        List->sortItems(Column, Qt::DescendingOrder);
+        benchmark::DoNotOptimize(List->topLevelItem(0));
+    }
+    State.SetItemsProcessed(State.iterations() * 2 * kFolderFiles);
+}
+
 // Receives the loader's result as the main window does.
 class TCatcher : public QObject
 {
@@ -172,6 +187,7 @@ void BM_QtReadAndSmoothScale(benchmark::State &State)
 
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillAndSortList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectionToFittedJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QtReadAndSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
