@@ -8,6 +8,8 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 
+#include "FormatTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,8 +21,6 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr TColor K = RGB(0, 0, 0);
 constexpr TColor W = RGB(255, 255, 255);
@@ -179,15 +179,8 @@ std::string LoadError(const Bytes &File)
     return "loaded";
 }
 
-class BMPTest : public ::testing::Test
+class BMPTest : public TFormatTest
 {
-protected:
-    void SetUp() override
-    {
-        RegisterStandardFileFormats();
-        ResetLibSettings();
-    }
-    void TearDown() override { ResetLibSettings(); }
 };
 
 // Reading -----------------------------------------------------------------------------------------
@@ -623,23 +616,8 @@ TEST_F(BMPTest, OnlyImageZeroExists)
 {
     BmpFile F{.Width = 1, .Height = 1, .BitCount = 24};
     F.Pixels = Rows({{1, 2, 3}});
-    TBMPFileFormatReader Reader;
-    TPixelGraphic G;
-    TMemoryStream S(F.Encode());
-    try {
-        Reader.ReadImage(S, G, 1);
-        ADD_FAILURE() << "image 1 was read";
-    } catch (const EPGBMPFileFormatReader &E) {
-        EXPECT_STREQ(E.what(), "BMP: Index invalid");
-    }
-    TGraphicInfo Info;
-    S.SetPosition(0);
-    try {
-        Reader.GetInfo(S, 1, Info);
-        ADD_FAILURE() << "information on image 1";
-    } catch (const EPGBMPFileFormatReader &E) {
-        EXPECT_STREQ(E.what(), "BMP: Invalid value for Index");
-    }
+    ExpectOnlyImageZero<TBMPFileFormatReader, EPGBMPFileFormatReader>(F.Encode(), 1, "BMP: Index invalid",
+                                                                      "BMP: Invalid value for Index");
 }
 
 // File information --------------------------------------------------------------------------------

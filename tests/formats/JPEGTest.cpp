@@ -10,6 +10,8 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 
+#include "FormatTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,21 +23,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+constexpr auto Encode = EncodeWith<TJPGFileFormatWriter>;
+constexpr auto Decode = DecodeWith<TJPGFileFormatReader>;
+constexpr auto InfoOf = InfoWith<TJPGFileFormatReader>;
 
-class JPEGTest : public ::testing::Test
+template <class F> std::string JpegError(F &&Body)
 {
-protected:
-    void SetUp() override
-    {
-        RegisterStandardFileFormats();
-        ResetLibSettings();
-    }
-    void TearDown() override
-    {
-        ResetLibSettings();
-        SetPGPrompter(nullptr);
-    }
+    return FormatErrorOf<EPGJPGFileFormatReaderWriter>(Body);
+}
+
+class JPEGTest : public TFormatTest
+{
 };
 
 // A smooth picture with flat colour blocks in its corners, so that both the average error and the
@@ -69,38 +67,6 @@ void FillGray(TPixelGraphic &G, int W, int H)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             G.GetScanLine(y)[x] = std::uint8_t((x * 7 + y * 3) & 0xFF);
-}
-
-Bytes Encode(const TPixelGraphic &G)
-{
-    TMemoryStream S;
-    TJPGFileFormatWriter().WriteImage(S, G);
-    return S.Data();
-}
-
-void Decode(const Bytes &Data, TPixelGraphic &G)
-{
-    TMemoryStream S(Data);
-    TJPGFileFormatReader().ReadImage(S, G, 0);
-}
-
-TGraphicInfo InfoOf(const Bytes &Data)
-{
-    TMemoryStream S(Data);
-    TGraphicInfo Info;
-    TJPGFileFormatReader().GetInfo(S, 0, Info);
-    return Info;
-}
-
-// Runs F and returns the message of the JPEG exception it raises ("" when none).
-template <class F> std::string JpegError(F &&Body)
-{
-    try {
-        Body();
-    } catch (const EPGJPGFileFormatReaderWriter &E) {
-        return E.what();
-    }
-    return "";
 }
 
 // The first luminance quantisation value and the table's precision, from the first DQT segment.
@@ -143,25 +109,6 @@ TDiff Compare24(const TPixelGraphic &A, const TPixelGraphic &B)
     D.Mean = double(Sum) / (3.0 * A.GetWidth() * A.GetHeight());
     return D;
 }
-
-// A prompter that records what it is asked and gives a fixed answer.
-class TRecordingPrompter : public TPGPrompter
-{
-public:
-    explicit TRecordingPrompter(bool Answer) : FAnswer(Answer) {}
-    bool Warn(const std::string &Caption, const std::string &Text, TPromptButtons Buttons) override
-    {
-        Captions.push_back(Caption);
-        Texts.push_back(Text);
-        LastButtons = Buttons;
-        return FAnswer;
-    }
-    std::vector<std::string> Captions, Texts;
-    TPromptButtons LastButtons = TPromptButtons::OK;
-
-private:
-    bool FAnswer;
-};
 
 // A file made with the library itself, in forms our writer never makes: 4-component files as a
 // prepress program writes them, arithmetic-coded files. Every sample is 128.
@@ -361,18 +308,8 @@ TEST_F(JPEGTest, IndexOtherThanZeroIsRefused)
 {
     TPixelGraphic G;
     FillPhoto(G, 16, 16);
-    const Bytes Data = Encode(G);
-    EXPECT_EQ(JpegError([&] {
-                  TMemoryStream S(Data);
-                  TJPGFileFormatReader().ReadImage(S, G, 1);
-              }),
-              "JPG: Index invalid");
-    EXPECT_EQ(JpegError([&] {
-                  TMemoryStream S(Data);
-                  TGraphicInfo Info;
-                  TJPGFileFormatReader().GetInfo(S, 1, Info);
-              }),
-              "JPG: Invalid value for Index");
+    ExpectOnlyImageZero<TJPGFileFormatReader, EPGJPGFileFormatReaderWriter>(
+        Encode(G), 1, "JPG: Index invalid", "JPG: Invalid value for Index");
 }
 
 TEST_F(JPEGTest, CmykIsNotSupported)

@@ -10,6 +10,8 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 
+#include "FormatTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,21 +23,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+constexpr auto Encode = EncodeWith<TPNGFileFormatWriter>;
+constexpr auto Decode = DecodeWith<TPNGFileFormatReader>;
+constexpr auto InfoOf = InfoWith<TPNGFileFormatReader>;
 
-class PNGTest : public ::testing::Test
+template <class F> std::string PngError(F &&Body)
 {
-protected:
-    void SetUp() override
-    {
-        RegisterStandardFileFormats();
-        ResetLibSettings();
-    }
-    void TearDown() override
-    {
-        ResetLibSettings();
-        SetPGPrompter(nullptr);
-    }
+    return FormatErrorOf<EPGPNGFileFormatReaderWriter>(Body);
+}
+
+class PNGTest : public TFormatTest
+{
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -133,37 +131,6 @@ void FixChunkCrc(Bytes &Data, std::size_t DataAt)
         Data[DataAt + Length + std::size_t(i)] = std::uint8_t(Crc >> (24 - 8 * i));
 }
 
-Bytes Encode(const TPixelGraphic &G)
-{
-    TMemoryStream S;
-    TPNGFileFormatWriter().WriteImage(S, G);
-    return S.Data();
-}
-
-void Decode(const Bytes &Data, TPixelGraphic &G)
-{
-    TMemoryStream S(Data);
-    TPNGFileFormatReader().ReadImage(S, G, 0);
-}
-
-TGraphicInfo InfoOf(const Bytes &Data)
-{
-    TMemoryStream S(Data);
-    TGraphicInfo Info;
-    TPNGFileFormatReader().GetInfo(S, 0, Info);
-    return Info;
-}
-
-template <class F> std::string PngError(F &&Body)
-{
-    try {
-        Body();
-    } catch (const EPGPNGFileFormatReaderWriter &E) {
-        return E.what();
-    }
-    return "";
-}
-
 // Pixels compared as the picture stores them; says where the first difference is.
 ::testing::AssertionResult SamePixels(const TPixelGraphic &A, const TPixelGraphic &B)
 {
@@ -176,21 +143,6 @@ template <class F> std::string PngError(F &&Body)
                        << "pixel " << x << "," << y << ": " << A.GetPixel(x, y) << " vs " << B.GetPixel(x, y);
     return ::testing::AssertionSuccess();
 }
-
-class TRecordingPrompter : public TPGPrompter
-{
-public:
-    explicit TRecordingPrompter(bool Answer) : FAnswer(Answer) {}
-    bool Warn(const std::string &Caption, const std::string &, TPromptButtons) override
-    {
-        Captions.push_back(Caption);
-        return FAnswer;
-    }
-    std::vector<std::string> Captions;
-
-private:
-    bool FAnswer;
-};
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -566,18 +518,8 @@ TEST_F(PNGTest, IndexOtherThanZeroIsRefused)
 {
     TPixelGraphic G;
     G.SetSize(2, 2, pgbc24);
-    const Bytes Data = Encode(G);
-    EXPECT_EQ(PngError([&] {
-                  TMemoryStream S(Data);
-                  TPNGFileFormatReader().ReadImage(S, G, 1);
-              }),
-              "PNG: Index invalid");
-    EXPECT_EQ(PngError([&] {
-                  TMemoryStream S(Data);
-                  TGraphicInfo Info;
-                  TPNGFileFormatReader().GetInfo(S, 1, Info);
-              }),
-              "PNG: Invalid value for Index");
+    ExpectOnlyImageZero<TPNGFileFormatReader, EPGPNGFileFormatReaderWriter>(
+        Encode(G), 1, "PNG: Index invalid", "PNG: Invalid value for Index");
 }
 
 TEST_F(PNGTest, SignatureDecidesNotTheExtension)

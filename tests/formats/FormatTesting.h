@@ -1,0 +1,105 @@
+#pragma once
+// Helpers shared by the tests of one reader or writer class: a fixture that starts and ends every test
+// with the library's default settings and no prompter, writing and reading through the class itself,
+// the message of the format's own error, and a prompter that records what it is asked.
+
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/core/LibSettings.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Prompter.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/formats/StandardFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TFormatTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStandardFileFormats();
+        ResetLibSettings();
+    }
+    void TearDown() override
+    {
+        ResetLibSettings();
+        SetPGPrompter(nullptr);
+    }
+};
+
+template <class TWriter> Bytes EncodeWith(const TPixelGraphic &G)
+{
+    TMemoryStream S;
+    TWriter().WriteImage(S, G);
+    return S.Data();
+}
+
+template <class TReader> void DecodeWith(const Bytes &Data, TPixelGraphic &G)
+{
+    TMemoryStream S(Data);
+    TReader().ReadImage(S, G, 0);
+}
+
+template <class TReader> TGraphicInfo InfoWith(const Bytes &Data)
+{
+    TMemoryStream S(Data);
+    TGraphicInfo Info;
+    TReader().GetInfo(S, 0, Info);
+    return Info;
+}
+
+// Runs Body and returns the message of the EFormatError it raises ("" when none); other exceptions pass.
+template <class EFormatError, class F> std::string FormatErrorOf(F &&Body)
+{
+    try {
+        Body();
+    } catch (const EFormatError &E) {
+        return E.what();
+    }
+    return "";
+}
+
+// Only image 0 exists: reading image Index and asking for its information raise the format's errors
+// ReadMessage and InfoMessage.
+template <class TReader, class EFormatError>
+void ExpectOnlyImageZero(const Bytes &Data, int Index, const std::string &ReadMessage,
+                         const std::string &InfoMessage)
+{
+    TPixelGraphic G;
+    EXPECT_EQ(FormatErrorOf<EFormatError>([&] {
+                  TMemoryStream S(Data);
+                  TReader().ReadImage(S, G, Index);
+              }),
+              ReadMessage);
+    EXPECT_EQ(FormatErrorOf<EFormatError>([&] {
+                  TMemoryStream S(Data);
+                  TGraphicInfo Info;
+                  TReader().GetInfo(S, Index, Info);
+              }),
+              InfoMessage);
+}
+
+// A prompter that records what it is asked and gives a fixed answer.
+class TRecordingPrompter : public TPGPrompter
+{
+public:
+    explicit TRecordingPrompter(bool Answer) : FAnswer(Answer) {}
+    bool Warn(const std::string &Caption, const std::string &Text, TPromptButtons Buttons) override
+    {
+        Captions.push_back(Caption);
+        Texts.push_back(Text);
+        LastButtons = Buttons;
+        return FAnswer;
+    }
+    std::vector<std::string> Captions, Texts;
+    TPromptButtons LastButtons = TPromptButtons::OK;
+
+private:
+    bool FAnswer;
+};
