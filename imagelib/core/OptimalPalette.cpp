@@ -375,7 +375,8 @@ void BuildOptimalPalette(TPixelGraphic &Target, const TPixelGraphic &Source, int
         Target.SetPaletteCount(std::clamp(ColorCount, 0, 16));
         return;
     }
-    Target.SetPaletteCount(0);
+    // Target's palette is emptied only once the colours are chosen, so that a paletted picture can
+    // choose a palette for itself without counting its pixels against an emptied palette.
     std::vector<TColor> colors;
     if (Source.GetBitCount() == pgbc24) {
         THistogram hist(65536, 0);
@@ -388,6 +389,7 @@ void BuildOptimalPalette(TPixelGraphic &Target, const TPixelGraphic &Source, int
         for (TColor c : FixedPalette(pSys16))
             if (int(colors.size()) < ColorCount)
                 colors.push_back(c);
+    Target.SetPaletteCount(0);
     Target.SetPaletteCount(int(colors.size()));
     for (int i = 0; i < int(colors.size()); ++i)
         Target.SetPaletteEntry(i, colors[i]);

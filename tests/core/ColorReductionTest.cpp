@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,44 @@ TEST(NearestPaletteIndex, CacheAnswersWhatItsCellsHold)
 
     g.SetPaletteCacheEnabled(false);
     EXPECT_EQ(g.NearestPaletteIndex(RGB(7, 0, 0)), 1) << "exact search without the cache";
+}
+
+// The cache fills cells radius by radius (a cell's distance counted in cells of 8 x 4 x 8 values,
+// the largest of the three), and within a radius in entry order; without the cache the search is
+// exact. Both answers for each colour.
+TEST(NearestPaletteIndex, CacheFillsCellsRadiusByRadiusInEntryOrder)
+{
+    struct TCase
+    {
+        const char *What;
+        std::vector<TColor> Palette;
+        TColor Color;
+        int Cached;
+        int Exact;
+    } cases[] = {
+        {"the nearer radius wins over the lower index", {RGB(0, 0, 0), RGB(24, 0, 0)}, RGB(16, 0, 0), 1, 1},
+        {"one radius for both: the lower index, though the other is nearer",
+         {RGB(0, 0, 0), RGB(23, 0, 0)},
+         RGB(15, 0, 0),
+         0,
+         1},
+        {"green cells are half as wide: three cells away beats four",
+         {RGB(4, 14, 0), RGB(28, 30, 0)},
+         RGB(4, 30, 0),
+         1,
+         0},
+        {"an entry in the grid's last cell", {RGB(255, 255, 255), RGB(0, 0, 0)}, RGB(240, 250, 240), 0, 0},
+    };
+    for (const auto &c : cases) {
+        TPixelGraphic g;
+        g.SetSize(1, 1, pgbc8);
+        g.SetPaletteCount(int(c.Palette.size()));
+        for (int i = 0; i < int(c.Palette.size()); ++i)
+            g.SetPaletteEntry(i, c.Palette[i]);
+        EXPECT_EQ(g.NearestPaletteIndex(c.Color), c.Cached) << c.What;
+        g.SetPaletteCacheEnabled(false);
+        EXPECT_EQ(g.NearestPaletteIndex(c.Color), c.Exact) << c.What << " (exact)";
+    }
 }
 
 // Far from both entries the cell is filled lazily by a full search of the first colour asked,
@@ -278,6 +317,77 @@ TEST(Dither, ErrorLimitStopsErrorsFromTravelling)
     EXPECT_EQ(white, 1) << "the full error makes one of four pixels white";
 }
 
+// Error diffusion of reds into black and the reds 100..255 (entry i is red 99 + i), searched
+// exactly, so that a pixel's entry shows the error carried into it.
+std::vector<std::vector<int>> DitherIntoReds(const std::vector<std::vector<int>> &Reds,
+                                             const std::function<void(TPixelGraphic &)> &Setup)
+{
+    TPixelGraphic source;
+    std::vector<std::vector<TColor>> rows;
+    for (const auto &row : Reds) {
+        rows.emplace_back();
+        for (int r : row)
+            rows.back().push_back(RGB(r, 0, 0));
+    }
+    Fill24(source, rows);
+    TPixelGraphic g;
+    g.SetSize(source.GetWidth(), source.GetHeight(), pgbc8);
+    g.SetPaletteCount(157);
+    for (int i = 1; i < 157; ++i)
+        g.SetPaletteEntry(i, RGB(99 + i, 0, 0));
+    g.SetPaletteCacheEnabled(false);
+    Setup(g);
+    g.StretchFrom(source);
+    std::vector<std::vector<int>> indices(Reds.size());
+    for (int y = 0; y < source.GetHeight(); ++y)
+        for (int x = 0; x < source.GetWidth(); ++x)
+            indices[y].push_back(g.GetPixel(x, y));
+    return indices;
+}
+
+// An error of +-40 at the middle of the first row reaches its neighbours as 7, 1, 5 and 3
+// sixteenths: 17.5, 2.5, 12.5 and 7.5, rounded away from zero; the second row runs right to left.
+// The automatic limit of an arbitrary palette (32, soft) bends 18 to 17 and leaves the others.
+TEST(Dither, ErrorsSpreadInSixteenthsAlongSerpentineRows)
+{
+    const auto none = [](TPixelGraphic &) {};
+    // 40 becomes black (error 40); 150 + 17 = 167 is entry 68; 150 + 3 = 153 is 54, and so on.
+    EXPECT_EQ(DitherIntoReds({{150, 40, 150}, {150, 150, 150}}, none),
+              (std::vector<std::vector<int>>{{51, 0, 68}, {59, 64, 54}}));
+    // 60 becomes red 100 (error -40).
+    EXPECT_EQ(DitherIntoReds({{150, 60, 150}, {150, 150, 150}}, none),
+              (std::vector<std::vector<int>>{{51, 1, 34}, {43, 38, 48}}));
+}
+
+// A carried error of 22 (an error of 50 times 7/16) through the limit table.
+TEST(Dither, ErrorLimitTableBoundsTheCarriedError)
+{
+    struct TCase
+    {
+        const char *What;
+        bool Auto;
+        int Limit;
+        bool Soft;
+        int Carried;
+    } cases[] = {
+        {"automatic: 32 with the knee from 16 to 48", true, 0, false, 19},
+        {"no limit", false, 255, false, 22},
+        {"hard limit 16", false, 16, false, 16},
+        {"soft limit 16: on the knee from 8 to 24", false, 16, true, 15},
+        {"soft limit 8: past the knee", false, 8, true, 8},
+        {"limit 0", false, 0, false, 0},
+    };
+    for (const auto &c : cases) {
+        const auto indices = DitherIntoReds({{50, 150}}, [&](TPixelGraphic &g) {
+            g.SetDitherErrorLimitAuto(c.Auto);
+            g.SetDitherErrorLimit(std::uint8_t(c.Limit));
+            g.SetDitherErrorLimitSoft(c.Soft);
+        });
+        EXPECT_EQ(indices[0][0], 0) << c.What << ": 50 is as near to black as to red 100";
+        EXPECT_EQ(indices[0][1], 150 + c.Carried - 99) << c.What;
+    }
+}
+
 TEST(BuildOptimalPalette, OneTrueColourGivesItsCellCentre)
 {
     TPixelGraphic source;
@@ -326,6 +436,24 @@ TEST(BuildOptimalPalette, FewColoursGetOneEntryEachThenTheSystemColours)
     sys.SetSize(1, 1, pgbc4);
     sys.SetPaletteIdent(pSys16);
     EXPECT_TRUE(std::equal(sys.Palette().begin(), sys.Palette().end(), target.Palette().begin() + 4));
+}
+
+// A paletted picture may choose a palette for itself: its pixels are counted against its own
+// entries before they are replaced.
+TEST(BuildOptimalPalette, PalettedPictureChoosesItsOwnPalette)
+{
+    TPixelGraphic g;
+    g.SetSize(3, 1, pgbc8);
+    g.SetPaletteCount(3);
+    const TColor colours[] = {RGB(200, 10, 10), RGB(10, 200, 10), RGB(10, 10, 200)};
+    for (int i = 0; i < 3; ++i) {
+        g.SetPaletteEntry(i, colours[i]);
+        g.SetPixel(i, 0, i);
+    }
+    BuildOptimalPalette(g, g, 16, false);
+    ASSERT_EQ(g.GetPaletteCount(), 3);
+    for (TColor c : colours)
+        EXPECT_NE(std::find(g.Palette().begin(), g.Palette().end(), c), g.Palette().end()) << std::hex << c;
 }
 
 TEST(BuildOptimalPalette, EmptySourceOrTooFewColoursFallsBackToSystemColours)
