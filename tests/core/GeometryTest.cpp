@@ -639,6 +639,14 @@ TEST(AddBorder, EllipseColoursTheCornersAndKeepsTheMiddle)
     EXPECT_EQ(g.GetPixel(20, 0), 0) << "on the ellipse the colour is full";
     EXPECT_GT(g.GetPixel(20, 2), 0);
     EXPECT_LT(g.GetPixel(20, 2), 200);
+    // Inside the fade the distance to the ellipse is measured with the axes' ratio: on the short
+    // axis (20, 2) lies 2 x sqrt(2) in, on the long one (5, 10) 5 / sqrt(2).
+    const struct
+    {
+        int X, Y, Grey;
+    } faded[] = {{20, 2, 141}, {20, 1, 70}, {5, 10, 176}, {8, 4, 107}, {30, 17, 99}};
+    for (const auto &f : faded)
+        EXPECT_EQ(g.GetPixel(f.X, f.Y), f.Grey) << "at " << f.X << "," << f.Y;
     EXPECT_EQ(events.Steps.size(), 21u);
 }
 
