@@ -463,11 +463,17 @@ TEST_F(MainWindowTest, PanelSizesColourAndFolderComeBackAsStored)
     EXPECT_EQ(List()->topLevelItemCount(), 0);
 }
 
-TEST_F(MainWindowTest, TwoCommandLineArgumentsAreIgnored)
+TEST_F(MainWindowTest, TwoCommandLineArgumentsAreIgnoredAndAVanishedFolderOpensNothing)
 {
     Start({Folder() + "/a.png", Folder() + "/b.jpg"});
     EXPECT_EQ(Panel(1), "3 files");
     EXPECT_EQ(Form1->CurrentFile(), "");
+    Stop();
+
+    WriteSetting(kSettingsKey, "Directory", Folder() + "/gone");
+    Start();
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
