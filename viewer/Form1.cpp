@@ -306,8 +306,10 @@ void TForm1::ConnectHandlers()
 void TForm1::DisableMissingCommands()
 {
     for (const char *Name : kMissingCommands)
-        if (QAction *Command = Action(Name))
+        if (QAction *Command = Action(Name)) {
             Command->setEnabled(false);
+            Command->setProperty(kMissingCommand, true);
+        }
     ui->EditFile1->setEnabled(false);
 }
 

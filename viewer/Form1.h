@@ -30,6 +30,9 @@ namespace Ui {
 class Form1;
 }
 
+// Set on the commands whose windows or operations are not built yet.
+inline constexpr const char *kMissingCommand = "MissingCommand";
+
 class TForm1 : public QMainWindow
 {
     Q_OBJECT

@@ -288,10 +288,20 @@ void TForm1::BookmarkClick()
 
 void TForm1::PopupMenu1Popup()
 {
-    // The other selection-bound items belong to commands whose windows are not built yet and stay
-    // disabled.
-    const bool Single = IsSingleSelection(ui->SLV1);
-    for (QAction *Item : FPopupMenu1->actions())
-        if (Item->objectName() == "SetAsWallpaper1")
-            Item->setEnabled(Single);
+    const qsizetype Selected = ui->SLV1->selectedItems().size();
+    const std::pair<const char *, bool> Rules[] = {
+        {"EditFileinMorvane1", Selected == 1},
+        {"EditwithExternalEditor1", Selected == 1},
+        {"ConvertwithVaneConverter1", Selected == 1},
+        {"RenameFile2", Selected == 1},
+        {"EXIFData1", Selected == 1},
+        {"ImageProperties1", Selected == 1},
+        {"FileAttributes2", Selected == 1},
+        {"SetAsWallpaper1", Selected == 1},
+        {"DeleteFiles1", Selected >= 1},
+    };
+    // A command whose window or operation is not built yet stays disabled whatever is selected.
+    for (const auto &[Name, Enabled] : Rules)
+        if (QAction *Item = Action(Name); Item && !Item->property(kMissingCommand).toBool())
+            Item->setEnabled(Enabled);
 }

@@ -299,6 +299,20 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
 }
 
+TEST_F(MainWindowTest, PopupOffersFileCommandsForExactlyOneFile)
+{
+    Start();
+    for (int Count : {0, 1, 2}) {
+        List()->clearSelection();
+        for (int I = 0; I < Count; ++I)
+            List()->topLevelItem(I)->setSelected(true);
+        emit Form1->PopupMenu1()->aboutToShow();
+        EXPECT_EQ(Form1->Action("SetAsWallpaper1")->isEnabled(), Count == 1) << Count;
+        EXPECT_FALSE(Form1->Action("DeleteFiles1")->isEnabled()) << Count; // not built: stays off
+        EXPECT_TRUE(Form1->Action("Update1")->isEnabled()) << Count;
+    }
+}
+
 TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
 {
     SaveBookmarkFile(BookmarkFileName(), {"/a", "/b", "/c"});
