@@ -259,11 +259,6 @@ TEST(ICOReader, ServesTwoThreadsAtOnce)
 TEST(ICOReader, ReportsProgressPerRowAndStopsOnAbort)
 {
     const TBytes File = Ico({Image(8, 8, 1)});
-    const TProgressLog Full = LoadWithProgress(File, "ico");
-    EXPECT_EQ(Full.Error, "");
-    EXPECT_EQ(Full.Starts, 1);
-    EXPECT_EQ(Full.Ends, 1);
-    EXPECT_EQ(Full.Steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(Full.Max, 7);
+    ExpectFullProgress(LoadWithProgress(File, "ico"), {0, 1, 2, 3, 4, 5, 6, 7}, 7);
     EXPECT_EQ(LoadWithProgress(File, "ico", 2).Steps, (std::vector<int>{0, 1, 2}));
 }

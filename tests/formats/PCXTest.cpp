@@ -119,14 +119,7 @@ TEST(PCXReader, ReadsEveryDepth)
 
     const TColor K = RGB(0, 0, 0), W = RGB(255, 255, 255);
     auto EgaColor = [](int I) { return RGB(16 * I, I, 200); };
-    struct Case
-    {
-        const char *What;
-        TBytes File;
-        std::vector<std::vector<TColor>> Expected;
-        TPGBitCount BitCount;
-    };
-    const Case Cases[] = {
+    const TColorsCase Cases[] = {
         {"1 bit: set bits are white, the bits past the width are not pixels",
          Pcx(Mono, {{0xA0, 0xFF}, {0x01, 0x40}}),
          {{W, K, W, K, K, K, K, K, W, W}, {K, K, K, K, K, K, K, W, K, W}},
@@ -145,13 +138,7 @@ TEST(PCXReader, ReadsEveryDepth)
          {{RGB(10, 20, 30), RGB(200, 210, 220)}},
          pgbc24},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.What);
-        TPixelGraphic G;
-        LoadBytes(G, C.File, "pcx");
-        EXPECT_EQ(G.GetBitCount(), C.BitCount);
-        EXPECT_TRUE(SameColors(C.Expected, G));
-    }
+    ExpectLoadsAs(Cases, "pcx");
 }
 
 TEST(PCXReader, OneBitRowsKeepNoBitsPastTheWidth)
@@ -228,13 +215,7 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
     Huge.Height = 65535;
     Huge.BytesPerLine = 65535;
 
-    struct Case
-    {
-        const char *What;
-        TBytes File;
-        std::string Error;
-    };
-    const Case Cases[] = {
+    const TErrorCase Cases[] = {
         {"palette info 2", With([](TPcx &P) { P.PaletteInfo = 2; }), "PCX: Unknown subformat"},
         {"palette info 0", With([](TPcx &P) { P.PaletteInfo = 0; }), "PCX: Unknown subformat"},
         {"reserved byte set", With([](TPcx &P) { P.Reserved = 1; }), "PCX: Unknown subformat"},
@@ -259,8 +240,7 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
         {"header cut short", HalfHeader, "PCX: Unexpected end of file"},
         {"a huge size in a tiny file", Pcx(Huge, {{1}}), "PCX: Unexpected end of file"},
     };
-    for (const Case &C : Cases)
-        EXPECT_EQ(LoadError(C.File, "pcx"), C.Error) << C.What;
+    ExpectLoadErrors(Cases, "pcx");
     EXPECT_EQ(LoadError(Pcx8(2, 1, {{1, 2}}), "pcx", 1), "PCX: Index invalid");
 }
 
@@ -311,12 +291,7 @@ TEST(PCXReader, GetInfoTellsVersionDepthAndSize)
 TEST(PCXReader, ReportsProgressPerRowAndStopsOnAbort)
 {
     const TBytes File = Pcx8(2, 4, {{1, 2}, {1, 2}, {1, 2}, {1, 2}});
-    const TProgressLog Full = LoadWithProgress(File, "pcx");
-    EXPECT_EQ(Full.Error, "");
-    EXPECT_EQ(Full.Starts, 1);
-    EXPECT_EQ(Full.Ends, 1);
-    EXPECT_EQ(Full.Steps, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(Full.Max, 4);
+    ExpectFullProgress(LoadWithProgress(File, "pcx"), {0, 1, 2, 3}, 4);
     const TProgressLog Stopped = LoadWithProgress(File, "pcx", 1);
     EXPECT_EQ(Stopped.Steps, (std::vector<int>{0, 1}));
     EXPECT_EQ(Stopped.Ends, 1);

@@ -37,14 +37,7 @@ TEST(PxMReader, ReadsAllSixKinds)
     TBytes P6Max15 = TextBytes("P6 1 1 15\n");
     P6Max15.insert(P6Max15.end(), {15, 7, 0});
 
-    struct Case
-    {
-        const char *What;
-        TBytes File;
-        std::vector<std::vector<TColor>> Expected;
-        TPGBitCount BitCount;
-    };
-    const Case Cases[] = {
+    const TColorsCase Cases[] = {
         {"P1 with blanks: 1 is black", TextBytes("P1\n3 2\n1 0 1\n0 0 1\n"), {{K, W, K}, {W, W, K}}, pgbc1},
         {"P1 run together, as plain bitmaps may be",
          TextBytes("P1\n3 2\n101\n001"),
@@ -79,13 +72,7 @@ TEST(PxMReader, ReadsAllSixKinds)
          {{Gray(255), Gray(255)}},
          pgbc8},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.What);
-        TPixelGraphic G;
-        LoadBytes(G, C.File, "pgm");
-        EXPECT_EQ(G.GetBitCount(), C.BitCount);
-        EXPECT_TRUE(SameColors(C.Expected, G));
-    }
+    ExpectLoadsAs(Cases, "pgm");
 }
 
 TEST(PxMReader, BinaryBitmapRowsKeepNoBitsPastTheWidth)
@@ -291,12 +278,7 @@ TEST(PxMWriter, RefusesPicturesItCannotStore)
 TEST(PxMReader, ReportsProgressPerRowAndStopsOnAbort)
 {
     const TBytes File = TextBytes("P2 1 3 255 1 2 3\n");
-    const TProgressLog Full = LoadWithProgress(File, "pgm");
-    EXPECT_EQ(Full.Error, "");
-    EXPECT_EQ(Full.Starts, 1);
-    EXPECT_EQ(Full.Ends, 1);
-    EXPECT_EQ(Full.Steps, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(Full.Max, 3);
+    ExpectFullProgress(LoadWithProgress(File, "pgm"), {0, 1, 2}, 3);
     EXPECT_EQ(LoadWithProgress(File, "pgm", 0).Steps, (std::vector<int>{0}));
     const TProgressLog Failed = LoadWithProgress(TextBytes("P2 1 3 255 1 2 "), "pgm");
     EXPECT_EQ(Failed.Error, "PBM, PGM, PPM: Unexpected end of file");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,41 @@ inline ::testing::AssertionResult SameColors(const std::vector<std::vector<TColo
     return ::testing::AssertionSuccess();
 }
 
+// A file and the picture it must load as.
+struct TColorsCase
+{
+    const char *What;
+    TBytes File;
+    std::vector<std::vector<TColor>> Expected;
+    TPGBitCount BitCount;
+};
+
+// Every file loads, as a file with the extension, with the depth and the colours of its case.
+inline void ExpectLoadsAs(std::span<const TColorsCase> Cases, const std::string &Extension)
+{
+    for (const TColorsCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        TPixelGraphic G;
+        LoadBytes(G, C.File, Extension);
+        EXPECT_EQ(G.GetBitCount(), C.BitCount);
+        EXPECT_TRUE(SameColors(C.Expected, G));
+    }
+}
+
+// A file and the error its load must end in.
+struct TErrorCase
+{
+    const char *What;
+    TBytes File;
+    std::string Error;
+};
+
+inline void ExpectLoadErrors(std::span<const TErrorCase> Cases, const std::string &Extension)
+{
+    for (const TErrorCase &C : Cases)
+        EXPECT_EQ(LoadError(C.File, Extension), C.Error) << C.What;
+}
+
 struct TProgressLog
 {
     int Starts = 0;
@@ -115,4 +151,14 @@ inline TProgressLog LoadWithProgress(const TBytes &Bytes, const std::string &Ext
     Log.Error = ErrorOf([&] { LoadBytes(Graphic, Bytes, Extension); });
     Log.Height = Graphic.GetHeight();
     return Log;
+}
+
+// A load that ran to its end: one start, one end, the steps in order, and no error.
+inline void ExpectFullProgress(const TProgressLog &Log, const std::vector<int> &Steps, int Max)
+{
+    EXPECT_EQ(Log.Error, "");
+    EXPECT_EQ(Log.Starts, 1);
+    EXPECT_EQ(Log.Ends, 1);
+    EXPECT_EQ(Log.Steps, Steps);
+    EXPECT_EQ(Log.Max, Max);
 }

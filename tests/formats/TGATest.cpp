@@ -103,14 +103,7 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
     UnusedMap.Width = 1;
     UnusedMap.Height = 1;
 
-    struct Case
-    {
-        const char *What;
-        TBytes File;
-        std::vector<std::vector<TColor>> Expected;
-        TPGBitCount BitCount;
-    };
-    const Case Cases[] = {
+    const TColorsCase Cases[] = {
         {"24 bit bottom-up", Tga(TTga{}, {}, kBottomUp), {{C, D}, {A, Bc}}, pgbc24},
         {"top-down", Tga(TopDown, {}, kBottomUp), {{A, Bc}, {C, D}}, pgbc24},
         {"right to left", Tga(RightToLeft, {}, kBottomUp), {{D, C}, {Bc, A}}, pgbc24},
@@ -134,13 +127,7 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
          {{RGB(10, 20, 30)}},
          pgbc24},
     };
-    for (const Case &Cs : Cases) {
-        SCOPED_TRACE(Cs.What);
-        TPixelGraphic G;
-        LoadBytes(G, Cs.File, "tga");
-        EXPECT_EQ(G.GetBitCount(), Cs.BitCount);
-        EXPECT_TRUE(SameColors(Cs.Expected, G));
-    }
+    ExpectLoadsAs(Cases, "tga");
 }
 
 TEST(TGAReader, ReadsRunLengthPacketsAlsoAcrossRows)
@@ -190,13 +177,7 @@ TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
     Header.resize(10);
     TBytes ShortRle = Tga(HugeRle, {}, {0xFF, 1, 2, 3});
 
-    struct Case
-    {
-        const char *What;
-        TBytes File;
-        std::string Error;
-    };
-    const Case Cases[] = {
+    const TErrorCase Cases[] = {
         {"15 bits per pixel", Tga(Depth15, {}, kBottomUp), "TGA: Not supported subformat"},
         {"map entries of 12 bits", Tga(BadEntry, {1, 2}, {0, 0, 0, 0}), "TGA: Not supported subformat"},
         {"no width", Tga(ZeroWidth, {}, {}), "TGA: Width = 0 or Height = 0"},
@@ -208,8 +189,7 @@ TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
         {"a huge raw size in a tiny file", Tga(Huge, {}, kBottomUp), "TGA: Unexpected end of file"},
         {"a huge run-length size in a tiny file", ShortRle, "TGA: Unexpected end of file"},
     };
-    for (const Case &Cs : Cases)
-        EXPECT_EQ(LoadError(Cs.File, "tga"), Cs.Error) << Cs.What;
+    ExpectLoadErrors(Cases, "tga");
     EXPECT_EQ(LoadError(Tga(TTga{}, {}, kBottomUp), "tga", 1), "TGA: Index invalid");
 }
 
@@ -330,11 +310,6 @@ TEST(TGAWriter, StoresOneIndexBytePerPixelForShallowPictures)
 TEST(TGAReader, ReportsProgressPerRowAndStopsOnAbort)
 {
     const TBytes File = Tga(TTga{}, {}, kBottomUp);
-    const TProgressLog Full = LoadWithProgress(File, "tga");
-    EXPECT_EQ(Full.Error, "");
-    EXPECT_EQ(Full.Starts, 1);
-    EXPECT_EQ(Full.Ends, 1);
-    EXPECT_EQ(Full.Steps, (std::vector<int>{0, 1}));
-    EXPECT_EQ(Full.Max, 2);
+    ExpectFullProgress(LoadWithProgress(File, "tga"), {0, 1}, 2);
     EXPECT_EQ(LoadWithProgress(File, "tga", 0).Steps, (std::vector<int>{0}));
 }
