@@ -112,6 +112,67 @@ TEST(DisplayCopy, WhenAPalettedScreenNeedsACopy)
     }
 }
 
+TEST(DisplayCopy, EightBitScreenCopyTakesTheChosenPalette)
+{
+    // A paletted picture of its own colours: only a copy of its palette keeps them.
+    auto MakeOwnPalette = [] {
+        auto Graphic = std::make_unique<TPixelGraphic>();
+        Graphic->SetSize(16, 8, pgbc8);
+        Graphic->SetPaletteCount(4);
+        for (int I = 0; I < 4; ++I)
+            Graphic->SetPaletteEntry(I, RGB(10 + 60 * I, 200 - 40 * I, 33 * I));
+        for (int Y = 0; Y < 8; ++Y)
+            for (int X = 0; X < 16; ++X)
+                Graphic->SetPixel(X, Y, X / 4);
+        return Graphic;
+    };
+    struct
+    {
+        const char *Name;
+        bool TrueColour;
+        TStretchMode Mode; // smPrecise with the picture fitted into 60 x 30
+        TPaletteIdent Palette24, Palette8;
+        bool Allow24BitStretch;
+        TPaletteIdent WantIdent; // pUnknown: the picture's own palette
+    } const Cases[] = {
+        {"fixed_palette_for_true_colour", true, smFast, pGray256, pOptimized252Sys16, false, pGray256},
+        {"fixed_palette_for_paletted", false, smFast, pOptimized252Sys16, pSpecial216, false, pSpecial216},
+        {"source_palette_scaled", false, smPrecise, pOptimized252Sys16, pSource, false, pUnknown},
+        {"optimal_through_24bit_stretch", true, smPrecise, pOptimized252Sys16, pOptimized252Sys16, true,
+         pOptimized252Sys16},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TTestScreen Screen(8);
+        auto View = MakeShownView(60, 60);
+        View->SetUseThread(false);
+        View->SetStretch(sAlwaysKAR);
+        View->SetStretchMode(C.Mode);
+        View->SetAllow24BitStretch(C.Allow24BitStretch);
+        View->SetPalette8BitSys24BitGraphic(C.Palette24);
+        View->SetPalette8BitSys8BitGraphic(C.Palette8);
+        View->SetPixelGraphic(C.TrueColour ? MakeSolid(16, 8, kRed) : MakeOwnPalette());
+        (void)GrabViewport(*View);
+        const TPixelGraphic *Copy = View->PeekDisplayCopy();
+        ASSERT_NE(Copy, nullptr);
+        EXPECT_EQ(Copy->GetBitCount(), pgbc8);
+        EXPECT_EQ(Copy->GetWidth(), C.Mode == smFast ? 16 : 60);
+        EXPECT_EQ(Copy->GetHeight(), C.Mode == smFast ? 8 : 30);
+        if (C.WantIdent == pUnknown) {
+            EXPECT_EQ(Copy->Palette(), View->PeekPixelGraphic()->Palette());
+            EXPECT_EQ(Copy->GetPixelColor(59, 29), View->PeekPixelGraphic()->GetPixelColor(15, 7));
+        } else if (C.WantIdent == pOptimized252Sys16) {
+            // The palette computed from the picture's one colour holds a colour close to it.
+            const TColor Shown = Copy->GetPixelColor(30, 15);
+            EXPECT_GE(GetRValue(Shown), 240);
+            EXPECT_LE(GetGValue(Shown), 8);
+            EXPECT_LE(GetBValue(Shown), 8);
+        } else {
+            EXPECT_EQ(Copy->GetPaletteIdent(), C.WantIdent);
+        }
+    }
+}
+
 TEST(DisplayCopy, ThreadedCopyArrivesAsAnEvent)
 {
     const TTestScreen Screen(8);
