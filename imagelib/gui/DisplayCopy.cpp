@@ -222,6 +222,7 @@ void TPGImage::StartBuild(bool SizeDiffers)
         FDisplayCopy.reset();
     FProgressStage = 1;
     FProgressPercent = 0;
+    FProgressReported = false;
     FThread.reset();
     ++FGeneration;
     FBuildPending = false;
@@ -332,6 +333,7 @@ void TPGImage::DisplayCopyProgress(int Stage, int Percent)
 {
     FProgressStage = Stage;
     FProgressPercent = Percent;
+    FProgressReported = true;
     viewport()->update(PicBoxRect());
 }
 

@@ -333,6 +333,8 @@ private:
     bool FArranging = false;
     double FEffectiveZoom = 1.0;
     int FProgressStage = 1, FProgressPercent = 0;
+    // The running build has reported progress: its clocks also turn over a copy kept on screen.
+    bool FProgressReported = false;
     // The paint box's place in the scrolled area (unscrolled coordinates).
     int FBoxLeft = 0, FBoxTop = 0;
     int FClientWidth = 0, FClientHeight = 0;

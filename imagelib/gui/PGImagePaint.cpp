@@ -123,6 +123,9 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
                 DrawPixelGraphic(Painter, *Shown, R);
                 Painter.restore();
             }
+            // A copy kept on screen while its successor is built: the clocks show the rebuild.
+            if (UseCopy && FBuildPending && FProgressReported)
+                DrawProgressClocks(Painter);
         } else {
             Painter.setPen(QPen(FPicBoxFrameColor, 0, Qt::SolidLine));
             Painter.setBrush(QBrush(FPicBox->Color(), Qt::SolidPattern));

@@ -306,6 +306,36 @@ TEST(DisplayCopy, KeptOldCopyStaysUntilItsSuccessorArrives)
         20000));
 }
 
+TEST(DisplayCopy, KeptCopyShowsTheClocksOfItsRebuild)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(200, 200);
+    View->SetKeepOldPaintPixelGraphic(true);
+    View->SetStretch(sAlwaysKAR);
+    View->SetStretchMode(smPrecise);
+    View->SetProgressClockLineColor(QColor(0, 255, 0));
+    View->SetPixelGraphic(MakeSolid(400, 200, kRed));
+    ASSERT_TRUE(WaitForCopy(*View));
+    // Large enough that the precise copy takes a while and reports progress.
+    auto Large = std::make_unique<TPixelGraphic>();
+    Large->SetSize(4000, 2000, pgbc24);
+    for (int Y = 0; Y < 2000; ++Y) {
+        std::uint8_t *Row = Large->GetScanLine(Y);
+        for (int X = 0; X < 4000; ++X)
+            Row[3 * X] = 255; // blue, stored blue-green-red
+    }
+    View->SetPixelGraphic(std::move(Large));
+    (void)GrabViewport(*View);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return View->ProgressPercent() > 0 || View->PeekDisplayCopy()->GetPixelColor(1, 1) == kBlue; },
+        20000));
+    if (View->PeekDisplayCopy()->GetPixelColor(1, 1) == kBlue)
+        GTEST_SKIP() << "the copy was built before it reported progress";
+    const QImage Image = GrabViewport(*View);
+    EXPECT_EQ(GrabbedColor(Image, 20, 80), kRed);              // the kept copy
+    EXPECT_EQ(GrabbedColor(Image, 100, 50), RGB(0, 255, 0)); // the middle clock's hands
+}
+
 TEST(DisplayCopy, ABuildStoppedToLendThePictureStartsAgainByItself)
 {
     const TTestScreen Screen(8);
