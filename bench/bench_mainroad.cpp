@@ -8,20 +8,23 @@
 #include "platform/settings/Settings.h"
 #include "viewer/FileList.h"
 #include "viewer/Form1.h"
-#include "viewer/LoadFile.h"
 #include "viewer/PaneFit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -122,54 +125,78 @@ void BM_SortList(benchmark::State &State)
     State.SetItemsProcessed(State.iterations() * 2 * kFolderFiles);
 }
 
-// Receives the loader's result as the main window does.
-class TCatcher : public QObject
+// Pumps the event loop until Done holds; false when it does not within a minute, so a wait that can
+// never end fails the benchmark instead of hanging it.
+template <typename Condition> bool Pump(Condition Done)
 {
-public:
-    std::unique_ptr<TPixelGraphic> Graphic;
-    bool Done = false;
-
-protected:
-    void customEvent(QEvent *Event) override
-    {
-        if (Event->type() != TLoadedEvent::EventType)
-            return;
-        Graphic = std::move(static_cast<TLoadedEvent *>(Event)->Graphic);
-        Done = true;
+    // Sleeps until an event comes (a result posted by a thread, or the guard's tick), so the wait
+    // takes no processor time from the threads it waits for.
+    QTimer Guard;
+    Guard.start(100);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done()) {
+        if (Clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-};
+    return true;
+}
 
+// The main window, shown offscreen, with its preview pane at Width x Height: the window grows by what
+// the pane lacks, and the splitter gives the pane the width exactly.
+bool ShowWithPaneSize(TForm1 &Form, int Width, int Height)
+{
+    Form.show();
+    QCoreApplication::processEvents();
+    QWidget *Pane = Form.RightMain();
+    Form.resize(Form.size() + QSize(Width, Height) - Pane->size());
+    QCoreApplication::processEvents();
+    if (auto *Splitter = Form.findChild<QSplitter *>("Splitter1")) {
+        QList<int> Sizes = Splitter->sizes();
+        const int Total = std::accumulate(Sizes.begin(), Sizes.end(), 0);
+        Sizes = {Total - Width, Width};
+        Splitter->setSizes(Sizes);
+        QCoreApplication::processEvents();
+    }
+    return Pane->size() == QSize(Width, Height);
+}
+
+// From the selection (TForm1::ShowImageFile) to the pane's first paint of the fitted picture: the
+// load on the loader thread, the window's fit, the view's display copy at the fitted size built on
+// the view's thread, and the paint that shows it. Argument: the view's stretch mode. The window
+// keeps smFast, which on a true-colour screen builds no copy: the paint scales the picture itself,
+// by nearest pixels. smPrecise (area averaging) is the one that matches Qt's smooth shrink.
 void BM_SelectionToFittedJpeg(benchmark::State &State)
 {
     const QString File = JpegFile();
-    QWidget Pane;
-    Pane.resize(kPaneWidth, kPaneHeight);
-    auto *View = new TPGImage(&Pane);
-    View->setFrameShape(QFrame::NoFrame);
-    View->SetAutoSize(false);
-    View->SetStretch(sAlwaysKAR);
-    View->SetUseThread(true);
-    Pane.show();
-    TCatcher Catcher;
-    int Generation = 0;
-    for (auto _ : State) {
-        Catcher.Done = false;
-        TLoadFile Loader(&Catcher, File, ++Generation);
-        Loader.start();
-        while (!Catcher.Done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        Loader.wait();
-        const int W = Catcher.Graphic->GetWidth(), H = Catcher.Graphic->GetHeight();
-        View->SetPixelGraphic(std::move(Catcher.Graphic));
-        const QSize Fitted = FitToPaneSize(W, H, kPaneWidth, kPaneHeight);
-        View->setGeometry(kPaneMargin, kPaneMargin, Fitted.width(), Fitted.height());
-        View->show();
-        (void)View->viewport()->grab();
-        while (!View->PeekDisplayCopy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        benchmark::DoNotOptimize(View->PeekDisplayCopy());
+    TForm1 Form;
+    if (!ShowWithPaneSize(Form, kPaneWidth, kPaneHeight)) {
+        State.SkipWithError("the preview pane cannot be given its size");
+        return;
     }
-    if (!View->PeekDisplayCopy() || View->PeekDisplayCopy()->GetWidth() != kPaneWidth - 8)
+    TPGImage *View = Form.PGImage1();
+    View->SetStretchMode(TStretchMode(State.range(0)));
+    const bool WantsCopy = View->StretchMode() != smFast;
+    for (auto _ : State) {
+        Form.ShowImageFile(File);
+        if (!Pump([&] { return Form.PendingLoads() == 0; })) {
+            State.SkipWithError("the load did not come back");
+            return;
+        }
+        // The first paint decides on the display copy and starts building it.
+        (void)View->viewport()->grab();
+        if (WantsCopy && !Pump([&] { return View->PeekDisplayCopy() != nullptr; })) {
+            State.SkipWithError("the display copy did not arrive");
+            return;
+        }
+        if (WantsCopy)
+            (void)View->viewport()->grab();
+    }
+    const QSize Fitted = FitToPaneSize(kJpegWidth, kJpegHeight, kPaneWidth, kPaneHeight);
+    if (!View->isVisible() || View->size() != Fitted)
+        State.SkipWithError("the view does not have the fitted size");
+    else if (WantsCopy && (!View->PeekDisplayCopy() || View->PeekDisplayCopy()->GetWidth() != Fitted.width()))
         State.SkipWithError("the copy does not have the fitted size");
 }
 
@@ -188,7 +215,12 @@ void BM_QtReadAndSmoothScale(benchmark::State &State)
 BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillAndSortList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectionToFittedJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SelectionToFittedJpeg)
+    ->Arg(smFast)
+    ->Arg(smMedium)
+    ->Arg(smPrecise)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_QtReadAndSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -253,6 +253,22 @@ private:
         for (int x = FCols.ValidLo; x <= FCols.ValidHi; ++x, Out += 3) {
             const TTap &t = FCols.At(x);
             const std::uint8_t *p = src + 3 * std::size_t(t.First - FSpanFirst);
+            if (t.Kind == TTapKind::Range) {
+                // A shrink's columns: the three channels summed in one pass over the pixels, the
+                // same sums TapSum forms one channel at a time.
+                std::uint64_t b = 0, g = 0, r = 0;
+                const int last = t.Last - t.First;
+                for (int i = 1; i < last; ++i) {
+                    b += p[3 * i];
+                    g += p[3 * i + 1];
+                    r += p[3 * i + 2];
+                }
+                const std::uint8_t *q = p + 3 * std::size_t(last);
+                Out[0] = std::uint8_t(FColDiv(t.WFirst * p[0] + t.WInner * b + t.WLast * q[0]));
+                Out[1] = std::uint8_t(FColDiv(t.WFirst * p[1] + t.WInner * g + t.WLast * q[1]));
+                Out[2] = std::uint8_t(FColDiv(t.WFirst * p[2] + t.WInner * r + t.WLast * q[2]));
+                continue;
+            }
             for (int k = 0; k < 3; ++k)
                 Out[k] =
                     std::uint8_t(FColDiv(TapSum(t, [p, k](int i) { return std::uint64_t(p[3 * i + k]); })));
@@ -313,7 +329,10 @@ void TPixelGraphic::StretchRectFrom(int DestX, int DestY, int DestWidth, int Des
     if (cols.ValidLo <= cols.ValidHi && rows.ValidLo <= rows.ValidHi) {
         const int width = cols.ValidHi - cols.ValidLo + 1;
         const int rowsToDo = rows.ValidHi - rows.ValidLo + 1;
-        const int threads = ThreadsFor(std::int64_t(width) * rowsToDo * 4);
+        // A shrink reads every source pixel it covers: the work follows the larger of the two areas.
+        const std::int64_t area =
+            std::max(std::int64_t(width) * rowsToDo, std::int64_t(SrcWidth) * SrcHeight);
+        const int threads = ThreadsFor(area * 4);
         auto makeWorker = [&]() -> TRowWorker {
             auto worker = std::make_shared<TStretchWorker>(Source, table, cols, rows);
             return [worker](int y, std::uint8_t *out) { (*worker)(y, out); };
