@@ -20,13 +20,28 @@ TPicBox::TPicBox(TPGImage *View) : QWidget(View->viewport()), FView(View)
     setAutoFillBackground(false);
     setMouseTracking(true);
     FColor = palette().color(QPalette::Window);
+    InitDragAndDrop();
+}
+
+QColor TPicBox::Color() const
+{
+    return FParentColor ? FView->Color() : FColor;
 }
 
 void TPicBox::SetColor(const QColor &Value)
 {
-    if (FColor == Value)
+    if (!FParentColor && FColor == Value)
         return;
     FColor = Value;
+    FParentColor = false;
+    FView->Invalidate();
+}
+
+void TPicBox::SetParentColor(bool Value)
+{
+    if (FParentColor == Value)
+        return;
+    FParentColor = Value;
     FView->Invalidate();
 }
 
@@ -39,6 +54,8 @@ void TPicBox::paintEvent(QPaintEvent *)
 
 void TPicBox::mousePressEvent(QMouseEvent *Event)
 {
+    if (FDragSource.Press(*Event))
+        return;
     const QPoint P = Event->position().toPoint();
     FClickPending = Event->button() == Qt::LeftButton;
     // The cursor is settled before the press acts; from then on the mouse is grabbed and the
@@ -51,6 +68,8 @@ void TPicBox::mousePressEvent(QMouseEvent *Event)
 
 void TPicBox::mouseMoveEvent(QMouseEvent *Event)
 {
+    if (FDragSource.Move(*this, *Event))
+        return;
     const QPoint P = Event->position().toPoint();
     FView->PicBoxMouseMove(Event->modifiers(), P.x(), P.y());
     emit FView->PicBoxOnMouseMove(this, Event->modifiers(), P.x(), P.y());
@@ -60,6 +79,8 @@ void TPicBox::mouseMoveEvent(QMouseEvent *Event)
 
 void TPicBox::mouseReleaseEvent(QMouseEvent *Event)
 {
+    if (FDragSource.Release())
+        return;
     const QPoint P = Event->position().toPoint();
     const bool Click = FClickPending && Event->button() == Qt::LeftButton && rect().contains(P);
     FClickPending = false;
@@ -74,6 +95,8 @@ void TPicBox::mouseReleaseEvent(QMouseEvent *Event)
 
 void TPicBox::mouseDoubleClickEvent(QMouseEvent *Event)
 {
+    if (FDragSource.Press(*Event))
+        return;
     mousePressEvent(Event);
     if (Event->button() == Qt::LeftButton)
         emit FView->PicBoxOnDblClick(this);
@@ -103,6 +126,7 @@ TPGImage::TPGImage(QWidget *Parent) : QAbstractScrollArea(Parent), FPicBox(new T
     FProgressClockLineColor = palette().color(QPalette::Dark);
     FPicBoxFrameColor = palette().color(QPalette::Dark);
     FPicBox->setGeometry(0, 0, 0, 0);
+    InitDragAndDrop();
     resize(100, 100);
     // A thread object always exists; this one has nothing to do.
     FThread = std::make_unique<TCreatePaintPGThread>(true);
@@ -683,12 +707,12 @@ void TPGImage::SetPicBoxFrameColor(const QColor &Value)
 
 QString TPGImage::PicBoxHint() const
 {
-    return FPicBox->toolTip();
+    return FPicBox->Hint();
 }
 
 void TPGImage::SetPicBoxHint(const QString &Value)
 {
-    FPicBox->setToolTip(Value);
+    FPicBox->SetHint(Value);
 }
 
 QMenu *TPGImage::PicBoxPopupMenu() const

@@ -11,6 +11,7 @@
 // picture, first stops the display-copy thread, which reads the picture while it builds.
 // PeekPixelGraphic does not stop it: use it only to read the size or test for emptiness.
 
+#include "PGDrag.h"
 #include "PGLayout.h"
 #include "imagelib/core/PixelGraphic.h"
 
@@ -19,6 +20,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPointer>
 
 #include <array>
@@ -38,12 +40,24 @@ class TPicBox : public QWidget
     Q_OBJECT
 public:
     explicit TPicBox(TPGImage *View);
-    QColor Color() const { return FColor; }
+    QColor Color() const;
     void SetColor(const QColor &Value);
     int Tag() const { return FTag; }
     void SetTag(int Value) { FTag = Value; }
     QMenu *PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(QMenu *Menu) { FPopupMenu = Menu; }
+    // Until a colour of its own is set, the paint box takes the view's.
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    // The hint shows when ShowHint is on or, with ParentShowHint, when the view shows its hints,
+    // which it does whenever it has one.
+    QString Hint() const { return FHint; }
+    void SetHint(const QString &Value);
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value);
+    TPGDragSource &DragSource() { return FDragSource; }
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -52,10 +66,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
+    void UpdateHint();
+    void InitDragAndDrop();
+
     TPGImage *FView;
     QColor FColor;
+    bool FParentColor = true;
+    QString FHint;
+    bool FShowHint = false, FParentShowHint = true;
+    TPGDragSource FDragSource;
+    QPointer<QObject> FDragOverSource;
+    QPoint FDragOverPos;
     int FTag = 0;
     QPointer<QMenu> FPopupMenu;
     bool FClickPending = false;
@@ -236,6 +263,24 @@ public:
     void SetPicBoxPopupMenu(QMenu *Menu);
     int PicBoxTag() const;
     void SetPicBoxTag(int Value);
+    bool PicBoxParentColor() const { return FPicBox->ParentColor(); }
+    void SetPicBoxParentColor(bool Value) { FPicBox->SetParentColor(Value); }
+    bool PicBoxShowHint() const { return FPicBox->ShowHint(); }
+    void SetPicBoxShowHint(bool Value) { FPicBox->SetShowHint(Value); }
+    bool PicBoxParentShowHint() const { return FPicBox->ParentShowHint(); }
+    void SetPicBoxParentShowHint(bool Value) { FPicBox->SetParentShowHint(Value); }
+    TDragMode PicBoxDragMode() const { return FPicBox->DragSource().Mode; }
+    void SetPicBoxDragMode(TDragMode Value) { FPicBox->DragSource().Mode = Value; }
+    QCursor PicBoxDragCursor() const { return FPicBox->DragSource().Cursor; }
+    void SetPicBoxDragCursor(const QCursor &Value) { FPicBox->DragSource().Cursor = Value; }
+
+    // The view outside the paint box: its popup menu and dragging it onto other controls.
+    QMenu *PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(QMenu *Menu) { FPopupMenu = Menu; }
+    TDragMode DragMode() const { return FDragSource.Mode; }
+    void SetDragMode(TDragMode Value) { FDragSource.Mode = Value; }
+    QCursor DragCursor() const { return FDragSource.Cursor; }
+    void SetDragCursor(const QCursor &Value) { FDragSource.Cursor = Value; }
 
     // Called by the paint box before (down, move, paint) or after (up) the host's handlers.
     void PicBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
@@ -269,6 +314,25 @@ signals:
     void PicBoxOnPaint(QWidget *Sender, QPainter &Painter);
     void PicBoxOnClick(QWidget *Sender);
     void PicBoxOnDblClick(QWidget *Sender);
+    // Dragging inside the program: Source is the control the drag started from (none for drags
+    // from other programs); a drag-over handler may refuse the drop by clearing Accept. Without a
+    // drag-over handler nothing can be dropped. Direct connections only.
+    void PicBoxOnDragOver(QWidget *Sender, QObject *Source, int X, int Y, TDragState State, bool &Accept);
+    void PicBoxOnDragDrop(QWidget *Sender, QObject *Source, int X, int Y);
+    void PicBoxOnStartDrag(QWidget *Sender);
+    // Target is none when the drag was cancelled; X and Y are in the target's coordinates.
+    void PicBoxOnEndDrag(QWidget *Sender, QObject *Target, int X, int Y);
+    // The same for the view outside the paint box, in the coordinates of its client area.
+    void OnDragOver(QObject *Source, int X, int Y, TDragState State, bool &Accept);
+    void OnDragDrop(QObject *Source, int X, int Y);
+    void OnStartDrag();
+    void OnEndDrag(QObject *Target, int X, int Y);
+    // Mouse events of the view outside the paint box, in the coordinates of its client area.
+    void OnMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void OnClick();
+    void OnDblClick();
 
 protected:
     // Paints the view: margins, the (tiled, mirrored) picture or the placeholder with clocks.
@@ -280,10 +344,25 @@ protected:
     void scrollContentsBy(int DX, int DY) override;
     bool viewportEvent(QEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dragLeaveEvent(QDragLeaveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     friend class TPicBox;
 
+    void InitDragAndDrop();
+    // Whether a host handles the signal: a drag-over without a handler takes no drop.
+    template <class TSignal> bool Connected(TSignal Signal) const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(Signal));
+    }
     int Border() const;
     TPGArea Area() const;
     void HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook);
@@ -375,6 +454,11 @@ private:
 
     QCursor FPicBoxCursor;
     QColor FPicBoxFrameColor;
+    QPointer<QMenu> FPopupMenu;
+    TPGDragSource FDragSource;
+    bool FClickPending = false;
+    QPointer<QObject> FDragOverSource;
+    QPoint FDragOverPos;
 
     TActionMode FActionMode = amMoveImage;
     bool FSelection = false;

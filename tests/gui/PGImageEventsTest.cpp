@@ -1,0 +1,189 @@
+// The view's events beside the picture: dragging controls onto the view and its paint box and
+// away from them, mouse events and the popup menu outside the paint box, and the paint box's
+// colour and hint following the view.
+#include "ViewTestSupport.h"
+
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TDragCall
+{
+    QObject *Sender;
+    int X, Y;
+    TDragState State;
+};
+
+// A drag from another program (no source) entering Target at Pos; returns whether it may drop.
+bool DragEnter(QWidget *Target, QPoint Pos)
+{
+    QMimeData Data;
+    QDragEnterEvent Event(Pos, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Event);
+    return Event.isAccepted();
+}
+
+bool Drop(QWidget *Target, QPoint Pos)
+{
+    QMimeData Data;
+    QDropEvent Event(QPointF(Pos), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Event);
+    return Event.isAccepted();
+}
+
+TEST(PGImageEvents, DragOverAsksTheHandlerOfTheControlUnderTheMouse)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetCenter(true);
+    View->SetPixelGraphic(MakeSolid(40, 40, RGB(255, 0, 0)));
+    TPicBox *Box = View->GetPicBox();
+    ASSERT_EQ(Box->geometry(), QRect(30, 30, 40, 40));
+
+    // Nobody handles drags: nothing can be dropped, on the paint box or beside it.
+    EXPECT_FALSE(DragEnter(Box, {5, 5}));
+    EXPECT_FALSE(DragEnter(View->viewport(), {5, 5}));
+
+    std::vector<TDragCall> BoxCalls, ViewCalls;
+    bool Refuse = false;
+    QObject::connect(View.get(), &TPGImage::PicBoxOnDragOver,
+                     [&](QWidget *Sender, QObject *Source, int X, int Y, TDragState State, bool &Accept) {
+                         EXPECT_EQ(Source, nullptr);
+                         BoxCalls.push_back({Sender, X, Y, State});
+                         Accept = !Refuse;
+                     });
+    EXPECT_TRUE(DragEnter(Box, {5, 6}));
+    ASSERT_EQ(BoxCalls.size(), 1u);
+    EXPECT_EQ(BoxCalls[0].Sender, Box);
+    EXPECT_EQ(QPoint(BoxCalls[0].X, BoxCalls[0].Y), QPoint(5, 6));
+    EXPECT_EQ(BoxCalls[0].State, dsDragEnter);
+    Refuse = true;
+    EXPECT_FALSE(DragEnter(Box, {5, 6}));
+
+    // The view's own handler answers beside the paint box only; over a paint box that refused it
+    // does not take the drop in its place.
+    QObject::connect(View.get(), &TPGImage::OnDragOver,
+                     [&](QObject *, int X, int Y, TDragState State, bool &) {
+                         ViewCalls.push_back({View.get(), X, Y, State});
+                     });
+    EXPECT_TRUE(DragEnter(View->viewport(), {5, 7}));
+    ASSERT_EQ(ViewCalls.size(), 1u);
+    EXPECT_EQ(QPoint(ViewCalls[0].X, ViewCalls[0].Y), QPoint(5, 7));
+    EXPECT_FALSE(DragEnter(Box, {5, 6}));
+    EXPECT_EQ(ViewCalls.size(), 1u);
+
+    std::vector<QPoint> Drops;
+    QObject::connect(View.get(), &TPGImage::PicBoxOnDragDrop, [&](QWidget *Sender, QObject *, int X, int Y) {
+        EXPECT_EQ(Sender, Box);
+        Drops.push_back({X, Y});
+    });
+    // The drop goes where the drag was last taken.
+    Refuse = false;
+    ASSERT_TRUE(DragEnter(Box, {8, 9}));
+    EXPECT_TRUE(Drop(Box, {8, 9}));
+    EXPECT_EQ(Drops, std::vector<QPoint>{QPoint(8, 9)});
+}
+
+TEST(PGImageEvents, AutomaticDragModeStartsADragInsteadOfTheMouseHandlers)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetActionMode(amNone);
+    View->SetPixelGraphic(MakeSolid(60, 60, RGB(255, 0, 0)));
+    TPicBox *Box = View->GetPicBox();
+    int Downs = 0, Starts = 0, Ends = 0;
+    QObject *EndTarget = Box;
+    QObject::connect(View.get(), &TPGImage::PicBoxOnMouseDown, [&] { ++Downs; });
+    QObject::connect(View.get(), &TPGImage::PicBoxOnStartDrag, [&](QWidget *Sender) {
+        EXPECT_EQ(Sender, Box);
+        ++Starts;
+    });
+    QObject::connect(View.get(), &TPGImage::PicBoxOnEndDrag, [&](QWidget *, QObject *Target, int, int) {
+        EndTarget = Target;
+        ++Ends;
+    });
+    const int Far = QApplication::startDragDistance() + 1;
+
+    // Manual: the press reaches the handlers, moving does not drag.
+    Press(Box, {10, 10});
+    MoveTo(Box, {10 + Far, 10});
+    Release(Box, {10 + Far, 10});
+    EXPECT_EQ(Downs, 1);
+    EXPECT_EQ(Starts, 0);
+
+    View->SetPicBoxDragMode(dmAutomatic);
+    // A press that hardly moves is no drag, and no handler sees it either.
+    Press(Box, {10, 10});
+    MoveTo(Box, {11, 10});
+    Release(Box, {11, 10});
+    EXPECT_EQ(Starts, 0);
+    Press(Box, {10, 10});
+    MoveTo(Box, {10 + Far, 10});
+    EXPECT_EQ(Downs, 1);
+    EXPECT_EQ(Starts, 1);
+    // Headless, the drag ends at once without a target.
+    EXPECT_EQ(Ends, 1);
+    EXPECT_EQ(EndTarget, nullptr);
+}
+
+TEST(PGImageEvents, MouseAndPopupMenuBesideThePaintBox)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakeSolid(40, 40, RGB(255, 0, 0)));
+    std::vector<std::string> Events;
+    QObject::connect(View.get(), &TPGImage::OnMouseDown,
+                     [&](Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+                         Events.push_back("down " + std::to_string(X) + "," + std::to_string(Y));
+                     });
+    QObject::connect(View.get(), &TPGImage::OnMouseUp, [&] { Events.push_back("up"); });
+    QObject::connect(View.get(), &TPGImage::OnClick, [&] { Events.push_back("click"); });
+    QObject::connect(View.get(), &TPGImage::PicBoxOnMouseDown, [&] { Events.push_back("box down"); });
+    Press(View->viewport(), {70, 80});
+    Release(View->viewport(), {70, 80});
+    Press(View->GetPicBox(), {5, 5});
+    Release(View->GetPicBox(), {5, 5});
+    EXPECT_EQ(Events, (std::vector<std::string>{"down 70,80", "up", "click", "box down"}));
+
+    // A paint box without a menu of its own offers the view's.
+    QMenu Menu;
+    Menu.addAction("Image Properties");
+    View->SetPopupMenu(&Menu);
+    int Shown = 0;
+    QObject::connect(&Menu, &QMenu::aboutToShow, [&] {
+        ++Shown;
+        QMetaObject::invokeMethod(&Menu, &QMenu::close, Qt::QueuedConnection);
+    });
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, {5, 5}, View->GetPicBox()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(View->GetPicBox(), &Event);
+    EXPECT_EQ(Shown, 1);
+}
+
+TEST(PGImageEvents, PaintBoxColourAndHintFollowTheViewUntilSetOwn)
+{
+    TPGImage View;
+    View.SetColor(QColor(0, 128, 0));
+    EXPECT_TRUE(View.PicBoxParentColor());
+    EXPECT_EQ(View.PicBoxColor(), QColor(0, 128, 0));
+    View.SetPicBoxColor(QColor(255, 255, 0));
+    EXPECT_FALSE(View.PicBoxParentColor());
+    View.SetColor(QColor(0, 0, 128));
+    EXPECT_EQ(View.PicBoxColor(), QColor(255, 255, 0));
+    View.SetPicBoxParentColor(true);
+    EXPECT_EQ(View.PicBoxColor(), QColor(0, 0, 128));
+
+    View.SetPicBoxHint("Drop a picture here");
+    EXPECT_EQ(View.GetPicBox()->toolTip(), "Drop a picture here");
+    View.SetPicBoxShowHint(false);
+    EXPECT_FALSE(View.PicBoxParentShowHint());
+    EXPECT_TRUE(View.GetPicBox()->toolTip().isEmpty());
+    EXPECT_EQ(View.PicBoxHint(), "Drop a picture here");
+    View.SetPicBoxShowHint(true);
+    EXPECT_EQ(View.GetPicBox()->toolTip(), "Drop a picture here");
+}
+
+} // namespace
