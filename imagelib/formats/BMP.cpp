@@ -5,6 +5,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/LittleEndian.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
@@ -36,26 +37,6 @@ constexpr int kInfoHeaderSize = 40;
 [[noreturn]] void RaiseEndOfFile()
 {
     RaiseBMP(GetLangStr(32));
-}
-
-std::uint16_t LE16(const std::uint8_t *P)
-{
-    return std::uint16_t(P[0] | (P[1] << 8));
-}
-std::uint32_t LE32(const std::uint8_t *P)
-{
-    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
-           (std::uint32_t(P[3]) << 24);
-}
-void PutLE16(std::uint8_t *P, std::uint32_t V)
-{
-    P[0] = std::uint8_t(V);
-    P[1] = std::uint8_t(V >> 8);
-}
-void PutLE32(std::uint8_t *P, std::uint32_t V)
-{
-    for (int i = 0; i < 4; ++i)
-        P[i] = std::uint8_t(V >> (8 * i));
 }
 
 // Header reads of a truncated file are a format error, not a stream error.

@@ -4,6 +4,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/LittleEndian.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
@@ -40,11 +41,6 @@ TPGBitCount GifBitsToBitCount(int Bits)
     if (Bits <= 8)
         return pgbc8;
     return pgbc24;
-}
-
-int Word(const std::uint8_t *P)
-{
-    return P[0] | P[1] << 8;
 }
 
 } // namespace
@@ -343,10 +339,10 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
         return false;
     const std::uint8_t *D = &Walk.Data[Walk.Cursor];
     TGifImage &Image = Walk.Image;
-    Image.Left = Word(D + 1);
-    Image.Top = Word(D + 3);
-    Image.Width = Word(D + 5);
-    Image.Height = Word(D + 7);
+    Image.Left = LE16(D + 1);
+    Image.Top = LE16(D + 3);
+    Image.Width = LE16(D + 5);
+    Image.Height = LE16(D + 7);
     const std::uint8_t Packed = D[9];
     Walk.Advance(10);
 
@@ -371,7 +367,7 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
     const auto &GC = Walk.GraphicControl;
     const int Disposal = (GC[1] & 0x1C) >> 2;
     Image.Disposal = Disposal <= 3 ? Disposal : 2;
-    Image.Delay = 10 * Word(&GC[2]);
+    Image.Delay = 10 * LE16(&GC[2]);
     Image.Transparent = (GC[1] & 1) != 0;
     Image.TransparentIndex = GC[4];
 
@@ -451,8 +447,8 @@ bool tGifFileFormatReader::ParseFile(TGifWalk &Walk) const
     // A file cut inside its header or screen descriptor holds no image.
     if (D.size() < 13)
         return true;
-    const int ScreenWidth = Word(&D[6]);
-    const int ScreenHeight = Word(&D[8]);
+    const int ScreenWidth = LE16(&D[6]);
+    const int ScreenHeight = LE16(&D[8]);
     const std::uint8_t Packed = D[10];
     Walk.Cursor = 13;
     if (Packed & 0x80) {
@@ -488,7 +484,7 @@ bool tGifFileFormatReader::ParseFile(TGifWalk &Walk) const
                 const std::size_t At = Walk.Cursor;
                 if (Walk.Left() >= 17 && std::memcmp(&D[At + 1], "NETSCAPE", 8) == 0 &&
                     std::memcmp(&D[At + 9], "2.0", 3) == 0) {
-                    Walk.LoopCount = Word(&D[At + 14]);
+                    Walk.LoopCount = LE16(&D[At + 14]);
                     Walk.Advance(17);
                 } else {
                     Walk.SkipSubBlocks();

@@ -1,5 +1,6 @@
 #include "ICO.h"
 
+#include "LittleEndian.h"
 #include "ProgressScope.h"
 
 #include "imagelib/core/Exceptions.h"
@@ -24,29 +25,6 @@ const char *const kNotAnIconFile = "Not an Icon file";
 const char *const kIndexOutOfBounds = "Index out of bounds";
 const char *const kColors = "Colors";
 const char *const kSizes = "Sizes";
-
-std::uint16_t Word(const std::uint8_t *P)
-{
-    return std::uint16_t(P[0] | (P[1] << 8));
-}
-
-std::uint32_t DWord(const std::uint8_t *P)
-{
-    return std::uint32_t(P[0]) | (std::uint32_t(P[1]) << 8) | (std::uint32_t(P[2]) << 16) |
-           (std::uint32_t(P[3]) << 24);
-}
-
-void PutWord(std::uint8_t *P, std::uint32_t V)
-{
-    P[0] = std::uint8_t(V);
-    P[1] = std::uint8_t(V >> 8);
-}
-
-void PutDWord(std::uint8_t *P, std::uint32_t V)
-{
-    PutWord(P, V);
-    PutWord(P + 2, V >> 16);
-}
 
 // Puts the stream back where it was when the scope ends.
 class TPositionKeeper
@@ -116,17 +94,17 @@ void tIconHandler::CheckIconFile(TStream &Stream, std::int64_t Offset, int &Coun
     std::array<std::uint8_t, kDirectoryHeaderSize> Dir{};
     if (Size - Offset <= kDirectoryHeaderSize || !ReadAt(Stream, Offset, Dir.data(), Dir.size()))
         return;
-    const int Type = Word(&Dir[2]);
-    const int N = Word(&Dir[4]);
-    if (Word(&Dir[0]) != 0 || (Type != 1 && Type != 2) || N == 0)
+    const int Type = LE16(&Dir[2]);
+    const int N = LE16(&Dir[4]);
+    if (LE16(&Dir[0]) != 0 || (Type != 1 && Type != 2) || N == 0)
         return;
     std::vector<std::uint8_t> Entries(std::size_t(N) * kEntrySize);
     if (!ReadAt(Stream, Offset + kDirectoryHeaderSize, Entries.data(), Entries.size()))
         return;
     for (int I = 0; I < N; ++I) {
         const std::uint8_t *E = Entries.data() + std::size_t(I) * kEntrySize;
-        const std::int64_t BytesInRes = DWord(E + 8);
-        const std::int64_t ImageOffset = DWord(E + 12);
+        const std::int64_t BytesInRes = LE32(E + 8);
+        const std::int64_t ImageOffset = LE32(E + 12);
         if (ImageOffset + BytesInRes > Size)
             return;
     }
@@ -149,11 +127,11 @@ void tIconHandler::GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCou
     if (!ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size()))
         return;
     std::array<std::uint8_t, kInfoHeaderSize> Info{};
-    if (!ReadAt(Stream, Offset + DWord(&E[12]), Info.data(), Info.size()))
+    if (!ReadAt(Stream, Offset + LE32(&E[12]), Info.data(), Info.size()))
         return;
-    Width = std::int32_t(DWord(&Info[4]));
-    Height = std::int32_t(DWord(&Info[8])) / 2;
-    BitCount = Word(&Info[14]);
+    Width = std::int32_t(LE32(&Info[4]));
+    Height = std::int32_t(LE32(&Info[8])) / 2;
+    BitCount = LE16(&Info[14]);
 }
 
 bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
@@ -167,10 +145,10 @@ bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
     ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size());
     // The entry's byte count must describe exactly this image; the stream holds it (the directory
     // check saw to that), so the one read below stays inside the file.
-    const std::int64_t BytesInRes = DWord(&E[8]);
+    const std::int64_t BytesInRes = LE32(&E[8]);
     const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
     if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize ||
-        !ReadAt(Stream, Offset + DWord(&E[12]) + std::int64_t(kInfoHeaderSize),
+        !ReadAt(Stream, Offset + LE32(&E[12]) + std::int64_t(kInfoHeaderSize),
                 FImage.data() + FXorOffset - FColorTableSize, Bits)) {
         Clear();
         return false;
@@ -201,21 +179,21 @@ bool tIconHandler::BuildIcon(int Width, int Height, int ResType, int BitCount)
     FImage.assign(FTotalSize, 0);
 
     std::uint8_t *P = FImage.data();
-    PutWord(P + 2, std::uint32_t(ResType));
-    PutWord(P + 4, 1);
+    PutLE16(P + 2, std::uint32_t(ResType));
+    PutLE16(P + 4, 1);
     std::uint8_t *Entry = P + kDirectoryHeaderSize;
     Entry[0] = std::uint8_t(Width);
     Entry[1] = std::uint8_t(Height);
     Entry[2] = std::uint8_t(Colors == 256 ? 0 : Colors);
-    PutDWord(Entry + 8, std::uint32_t(kInfoHeaderSize + FColorTableSize + FXorSize + FAndSize));
-    PutDWord(Entry + 12, std::uint32_t(kSingleIconHeaderSize));
+    PutLE32(Entry + 8, std::uint32_t(kInfoHeaderSize + FColorTableSize + FXorSize + FAndSize));
+    PutLE32(Entry + 12, std::uint32_t(kSingleIconHeaderSize));
     std::uint8_t *Info = P + kSingleIconHeaderSize;
-    PutDWord(Info, kInfoHeaderSize);
-    PutDWord(Info + 4, std::uint32_t(Width));
-    PutDWord(Info + 8, std::uint32_t(2 * Height));
-    PutWord(Info + 12, 1);
-    PutWord(Info + 14, std::uint32_t(BitCount));
-    PutDWord(Info + 20, std::uint32_t(FXorSize + FAndSize));
+    PutLE32(Info, kInfoHeaderSize);
+    PutLE32(Info + 4, std::uint32_t(Width));
+    PutLE32(Info + 8, std::uint32_t(2 * Height));
+    PutLE16(Info + 12, 1);
+    PutLE16(Info + 14, std::uint32_t(BitCount));
+    PutLE32(Info + 20, std::uint32_t(FXorSize + FAndSize));
     FTableInFileOrder = true;
     SelectRow(0);
     return true;
@@ -258,7 +236,7 @@ int tIconHandler::GetXorIndex(int X, int Y)
 
 std::uint32_t tIconHandler::TableEntry(int Index) const
 {
-    return DWord(FImage.data() + FXorOffset - FColorTableSize + 4 * std::size_t(Index));
+    return LE32(FImage.data() + FXorOffset - FColorTableSize + 4 * std::size_t(Index));
 }
 
 TColor tIconHandler::GetPixelColor(int X, int Y)
@@ -290,7 +268,7 @@ tIcoFileFormatReader::tIcoFileFormatReader()
 
 bool tIcoFileFormatReader::IsFormat(const TFileHeader &Header) const
 {
-    return Word(&Header[0]) == 0 && Word(&Header[2]) == 1 && Word(&Header[4]) != 0;
+    return LE16(&Header[0]) == 0 && LE16(&Header[2]) == 1 && LE16(&Header[4]) != 0;
 }
 
 void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, int ImageIndex) const

@@ -1,6 +1,7 @@
 #include "PCX.h"
 
 #include "FormatReadBuffer.h"
+#include "LittleEndian.h"
 #include "ProgressScope.h"
 
 #include "imagelib/core/Exceptions.h"
@@ -53,11 +54,6 @@ struct TPCXHeader
     Fail(GetLangStr(32));
 }
 
-std::uint16_t Word(const std::uint8_t *P)
-{
-    return std::uint16_t(P[0] | (P[1] << 8));
-}
-
 TPCXHeader ReadHeader(TStream &Stream)
 {
     std::array<std::uint8_t, kHeaderSize> B{};
@@ -68,17 +64,17 @@ TPCXHeader ReadHeader(TStream &Stream)
     H.Version = B[1];
     H.Encoding = B[2];
     H.BitsPerPixel = B[3];
-    H.Xmin = Word(&B[4]);
-    H.Ymin = Word(&B[6]);
-    H.Xmax = Word(&B[8]);
-    H.Ymax = Word(&B[10]);
-    H.HRes = Word(&B[12]);
-    H.VRes = Word(&B[14]);
+    H.Xmin = LE16(&B[4]);
+    H.Ymin = LE16(&B[6]);
+    H.Xmax = LE16(&B[8]);
+    H.Ymax = LE16(&B[10]);
+    H.HRes = LE16(&B[12]);
+    H.VRes = LE16(&B[14]);
     std::memcpy(H.ColorMap.data(), &B[16], H.ColorMap.size());
     H.Reserved = B[64];
     H.NPlanes = B[65];
-    H.BytesPerLine = Word(&B[66]);
-    H.PaletteInfo = Word(&B[68]);
+    H.BytesPerLine = LE16(&B[66]);
+    H.PaletteInfo = LE16(&B[68]);
     return H;
 }
 

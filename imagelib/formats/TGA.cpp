@@ -1,6 +1,7 @@
 #include "TGA.h"
 
 #include "FormatReadBuffer.h"
+#include "LittleEndian.h"
 #include "ProgressScope.h"
 
 #include "imagelib/core/Exceptions.h"
@@ -53,17 +54,6 @@ struct TTGAHeader
     Fail(GetLangStr(32));
 }
 
-std::uint16_t Word(const std::uint8_t *P)
-{
-    return std::uint16_t(P[0] | (P[1] << 8));
-}
-
-void PutWord(std::uint8_t *P, int Value)
-{
-    P[0] = std::uint8_t(Value);
-    P[1] = std::uint8_t(Value >> 8);
-}
-
 TTGAHeader ReadHeader(TStream &Stream)
 {
     std::array<std::uint8_t, kHeaderSize> B{};
@@ -73,13 +63,13 @@ TTGAHeader ReadHeader(TStream &Stream)
     H.IdLength = B[0];
     H.ColorMapType = B[1];
     H.ImageType = B[2];
-    H.FirstEntryIndex = Word(&B[3]);
-    H.ColorMapLength = Word(&B[5]);
+    H.FirstEntryIndex = LE16(&B[3]);
+    H.ColorMapLength = LE16(&B[5]);
     H.ColorMapEntrySize = B[7];
-    H.XOrigin = Word(&B[8]);
-    H.YOrigin = Word(&B[10]);
-    H.Width = Word(&B[12]);
-    H.Height = Word(&B[14]);
+    H.XOrigin = LE16(&B[8]);
+    H.YOrigin = LE16(&B[10]);
+    H.Width = LE16(&B[12]);
+    H.Height = LE16(&B[14]);
     H.PixelDepth = B[16];
     H.ImageDescriptor = B[17];
     return H;
@@ -107,7 +97,7 @@ std::vector<TColor> ReadColorMap(TFormatReadBuffer &In, const TTGAHeader &H)
         const int Index = H.FirstEntryIndex + I;
         if (Index >= Count)
             continue;
-        Map[std::size_t(Index)] = EntrySize <= 16 ? Color16(Word(E.data())) : RGB(E[2], E[1], E[0]);
+        Map[std::size_t(Index)] = EntrySize <= 16 ? Color16(LE16(E.data())) : RGB(E[2], E[1], E[0]);
     }
     return Map;
 }
@@ -170,7 +160,7 @@ void StoreRow(const std::vector<std::uint8_t> &Buffer, const TTGAHeader &H, std:
         }
         std::uint8_t *Out = Row + std::size_t(Target) * 3;
         if (Bpp == 2) {
-            const TColor C = Color16(Word(P));
+            const TColor C = Color16(LE16(P));
             Out[0] = std::uint8_t(GetBValue(C));
             Out[1] = std::uint8_t(GetGValue(C));
             Out[2] = std::uint8_t(GetRValue(C));
@@ -320,12 +310,12 @@ void TTGAFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
     } else {
         B[1] = 1;
         B[2] = 1;
-        PutWord(&B[5], Graphic.GetPaletteCount());
+        PutLE16(&B[5], Graphic.GetPaletteCount());
         B[7] = 24;
         B[16] = 8;
     }
-    PutWord(&B[12], Width);
-    PutWord(&B[14], Height);
+    PutLE16(&B[12], Width);
+    PutLE16(&B[14], Height);
     Stream.WriteBuffer(B.data(), B.size());
 
     if (!TrueColor) {
