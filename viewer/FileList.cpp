@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
 
 QString BuildFileMasks(const QString &FileTypes)
@@ -36,20 +38,41 @@ QStringList MaskSpellings(const QString &Mask)
     return {Mask};
 }
 
+bool MatchesAny(const std::vector<QRegularExpression> &Patterns, const QString &Name)
+{
+    for (const QRegularExpression &Pattern : Patterns)
+        if (Pattern.match(Name).hasMatch())
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<TFileEntry> ListFolderFiles(const QString &Folder, const QString &Masks, bool AllFiles)
 {
-    QDir Dir(Folder);
+    const QDir Dir(Folder);
     if (!Dir.exists() || !QFileInfo(Folder).isReadable())
         throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
-    const QStringList MaskList = AllFiles ? QStringList{"*"} : SplitFileMasks(Masks);
+    // The folder is read once; each mask then takes its matches from it in name order, so a
+    // large folder is not read again for every type.
+    const QFileInfoList Files = Dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     std::vector<TFileEntry> Entries;
-    for (const QString &Mask : MaskList) {
-        Dir.setNameFilters(AllFiles ? QStringList{"*"} : MaskSpellings(Mask));
-        const QFileInfoList Found = Dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &Info : Found)
-            Entries.push_back(MakeFileEntry(Info.fileName(), Info.size(), Info.lastModified()));
+    auto Add = [&Entries](const QFileInfo &Info) {
+        Entries.push_back(MakeFileEntry(Info.fileName(), Info.size(), Info.lastModified()));
+    };
+    if (AllFiles) {
+        Entries.reserve(size_t(Files.size()));
+        std::for_each(Files.begin(), Files.end(), Add);
+        return Entries;
+    }
+    for (const QString &Mask : SplitFileMasks(Masks)) {
+        std::vector<QRegularExpression> Patterns;
+        for (const QString &Spelling : MaskSpellings(Mask))
+            Patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(Spelling),
+                                  QRegularExpression::CaseInsensitiveOption);
+        for (const QFileInfo &Info : Files)
+            if (MatchesAny(Patterns, Info.fileName()))
+                Add(Info);
     }
     return Entries;
 }
