@@ -70,6 +70,9 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
         FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Reason));
         FPGImage1->SetPixelGraphic(nullptr);
         SetBusyLamp(false);
+        // Icons have their own viewer, which reports an unreadable file; other types stay silent.
+        if (Loaded.Ext == "ICO")
+            MessageBox("Error reading image file");
         return;
     }
     const int Width = Loaded.Graphic->GetWidth();

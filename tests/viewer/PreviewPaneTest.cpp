@@ -1,0 +1,229 @@
+// The preview pane's commands through the real main window: zoom, copy, unreadable files and the
+// wallpaper, with the desktop's tools replaced by a recorder.
+#include "common/QtPrinters.h"
+#include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGImage.h"
+#include "platform/settings/Settings.h"
+#include "platform/wallpaper/Wallpaper.h"
+#include "viewer/Form1.h"
+#include "viewer/NView.h"
+#include "viewer/Program.h"
+#include "viewer/controls/StatusBar.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class PreviewPaneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStandardFileFormats();
+        ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
+        SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
+        WriteSetting(kSettingsKey, "Directory", Folder());
+        SavedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+        SetWallpaperCommandRunner([this](const QString &Program, const QStringList &Arguments, QString *) {
+            Calls.append(Program + ' ' + Arguments.join(' '));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (Form1) {
+            Form1->close();
+            DestroyLongLivedWindows();
+        }
+        SetWallpaperCommandRunner({});
+        qputenv("XDG_CURRENT_DESKTOP", SavedDesktop);
+        SetUserFolders({}, {});
+    }
+
+    QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
+    void SaveImage(const QString &Name, int W, int H)
+    {
+        QImage Image(W, H, QImage::Format_RGB32);
+        Image.fill(Qt::red);
+        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
+    }
+    void WriteFile(const QString &Name, const QByteArray &Bytes)
+    {
+        QFile File(Folder() + '/' + Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Bytes);
+    }
+    void Start()
+    {
+        CreateLongLivedWindows({});
+        Form1->MessageBox = [this](const QString &Text) { Messages.append(Text); };
+        Form1->ConfirmBox = [this](const QString &Text) {
+            Questions.append(Text);
+            return Answer;
+        };
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    }
+    // Selects the file in the main list and waits until the pane has taken it.
+    void Show(const QString &Name)
+    {
+        QTreeWidget *List = Form1->SLV1();
+        List->clearSelection();
+        const auto Found = List->findItems(Name, Qt::MatchExactly);
+        ASSERT_EQ(Found.size(), 1) << Name.toStdString();
+        List->setCurrentItem(Found.first());
+        ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));
+    }
+    QString NamePanel() const { return Form1->SB1()->Panels()[3]->Text(); }
+    QRect ViewRect() const { return Form1->PGImage1()->geometry(); }
+    QRect FittedRect(int W, int H) const
+    {
+        const QSize Pane = Form1->RightMain()->size();
+        const double Scale = std::min(double(Pane.width() - 8) / W, double(Pane.height() - 8) / H);
+        return QRect(4, 4, int(std::lround(W * Scale)), int(std::lround(H * Scale)));
+    }
+
+    QTemporaryDir Dir, UserDir;
+    QByteArray SavedDesktop;
+    QStringList Calls, Messages, Questions;
+    bool Answer = false;
+};
+
+TEST_F(PreviewPaneTest, ZoomInFitsAndZoomOutShowsTheNaturalSizeAgain)
+{
+    SaveImage("small.png", 10, 20);
+    Start();
+    Show("small.png");
+    EXPECT_EQ(ViewRect(), QRect(4, 4, 10, 20));
+    Form1->Action("ZoomIn1")->trigger();
+    EXPECT_EQ(ViewRect(), FittedRect(10, 20));
+    Form1->Action("RefreshFile1")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));
+    EXPECT_EQ(ViewRect(), QRect(4, 4, 10, 20));
+    // A resized pane refits the one selected picture.
+    Form1->resize(Form1->width() + 60, Form1->height() + 40);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ViewRect() == FittedRect(10, 20); }));
+}
+
+TEST_F(PreviewPaneTest, CopyPutsTheShownPictureOnTheClipboard)
+{
+    SaveImage("a.png", 40, 30);
+    Start();
+    QGuiApplication::clipboard()->setText("before");
+    Form1->Action("Copy1")->trigger(); // nothing shown: nothing copied
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    Show("a.png");
+    Form1->Action("CopyClipButton")->trigger();
+    const QImage Copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(Copied.size(), QSize(40, 30));
+    EXPECT_EQ(Copied.pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
+{
+    SaveImage("a.png", 40, 30);
+    WriteFile("bad.ico", QByteArray(64, '\x7f'));
+    WriteFile("clip.wmf", QByteArray(64, '\x01'));
+    WriteFile("bad.png", "\x89PNG\r\n\x1a\n broken");
+    Start();
+    const struct
+    {
+        const char *Name;
+        const char *Reason;  // the name panel's reason, where it is ours and not the reader's
+        const char *Message; // a message box only where the design's viewer reports one
+    } Cases[] = {{"bad.ico", nullptr, "Error reading image file"},
+                 {"clip.wmf", "metafiles cannot be shown yet", nullptr},
+                 {"bad.png", nullptr, nullptr}};
+    for (const auto &C : Cases) {
+        Show("a.png");
+        Messages.clear();
+        Show(C.Name);
+        EXPECT_FALSE(Form1->PGImage1()->isVisible()) << C.Name;
+        if (C.Reason)
+            EXPECT_EQ(NamePanel(), QString(" %1  (%2)").arg(C.Name, C.Reason));
+        else
+            EXPECT_TRUE(NamePanel().startsWith(QString(" %1  (").arg(C.Name))) << NamePanel().toStdString();
+        EXPECT_EQ(Messages, C.Message ? QStringList({C.Message}) : QStringList()) << C.Name;
+    }
+}
+
+TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
+{
+    SaveImage("my.photo.jpg", 16, 8);
+    WriteFile("my.bmp", "keep me");
+    WriteFile("broken.jpg", "not a picture");
+    Start();
+    const QString Question =
+        "I need a BMP (bitmap) file to set the wallpaper. Can I create a new bitmap file "
+        "and store it in the current directory to proceed?";
+    Show("my.photo.jpg");
+
+    // No: nothing is written and the desktop is left alone.
+    Form1->Action("Centered1")->trigger();
+    EXPECT_EQ(Questions, QStringList({Question}));
+    EXPECT_FALSE(QFile::exists(Folder() + "/my-2.bmp"));
+    EXPECT_TRUE(Calls.isEmpty());
+
+    // Yes: a new bitmap beside the file, the existing my.bmp kept as it was.
+    Answer = true;
+    Form1->Action("Tiled1")->trigger();
+    const QString Made = Folder() + "/my-2.bmp";
+    QImage Bitmap(Made);
+    EXPECT_EQ(Bitmap.size(), QSize(16, 8));
+    QFile Kept(Folder() + "/my.bmp");
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), "keep me");
+    const QString Uri = QUrl::fromLocalFile(Made).toString();
+    EXPECT_TRUE(Calls.contains("gsettings set org.gnome.desktop.background picture-uri " + Uri))
+        << Calls.join('\n').toStdString();
+    EXPECT_EQ(Calls.last(), "gsettings set org.gnome.desktop.background picture-options wallpaper");
+
+    // A bitmap is used as it is, without asking.
+    Questions.clear();
+    Calls.clear();
+    Form1->SLV1()->clearSelection();
+    Form1->Action("Update1")->trigger();
+    Show("my-2.bmp");
+    Form1->Action("Stretched1")->trigger();
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_TRUE(Calls.contains("gsettings set org.gnome.desktop.background picture-uri " + Uri));
+    EXPECT_EQ(Calls.last(), "gsettings set org.gnome.desktop.background picture-options stretched");
+
+    // Remove asks nothing.
+    Calls.clear();
+    Form1->Action("RemoveWallpaper1")->trigger();
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_EQ(Calls, QStringList({"gsettings set org.gnome.desktop.background picture-options none"}));
+
+    // A source that cannot be read is reported; nothing is written, the desktop is not touched.
+    Calls.clear();
+    Show("broken.jpg");
+    Form1->Action("Centered1")->trigger();
+    EXPECT_FALSE(QFile::exists(Folder() + "/broken.bmp"));
+    EXPECT_TRUE(Calls.isEmpty());
+    ASSERT_FALSE(Messages.isEmpty());
+
+    // Elsewhere the desktop is named as unsupported.
+    Messages.clear();
+    qputenv("XDG_CURRENT_DESKTOP", "Fluxbox");
+    Form1->Action("RemoveWallpaper1")->trigger();
+    EXPECT_EQ(Messages, QStringList({"Setting the wallpaper is not supported on this desktop"}));
+}
+
+} // namespace
