@@ -308,7 +308,9 @@ TEST(DisplayCopy, KeptOldCopyStaysUntilItsSuccessorArrives)
 
 TEST(DisplayCopy, KeptCopyShowsTheClocksOfItsRebuild)
 {
-    const TTestScreen Screen(24);
+    // On an 8-bit screen the rebuild first counts the colours of every row of the new picture,
+    // which takes long enough to report progress before its copy is done.
+    const TTestScreen Screen(8);
     auto View = MakeShownView(200, 200);
     View->SetKeepOldPaintPixelGraphic(true);
     View->SetStretch(sAlwaysKAR);
@@ -316,23 +318,23 @@ TEST(DisplayCopy, KeptCopyShowsTheClocksOfItsRebuild)
     View->SetProgressClockLineColor(QColor(0, 255, 0));
     View->SetPixelGraphic(MakeSolid(400, 200, kRed));
     ASSERT_TRUE(WaitForCopy(*View));
-    // Large enough that the precise copy takes a while and reports progress.
+    const TColor Kept = View->PeekDisplayCopy()->GetPixelColor(1, 1);
     auto Large = std::make_unique<TPixelGraphic>();
-    Large->SetSize(4000, 2000, pgbc24);
-    for (int Y = 0; Y < 2000; ++Y) {
+    Large->SetSize(6000, 3000, pgbc24);
+    for (int Y = 0; Y < 3000; ++Y) {
         std::uint8_t *Row = Large->GetScanLine(Y);
-        for (int X = 0; X < 4000; ++X)
+        for (int X = 0; X < 6000; ++X)
             Row[3 * X] = 255; // blue, stored blue-green-red
     }
     View->SetPixelGraphic(std::move(Large));
     (void)GrabViewport(*View);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return View->ProgressPercent() > 0 || View->PeekDisplayCopy()->GetPixelColor(1, 1) == kBlue; },
+        [&] { return View->ProgressPercent() > 0 || View->PeekDisplayCopy()->GetPixelColor(1, 1) != Kept; },
         20000));
-    if (View->PeekDisplayCopy()->GetPixelColor(1, 1) == kBlue)
+    if (View->PeekDisplayCopy()->GetPixelColor(1, 1) != Kept)
         GTEST_SKIP() << "the copy was built before it reported progress";
     const QImage Image = GrabViewport(*View);
-    EXPECT_EQ(GrabbedColor(Image, 20, 80), kRed);              // the kept copy
+    EXPECT_EQ(GrabbedColor(Image, 20, 80), Kept);            // the kept copy
     EXPECT_EQ(GrabbedColor(Image, 100, 50), RGB(0, 255, 0)); // the middle clock's hands
 }
 
