@@ -201,6 +201,75 @@ TEST(PGImage, LargePictureScrollsAndCentresItsScrollPosition)
     EXPECT_EQ(View->GetPicBox()->pos(), QPoint(-100, (ClientHeight - 40) / 2));
 }
 
+TEST(PGImage, ALayoutKeepsTheScrollPositionUnlessRearrangeAlways)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(100, 100);
+    View->SetPixelGraphic(MakeSolid(300, 300, kRed));
+    View->horizontalScrollBar()->setValue(50);
+    ASSERT_EQ(View->GetPicBox()->x(), -50);
+    // A display setting lays the view out again without moving the picture.
+    View->SetDither(false);
+    EXPECT_EQ(View->horizontalScrollBar()->value(), 50);
+    EXPECT_EQ(View->GetPicBox()->x(), -50);
+    View->SetRearrangeAlways(true);
+    View->SetDither(true);
+    EXPECT_EQ(View->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(View->GetPicBox()->x(), 0);
+
+    // Without automatic scrolling the picture keeps its size and the bars stay away.
+    View->SetAutoScroll(false);
+    EXPECT_EQ(View->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(View->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(View->GetPicBox()->size(), QSize(300, 300));
+    EXPECT_FALSE(View->PictureScrollable());
+}
+
+TEST(PGImage, ProgressOfTheOwnedPictureReachesTheHost)
+{
+    TPGImage View;
+    View.SetPixelGraphic(MakeSolid(4, 4, kRed));
+    TPixelGraphic *Lent = View.GetPixelGraphic();
+    std::vector<std::string> Calls;
+    QObject::connect(&View, &TPGImage::OnPixelGraphicProgressStart, [&](TPixelGraphic *Sender) {
+        EXPECT_EQ(Sender, Lent);
+        Calls.push_back("start");
+    });
+    QObject::connect(&View, &TPGImage::OnPixelGraphicProgress,
+                     [&](TPixelGraphic *, int Step, int Max, bool &Abort) {
+                         Calls.push_back(std::to_string(Step) + "/" + std::to_string(Max));
+                         Abort = Step >= 2;
+                     });
+    QObject::connect(&View, &TPGImage::OnPixelGraphicProgressEnd,
+                     [&](TPixelGraphic *) { Calls.push_back("end"); });
+    Lent->ProgressStart();
+    EXPECT_FALSE(Lent->Progress(1, 4));
+    EXPECT_TRUE(Lent->Progress(2, 4));
+    Lent->ProgressEnd();
+    EXPECT_EQ(Calls, (std::vector<std::string>{"start", "1/4", "2/4", "end"}));
+}
+
+TEST(PGImage, PaletteOfTheShownPicture)
+{
+    TPGImage View;
+    View.SetUseThread(false);
+    EXPECT_EQ(View.GetPalette(), nullptr);
+    View.SetPixelGraphic(MakeSolid(4, 4, kRed));
+    EXPECT_EQ(View.GetPalette(), nullptr);
+    // The system's own palettes are left to the system.
+    auto Paletted = std::make_unique<TPixelGraphic>();
+    Paletted->SetSize(4, 4, pgbc4);
+    Paletted->SetPaletteIdent(pSys16);
+    View.SetPixelGraphic(std::move(Paletted));
+    EXPECT_EQ(View.GetPalette(), nullptr);
+    Paletted = std::make_unique<TPixelGraphic>();
+    Paletted->SetSize(4, 4, pgbc8);
+    Paletted->SetPaletteIdent(pGray256);
+    View.SetPixelGraphic(std::move(Paletted));
+    ASSERT_NE(View.GetPalette(), nullptr);
+    EXPECT_EQ(View.GetPalette()->size(), 256u);
+}
+
 TEST(PGImage, CentredPictureWithFilledMargins)
 {
     const TTestScreen Screen(24);
