@@ -1,5 +1,6 @@
 #include "PCX.h"
 
+#include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "LittleEndian.h"
 #include "ProgressScope.h"
@@ -209,15 +210,6 @@ void SetPalette(TPixelGraphic &Graphic, const TPCXHeader &H, TPGBitCount Depth, 
     }
 }
 
-std::string ColorTextOf(int BitCount)
-{
-    if (BitCount == 24)
-        return "16.7M";
-    if (BitCount < 0 || BitCount > 63)
-        return {};
-    return std::to_string(std::uint64_t(1) << BitCount);
-}
-
 std::string VersionText(std::uint8_t Version)
 {
     switch (Version) {
@@ -312,7 +304,7 @@ void TPCXFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     Info.Width = H.Width();
     Info.Height = H.Height();
     Info.Details = VersionText(H.Version);
-    Info.ColorText = ColorTextOf(Info.BitCount);
+    Info.ColorText = ColorCountText(Info.BitCount);
 }
 
 void RegisterPCXFormats()

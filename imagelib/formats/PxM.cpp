@@ -1,5 +1,6 @@
 #include "PxM.h"
 
+#include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "ProgressScope.h"
 
@@ -289,11 +290,6 @@ void ReadRowBinarySamples(TFormatReadBuffer &In, const TPxMHeader &H,
     }
 }
 
-std::string ColorTextOf(int BitCount)
-{
-    return BitCount == 24 ? "16.7M" : std::to_string(1 << BitCount);
-}
-
 // Output through a 1024-byte buffer, flushed when full and at the end.
 class TPxMOutput
 {
@@ -483,7 +479,7 @@ void TPxMFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     Info.BitCount = (Kind == '1' || Kind == '4') ? 1 : (Kind == '2' || Kind == '5') ? 8 : 24;
     Info.Width = Text.ReadNumber();
     Info.Height = Text.ReadNumber();
-    Info.ColorText = ColorTextOf(Info.BitCount);
+    Info.ColorText = ColorCountText(Info.BitCount);
 }
 
 TPBMFileFormatReader::TPBMFileFormatReader()

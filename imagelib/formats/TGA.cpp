@@ -1,5 +1,6 @@
 #include "TGA.h"
 
+#include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "LittleEndian.h"
 #include "ProgressScope.h"
@@ -182,11 +183,10 @@ std::int64_t MinimumDataSize(const TTGAHeader &H)
     return Pixels * H.BytesPerPixel();
 }
 
+// Deeper pixels than 24 bits hold no more colours, only an attribute the reader drops.
 std::string ColorTextOf(int Depth)
 {
-    if (Depth <= 23)
-        return std::to_string(std::uint64_t(1) << Depth);
-    return Depth == 24 ? "16.7M" : "16.7M ?";
+    return Depth > 24 ? "16.7M ?" : ColorCountText(Depth);
 }
 
 } // namespace
