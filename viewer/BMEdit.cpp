@@ -3,6 +3,8 @@
 #include "Bookmarks.h"
 #include "ui_BMEdit.h"
 
+#include <QScreen>
+
 TfBMEdit::TfBMEdit(QWidget *Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::fBMEdit)
 {
@@ -38,6 +40,9 @@ void TfBMEdit::showEvent(QShowEvent *Event)
 
 void TfBMEdit::FormShow()
 {
+    // Centred on the screen rather than on the main window, wherever that stands.
+    if (const QScreen *Screen = screen())
+        move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
     ui->ListBox1->clear();
     ui->ListBox1->addItems(LoadBookmarkFile(BookmarkFileName()));
     if (ui->ListBox1->count() > 0)

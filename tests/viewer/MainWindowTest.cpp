@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,12 +329,14 @@ TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
     Edit(
         [](TfBMEdit &Editor) {
             EXPECT_EQ(Editor.ListBox1()->currentRow(), 0);
+            EXPECT_EQ(Editor.frameGeometry().center(), Editor.screen()->availableGeometry().center());
             QTest::mouseClick(Editor.findChild<QPushButton *>("UpButton"),
                               Qt::LeftButton); // nothing above the first
             QTest::mouseClick(Editor.findChild<QPushButton *>("DownButton"), Qt::LeftButton);
             Editor.ListBox1()->setCurrentRow(2);
             QTest::mouseClick(Editor.findChild<QPushButton *>("DeleteButton"), Qt::LeftButton);
             EXPECT_EQ(Editor.ListBox1()->currentRow(), 0);
+            EXPECT_EQ(Editor.frameGeometry().center(), Editor.screen()->availableGeometry().center());
         },
         false);
     EXPECT_EQ(LoadBookmarkFile(BookmarkFileName()), QStringList({"/a", "/b", "/c"})); // Cancel writes nothing
@@ -376,22 +379,25 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 {
     Start();
     const QStringList Menus{
-        "File > [Move files... | Edit File > [In Morvane | In External Editor] | Rename File... | Delete File | "
+        "File > [Move files... | Edit File > [In Morvane | In External Editor] | Rename File... | Delete "
+        "File | "
         "File Attributes... | Search Files... | - | Page Setup... | Print Directory Listings | - | "
         "Set Preferences... | Set Color... | - | Quit]",
         "Edit > [Open Morvane Editor | Open External Editor | Copy to clipboard]",
         "Bookmarks > [Add Bookmark | Edit Bookmarks... | -]",
         "Tools > [VaneMover | VaneEditor | VaneAlbums | VaneConverter | VaneSearch | Thumbnail Explorer | "
         "ThumbVane Creator]",
-        "Help > [Contents | Feature Overview... | How To Use Help... | Contacting us... > [Go to our web site | "
+        "Help > [Contents | Feature Overview... | How To Use Help... | Contacting us... > [Go to our web "
+        "site | "
         "email us] | - | About Morvane]",
     };
     EXPECT_EQ(Captions(Form1->menuBar()->actions()), Menus.join(" | "));
-    EXPECT_EQ(Captions(Form1->PopupMenu1()->actions()),
-              "Zoom In (+) | Zoom Out (-) | - | Edit with Morvane... | Edit with External Editor... | "
-              "Convert with VaneConverter... | - | View All Files | Refresh List (F5) | Rename File (F2) | "
-              "Incremental Rename... | Delete Files (Del) | - | EXIF Data... | Image Properties... | "
-              "File Attributes... | - | Set As Wallpaper > [Centered | Tiled | Stretched] | Remove Wallpaper");
+    EXPECT_EQ(
+        Captions(Form1->PopupMenu1()->actions()),
+        "Zoom In (+) | Zoom Out (-) | - | Edit with Morvane... | Edit with External Editor... | "
+        "Convert with VaneConverter... | - | View All Files | Refresh List (F5) | Rename File (F2) | "
+        "Incremental Rename... | Delete Files (Del) | - | EXIF Data... | Image Properties... | "
+        "File Attributes... | - | Set As Wallpaper > [Centered | Tiled | Stretched] | Remove Wallpaper");
     EXPECT_EQ(Captions(Form1->PopupMenu2()->actions()), "Add Folder... | Delete Folder | Refresh");
 
     // The toolbar's hints, left to right; the interval edit sits before the slide-show button.
@@ -404,11 +410,12 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
         else
             Hints.append(Button->toolTip());
     }
-    EXPECT_EQ(Hints.join(" | "),
-              "Previous Image | Next Image | - | Seconds | Run a Morvane | - | VaneMover | "
-              "Image Editor / Acquire Images from Twain Device | VaneAlbums | VaneConverter | Search Engine | "
-              "Thumbnail Explorer | ThumbVane Creator | - | Set Background Color | Auto Zoom | - | "
-              "Copy To Clipboard");
+    EXPECT_EQ(
+        Hints.join(" | "),
+        "Previous Image | Next Image | - | Seconds | Run a Morvane | - | VaneMover | "
+        "Image Editor / Acquire Images from Twain Device | VaneAlbums | VaneConverter | Search Engine | "
+        "Thumbnail Explorer | ThumbVane Creator | - | Set Background Color | Auto Zoom | - | "
+        "Copy To Clipboard");
 
     // No menu item carries a shortcut of its own: the window's keys serve the captions that name them.
     for (const QAction *Item : Form1->findChildren<QAction *>())
