@@ -22,6 +22,11 @@ void TForm1::ShowImageFile(const QString &FileName)
 {
     FCurrentFile = FileName;
     SetBusyLamp(true);
+    // Only the latest request is shown: earlier loads stop decoding, so quick steps through large
+    // pictures do not hold many of them in memory at once.
+    for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
+        if (Earlier)
+            Earlier->requestInterruption();
     auto *Loader = new TLoadFile(this, FileName, ++FLoadGeneration);
     connect(Loader, &QThread::finished, Loader, &QObject::deleteLater);
     FLoaders.append(Loader);

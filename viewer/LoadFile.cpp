@@ -34,12 +34,15 @@ void TLoadFile::run()
         Graphic->SetOnProgress(
             [this](TPixelGraphic *, int, int, bool &Abort) { Abort = isInterruptionRequested(); });
         Graphic->LoadFromFile(QFile::encodeName(FFileName).toStdString());
-        if (isInterruptionRequested())
-            return;
-        Event->Graphic = std::move(Graphic);
+        // The picture outlives this thread object: nothing of it may call back here.
+        Graphic->SetOnProgress({});
+        if (!isInterruptionRequested())
+            Event->Graphic = std::move(Graphic);
     } catch (const std::exception &E) {
         Event->Error = QString::fromStdString(E.what());
     }
-    if (FReceiver && !isInterruptionRequested())
+    // A stopped load still reports back, empty, so the window can count it as done; its generation is
+    // no longer the latest, so nothing of it is shown.
+    if (FReceiver)
         QCoreApplication::postEvent(FReceiver, Event.release());
 }

@@ -121,6 +121,20 @@ TEST_F(PreviewPaneTest, ZoomInFitsAndZoomOutShowsTheNaturalSizeAgain)
     ASSERT_TRUE(QTest::qWaitFor([this] { return ViewRect() == FittedRect(10, 20); }));
 }
 
+TEST_F(PreviewPaneTest, QuickRequestsStopEarlierLoadsAndShowTheLatest)
+{
+    SaveImage("big.png", 3000, 2000);
+    SaveImage("small.png", 10, 20);
+    Start();
+    for (int I = 0; I < 8; ++I)
+        Form1->ShowImageFile(Folder() + "/big.png");
+    Form1->ShowImageFile(Folder() + "/small.png");
+    // Stopped loads report back too, so the window does not wait for them for ever.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));
+    EXPECT_EQ(NamePanel(), " small.png  (10 x 20)");
+    EXPECT_EQ(Form1->PGImage1()->PeekPixelGraphic()->GetWidth(), 10);
+}
+
 TEST_F(PreviewPaneTest, CopyPutsTheShownPictureOnTheClipboard)
 {
     SaveImage("a.png", 40, 30);
