@@ -98,6 +98,8 @@ void TPicBox::mouseDoubleClickEvent(QMouseEvent *Event)
     if (FDragSource.Press(*Event))
         return;
     mousePressEvent(Event);
+    // The release that ends a double click is no click of its own.
+    FClickPending = false;
     if (Event->button() == Qt::LeftButton)
         emit FView->PicBoxOnDblClick(this);
 }

@@ -149,6 +149,22 @@ TEST(PGImageEvents, MouseAndPopupMenuBesideThePaintBox)
     Release(View->GetPicBox(), {5, 5});
     EXPECT_EQ(Events, (std::vector<std::string>{"down 70,80", "up", "click", "box down"}));
 
+    // A double click is one click and one double click, beside the paint box and on it.
+    int Clicks = 0, DoubleClicks = 0;
+    QObject::connect(View.get(), &TPGImage::OnClick, [&] { ++Clicks; });
+    QObject::connect(View.get(), &TPGImage::OnDblClick, [&] { ++DoubleClicks; });
+    QObject::connect(View.get(), &TPGImage::PicBoxOnClick, [&] { ++Clicks; });
+    QObject::connect(View.get(), &TPGImage::PicBoxOnDblClick, [&] { ++DoubleClicks; });
+    const std::pair<QWidget *, QPoint> Places[] = {{View->viewport(), {70, 80}}, {View->GetPicBox(), {6, 6}}};
+    for (const auto &[Target, Pos] : Places) {
+        Press(Target, Pos);
+        Release(Target, Pos);
+        SendMouse(Target, QEvent::MouseButtonDblClick, Pos);
+        Release(Target, Pos);
+    }
+    EXPECT_EQ(Clicks, 2);
+    EXPECT_EQ(DoubleClicks, 2);
+
     // A paint box without a menu of its own offers the view's.
     QMenu Menu;
     Menu.addAction("Image Properties");
