@@ -45,16 +45,23 @@ unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y)
     return 0;
 }
 
-std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance)
+std::string ReferenceMismatch(const TPixelGraphic &Graphic, const QImage &Reference)
 {
-    std::ostringstream Out;
     if (Reference.isNull())
         return "the reference could not be decoded";
-    if (Graphic.GetWidth() != Reference.width() || Graphic.GetHeight() != Reference.height()) {
-        Out << "size " << Graphic.GetWidth() << " x " << Graphic.GetHeight() << ", reference "
-            << Reference.width() << " x " << Reference.height();
-        return Out.str();
-    }
+    if (Graphic.GetWidth() == Reference.width() && Graphic.GetHeight() == Reference.height())
+        return {};
+    std::ostringstream Out;
+    Out << "size " << Graphic.GetWidth() << " x " << Graphic.GetHeight() << ", reference "
+        << Reference.width() << " x " << Reference.height();
+    return Out.str();
+}
+
+std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance)
+{
+    if (std::string Mismatch = ReferenceMismatch(Graphic, Reference); !Mismatch.empty())
+        return Mismatch;
+    std::ostringstream Out;
     const QImage Ref = Reference.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < Ref.height(); ++y) {
         const QRgb *Line = reinterpret_cast<const QRgb *>(Ref.constScanLine(y));

@@ -27,6 +27,10 @@ CorpusLoad LoadCorpusFile(const std::string &Path, TPixelGraphic &Graphic);
 // Decodes CorporaDir()/Path with Qt; a null image when Qt cannot read it.
 QImage LoadReferenceImage(const std::string &Path);
 
+// Why the picture cannot be compared with the reference (it could not be decoded, or their sizes
+// differ), or an empty string when it can.
+std::string ReferenceMismatch(const TPixelGraphic &Graphic, const QImage &Reference);
+
 // Compares the red, green and blue of every pixel (alpha is ignored: our pictures hold none). Returns
 // an empty string when they agree within Tolerance, else where they first differ and both values.
 std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance = 0);

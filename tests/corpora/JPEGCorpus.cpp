@@ -30,14 +30,9 @@ protected:
 // must stay small.
 std::string CompareWithQt(const TPixelGraphic &G, const QImage &Reference)
 {
+    if (std::string Mismatch = ReferenceMismatch(G, Reference); !Mismatch.empty())
+        return Mismatch;
     std::ostringstream Out;
-    if (Reference.isNull())
-        return "Qt could not decode it";
-    if (G.GetWidth() != Reference.width() || G.GetHeight() != Reference.height()) {
-        Out << "size " << G.GetWidth() << " x " << G.GetHeight() << ", Qt " << Reference.width() << " x "
-            << Reference.height();
-        return Out.str();
-    }
     const QImage Ref = Reference.convertToFormat(QImage::Format_RGB32);
     long long Sum = 0;
     int Max = 0, MaxX = 0, MaxY = 0;

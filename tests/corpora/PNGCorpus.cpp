@@ -55,14 +55,9 @@ int Composed(int Fg16, int Alpha16, int Bg, double Gamma)
 std::string CompareWithQt(const TPixelGraphic &G, const QImage &Reference, bool Paletted, TColor Background,
                           double Gamma)
 {
+    if (std::string Mismatch = ReferenceMismatch(G, Reference); !Mismatch.empty())
+        return Mismatch;
     std::ostringstream Out;
-    if (Reference.isNull())
-        return "Qt could not decode it";
-    if (G.GetWidth() != Reference.width() || G.GetHeight() != Reference.height()) {
-        Out << "size " << G.GetWidth() << " x " << G.GetHeight() << ", Qt " << Reference.width() << " x "
-            << Reference.height();
-        return Out.str();
-    }
     const QImage Ref = Reference.convertToFormat(QImage::Format_RGBA64);
     const int Bg[3] = {GetRValue(Background), GetGValue(Background), GetBValue(Background)};
     for (int y = 0; y < Ref.height(); ++y) {

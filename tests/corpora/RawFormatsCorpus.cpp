@@ -90,12 +90,9 @@ int ToleranceFor(const std::string &Path)
 // Icons: where the reference is transparent, ours shows the mask's white; elsewhere the colours match.
 std::string CompareIcon(const TPixelGraphic &Graphic, const QImage &Reference)
 {
+    if (std::string Mismatch = ReferenceMismatch(Graphic, Reference); !Mismatch.empty())
+        return Mismatch;
     std::ostringstream Out;
-    if (Graphic.GetWidth() != Reference.width() || Graphic.GetHeight() != Reference.height()) {
-        Out << "size " << Graphic.GetWidth() << " x " << Graphic.GetHeight() << ", reference "
-            << Reference.width() << " x " << Reference.height();
-        return Out.str();
-    }
     const QImage Ref = Reference.convertToFormat(QImage::Format_ARGB32);
     for (int Y = 0; Y < Ref.height(); ++Y)
         for (int X = 0; X < Ref.width(); ++X) {
