@@ -140,6 +140,7 @@ private:
     void WriteWindowSettings();
     void LoadImage(TLoadedEvent &Loaded);
     void StepSelection(int Direction);
+    void AddBookmarkItem(const QString &Folder);
     void ShowSelectedAfresh();
     QString SelectedFilePath() const;
     void SetBusyLamp(bool Lit);

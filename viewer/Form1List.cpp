@@ -237,6 +237,14 @@ void TForm1::UpDown1Click()
     FTimer1->setInterval(FSeconds->value() * 1000);
 }
 
+void TForm1::AddBookmarkItem(const QString &Folder)
+{
+    // A menu caption takes "&" for a shortcut letter; the folder's own "&" must show as it is.
+    QAction *Item = ui->Bookmarks1->addAction(QString(Folder).replace('&', "&&"));
+    Item->setData(Folder);
+    connect(Item, &QAction::triggered, this, &TForm1::BookmarkClick);
+}
+
 void TForm1::LoadBookmarks()
 {
     const QList<QAction *> Items = ui->Bookmarks1->actions();
@@ -246,7 +254,7 @@ void TForm1::LoadBookmarks()
     }
     BookmarkList = LoadBookmarkFile(BookmarkFileName());
     for (const QString &Folder : BookmarkList)
-        connect(ui->Bookmarks1->addAction(Folder), &QAction::triggered, this, &TForm1::BookmarkClick);
+        AddBookmarkItem(Folder);
 }
 
 void TForm1::AddBookmark1Click()
@@ -258,7 +266,7 @@ void TForm1::AddBookmark1Click()
         return;
     }
     BookmarkList.append(Folder);
-    connect(ui->Bookmarks1->addAction(Folder), &QAction::triggered, this, &TForm1::BookmarkClick);
+    AddBookmarkItem(Folder);
     try {
         SaveBookmarkFile(BookmarkFileName(), BookmarkList);
     } catch (const std::exception &E) {
@@ -283,7 +291,7 @@ void TForm1::EditBookmarks1Click()
 void TForm1::BookmarkClick()
 {
     if (const auto *Item = qobject_cast<QAction *>(sender()))
-        ui->STV1->SetSelection(Item->text());
+        ui->STV1->SetSelection(Item->data().toString());
 }
 
 void TForm1::PopupMenu1Popup()

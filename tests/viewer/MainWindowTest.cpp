@@ -273,12 +273,14 @@ namespace {
 
 TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
 {
-    const QString Other = Folder() + "/other";
+    const QString Other = Folder() + "/this&that";
     ASSERT_TRUE(QDir().mkdir(Other));
-    SaveImage("other/a.png", 20, 10, Qt::yellow);
+    SaveImage("this&that/a.png", 20, 10, Qt::yellow);
     SaveBookmarkFile(BookmarkFileName(), {Other});
     Start();
-    Form1->Bookmarks1()->actions()[3]->trigger();
+    QAction *Bookmark = Form1->Bookmarks1()->actions()[3];
+    EXPECT_EQ(Bookmark->iconText(), Other); // "&" shown as it is, not as a shortcut letter
+    Bookmark->trigger();
     EXPECT_EQ(Form1->STV1()->Selection(), Other);
     EXPECT_EQ(Names(), QStringList({"a.png"}));
     EXPECT_EQ(Panel(1), "1 files");
