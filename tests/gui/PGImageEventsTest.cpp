@@ -189,7 +189,8 @@ TEST(PGImageEvents, PaintBoxColourAndHintFollowTheViewUntilSetOwn)
     EXPECT_FALSE(View.PicBoxParentColor());
     View.SetColor(QColor(0, 0, 128));
     EXPECT_EQ(View.PicBoxColor(), QColor(255, 255, 0));
-    View.SetPicBoxParentColor(true);
+    // By name too, as a form's stored layout sets it.
+    ASSERT_TRUE(View.setProperty("PicBoxParentColor", true));
     EXPECT_EQ(View.PicBoxColor(), QColor(0, 0, 128));
 
     View.SetPicBoxHint("Drop a picture here");
