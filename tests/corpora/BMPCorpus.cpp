@@ -20,10 +20,8 @@ TEST(BMPCorpus, ValidFilesLoadWithTheColoursOfTheirReferences)
     for (const CorpusEntry &E : Entries) {
         TPixelGraphic Graphic;
         const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+        if (!ExpectLoaded(E, Load))
             continue;
-        }
         EXPECT_FALSE(Graphic.GetEmpty()) << E.Path;
         for (const std::string &Ref : E.References) {
             const std::string Difference = CompareColorChannels(Graphic, LoadReferenceImage(Ref));

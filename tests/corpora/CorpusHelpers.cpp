@@ -26,6 +26,14 @@ CorpusLoad LoadCorpusFile(const std::string &Path, TPixelGraphic &Graphic)
     }
 }
 
+bool ExpectLoaded(const CorpusEntry &Entry, const CorpusLoad &Load)
+{
+    if (Load.Outcome == CorpusLoad::Loaded)
+        return true;
+    ADD_FAILURE() << Entry.Path << " did not load: " << Load.Message;
+    return false;
+}
+
 QImage LoadReferenceImage(const std::string &Path)
 {
     return QImage(QString::fromStdString(CorporaDir() + "/" + Path));

@@ -24,6 +24,9 @@ struct CorpusLoad
 // as OtherError, so a test can say which file escaped the library's errors.
 CorpusLoad LoadCorpusFile(const std::string &Path, TPixelGraphic &Graphic);
 
+// True when the file loaded; else a failure names the file and its error.
+bool ExpectLoaded(const CorpusEntry &Entry, const CorpusLoad &Load);
+
 // Decodes CorporaDir()/Path with Qt; a null image when Qt cannot read it.
 QImage LoadReferenceImage(const std::string &Path);
 

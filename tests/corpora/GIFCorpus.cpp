@@ -49,10 +49,8 @@ TEST(GIFCorpus, ValidFilesLoadWithTheColoursQtShows)
     for (const CorpusEntry &E : Entries) {
         TPixelGraphic Graphic;
         const CorpusLoad Load = LoadCorpusFile(E.Path, Graphic);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+        if (!ExpectLoaded(E, Load))
             continue;
-        }
         EXPECT_FALSE(Graphic.GetEmpty()) << E.Path;
         const QImage Reference = ComparableReference(E.Path, Graphic);
         if (Reference.isNull())

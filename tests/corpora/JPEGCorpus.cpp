@@ -94,10 +94,8 @@ TEST_F(JPEGCorpus, ValidFilesComeCloseToQtsDecode)
             EXPECT_EQ(Load.Message, "JPG: Not supported subformat") << E.Path;
             continue;
         }
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+        if (!ExpectLoaded(E, Load))
             continue;
-        }
         EXPECT_EQ(CompareWithQt(G, LoadReferenceImage(E.Path)), "") << E.Path;
         ++Compared;
     }

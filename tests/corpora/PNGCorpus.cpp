@@ -139,10 +139,8 @@ TEST_F(PNGCorpus, ValidFilesMatchQtsDecode)
     for (const CorpusEntry &E : Entries) {
         TPixelGraphic G;
         const CorpusLoad Load = LoadCorpusFile(E.Path, G);
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+        if (!ExpectLoaded(E, Load))
             continue;
-        }
         // The colour type is byte 25: IHDR is always the first chunk.
         const std::string Header = Head(E.Path, 26);
         ASSERT_EQ(Header.size(), 26u) << E.Path;

@@ -154,10 +154,8 @@ TEST(RawFormatsCorpus, ValidFilesLoadWithTheColoursOfTheirReferences)
             EXPECT_EQ(Load.Message, It->second) << E.Path;
             continue;
         }
-        if (Load.Outcome != CorpusLoad::Loaded) {
-            ADD_FAILURE() << E.Path << " did not load: " << Load.Message;
+        if (!ExpectLoaded(E, Load))
             continue;
-        }
         EXPECT_FALSE(Graphic.GetEmpty()) << E.Path;
         if (E.Path == kReferenceOfAnotherImage)
             continue;
