@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -133,7 +134,12 @@ TPGImage::TPGImage(QWidget *Parent) : QAbstractScrollArea(Parent), FPicBox(new T
     // A thread object always exists; this one has nothing to do.
     FThread = std::make_unique<TCreatePaintPGThread>(true);
     FThread->start();
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &TPGImage::DisplayChanged);
+    // Another screen, or a new resolution or depth of this one: the copy may no longer suit it.
+    WatchScreen(QGuiApplication::primaryScreen());
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this](QScreen *Screen) {
+        WatchScreen(Screen);
+        DisplayChanged();
+    });
 }
 
 TPGImage::~TPGImage()
@@ -461,6 +467,13 @@ void TPGImage::Invalidate()
 {
     // Children that let the view show through are painted over the new picture by Qt itself.
     viewport()->update();
+}
+
+void TPGImage::WatchScreen(QScreen *Screen)
+{
+    disconnect(FScreenConnection);
+    if (Screen)
+        FScreenConnection = connect(Screen, &QScreen::geometryChanged, this, &TPGImage::DisplayChanged);
 }
 
 void TPGImage::DisplayChanged()

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+class QScreen;
 class QTimer;
 class TCreatePaintPGThread;
 class TPGImage;
@@ -386,6 +387,7 @@ protected:
 private:
     friend class TPicBox;
 
+    void WatchScreen(QScreen *Screen);
     void InitDragAndDrop();
     // Whether a host handles the signal: a drag-over without a handler takes no drop.
     template <class TSignal> bool Connected(TSignal Signal) const
@@ -483,6 +485,7 @@ private:
 
     QCursor FPicBoxCursor;
     QColor FPicBoxFrameColor;
+    QMetaObject::Connection FScreenConnection;
     QPointer<QMenu> FPopupMenu;
     TPGDragSource FDragSource;
     bool FClickPending = false;

@@ -4,6 +4,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/formats/StandardFormats.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -268,6 +269,25 @@ TEST(PGImage, PaletteOfTheShownPicture)
     View.SetPixelGraphic(std::move(Paletted));
     ASSERT_NE(View.GetPalette(), nullptr);
     EXPECT_EQ(View.GetPalette()->size(), 256u);
+}
+
+TEST(PGImage, AChangeOfTheScreenMakesANewDisplayCopy)
+{
+    TFakeScreenInfo Fake(8, TQtScreenInfo().HorzScrollBarHeight());
+    const TScreenInfoOverride Screen(Fake);
+    auto View = MakeShownView(60, 60);
+    View->SetUseThread(false);
+    View->SetPixelGraphic(MakePicture(20, 20, PatternColor));
+    (void)GrabViewport(*View);
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetBitCount(), pgbc8);
+    // The screen drops to 16 colours and says its mode changed.
+    Fake.SetColorDepth(4);
+    QScreen *Primary = QGuiApplication::primaryScreen();
+    emit Primary->geometryChanged(Primary->geometry());
+    (void)GrabViewport(*View);
+    ASSERT_NE(View->PeekDisplayCopy(), nullptr);
+    EXPECT_EQ(View->PeekDisplayCopy()->GetBitCount(), pgbc4);
 }
 
 TEST(PGImage, CentredPictureWithFilledMargins)
