@@ -207,7 +207,9 @@ void TForm1::MorvaneBtnClick()
 {
     QAction *Button = Action("MorvaneBtn");
     if (ui->SLV1->topLevelItemCount() == 0) {
+        // The list may have emptied under a running show; releasing the button must stop it.
         Button->setChecked(false);
+        FTimer1->stop();
         MessageBox("You must select a directory with files to run a Morvane");
     } else {
         if (ui->SLV1->selectedItems().isEmpty()) {

@@ -276,6 +276,7 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     const QString Other = Folder() + "/this&that";
     ASSERT_TRUE(QDir().mkdir(Other));
     SaveImage("this&that/a.png", 20, 10, Qt::yellow);
+    ASSERT_TRUE(QDir().mkdir(Folder() + "/empty"));
     SaveBookmarkFile(BookmarkFileName(), {Other});
     Start();
     QAction *Bookmark = Form1->Bookmarks1()->actions()[3];
@@ -290,7 +291,12 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     EXPECT_EQ(Current(), "a.png");
     EXPECT_EQ(List()->selectedItems().size(), 1);
     EXPECT_EQ(Form1->CurrentFile(), Other + "/a.png");
+    // Released over a folder without pictures, the show stops all the same.
+    Form1->STV1()->SetSelection(Folder() + "/empty");
     Form1->Action("MorvaneBtn")->trigger();
+    EXPECT_FALSE(Form1->Timer1()->isActive());
+    EXPECT_TRUE(Form1->Bookmarks1()->isEnabled());
+    Form1->STV1()->SetSelection(Other);
     ASSERT_TRUE(Loaded());
 
     Select("a.png"); // already shown: not loaded again
