@@ -5,7 +5,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
-#include "imagelib/formats/LittleEndian.h"
+#include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>

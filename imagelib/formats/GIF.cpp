@@ -4,7 +4,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
-#include "imagelib/formats/LittleEndian.h"
+#include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ICO.h"
 
-#include "LittleEndian.h"
+#include "ByteOrder.h"
 #include "ProgressScope.h"
 
 #include "imagelib/core/Exceptions.h"

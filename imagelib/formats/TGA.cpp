@@ -1,8 +1,8 @@
 #include "TGA.h"
 
+#include "ByteOrder.h"
 #include "ColorCountText.h"
 #include "FormatReadBuffer.h"
-#include "LittleEndian.h"
 #include "ProgressScope.h"
 
 #include "imagelib/core/Exceptions.h"

@@ -6,6 +6,7 @@
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
@@ -98,17 +99,8 @@ public:
     std::int64_t Size = 0; // bytes from Start to the end of the stream
     bool Intel = true;
 
-    std::uint16_t TIFFReadWord(const std::uint8_t *P) const
-    {
-        return Intel ? std::uint16_t(P[0] | P[1] << 8) : std::uint16_t(P[0] << 8 | P[1]);
-    }
-    std::uint32_t TIFFReadLong(const std::uint8_t *P) const
-    {
-        return Intel ? std::uint32_t(P[0]) | std::uint32_t(P[1]) << 8 | std::uint32_t(P[2]) << 16 |
-                           std::uint32_t(P[3]) << 24
-                     : std::uint32_t(P[0]) << 24 | std::uint32_t(P[1]) << 16 | std::uint32_t(P[2]) << 8 |
-                           std::uint32_t(P[3]);
-    }
+    std::uint16_t TIFFReadWord(const std::uint8_t *P) const { return Intel ? LE16(P) : BE16(P); }
+    std::uint32_t TIFFReadLong(const std::uint8_t *P) const { return Intel ? LE32(P) : BE32(P); }
     bool Holds(std::int64_t Offset, std::int64_t Count) const
     {
         return Offset >= 0 && Count >= 0 && Offset <= Size && Count <= Size - Offset;

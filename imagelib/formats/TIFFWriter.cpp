@@ -5,6 +5,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
 
 #include <algorithm>
@@ -29,13 +30,8 @@ public:
     std::size_t TIFFWriteWord(std::uint16_t Value)
     {
         const std::size_t At = Data.size();
-        if (Motorola) {
-            Data.push_back(std::uint8_t(Value >> 8));
-            Data.push_back(std::uint8_t(Value));
-        } else {
-            Data.push_back(std::uint8_t(Value));
-            Data.push_back(std::uint8_t(Value >> 8));
-        }
+        Data.resize(At + 2);
+        (Motorola ? PutBE16 : PutLE16)(&Data[At], Value);
         return At;
     }
     std::size_t TIFFWriteLong(std::uint32_t Value)
@@ -48,8 +44,7 @@ public:
     {
         if (Data.size() < At + 4)
             Data.resize(At + 4);
-        for (int i = 0; i < 4; ++i)
-            Data[At + std::size_t(i)] = std::uint8_t(Motorola ? Value >> (24 - 8 * i) : Value >> (8 * i));
+        (Motorola ? PutBE32 : PutLE32)(&Data[At], Value);
     }
     // One 12-byte entry; returns where its value field lies. A single SHORT stands in the first two
     // bytes of the field, anything else fills all four.
