@@ -196,15 +196,18 @@ public:
                 Out[i] = std::uint8_t(FRowDiv(r.WFirst * a[i] + r.WLast * b[i]));
             return;
         }
+        // The first row is usually the previous destination row's last one, still in the cache: take
+        // it before the inner rows push it out, and keep it aside until they are summed.
+        const std::uint8_t *a = Reduced(r.First);
+        FFirstRow.assign(a, a + n);
         std::fill(FSum.begin(), FSum.end(), 0);
         for (int y = r.First + 1; y < r.Last; ++y) {
             const std::uint8_t *h = Reduced(y);
             for (std::size_t i = 0; i < n; ++i)
                 FSum[i] += h[i];
         }
-        const std::uint8_t *a = Reduced(r.First);
         for (std::size_t i = 0; i < n; ++i)
-            FSum[i] = r.WInner * FSum[i] + r.WFirst * a[i];
+            FSum[i] = r.WInner * FSum[i] + r.WFirst * FFirstRow[i];
         const std::uint8_t *b = Reduced(r.Last);
         for (std::size_t i = 0; i < n; ++i)
             Out[i] = std::uint8_t(FRowDiv(FSum[i] + r.WLast * b[i]));
@@ -288,6 +291,7 @@ private:
     std::array<TSlot, 3> FCache;
     unsigned FClock = 0;
     std::vector<std::uint64_t> FSum;
+    std::vector<std::uint8_t> FFirstRow;
 };
 
 bool HasPixels(const TPixelGraphic &G)

@@ -279,6 +279,40 @@ TEST(StretchFrom, ProgressCountsRowsAndAbortKeepsTheRowsWritten)
 
 // Large stretches run on several threads; every row must be what a one-row stretch of the same
 // rectangle gives, in every mode, both while progress is watched and while it is not.
+// Area coverage written out plainly, one destination pixel and one channel at a time: each source
+// row is reduced across its columns and divided, then the rows are weighted and divided.
+TEST(StretchFrom, ShrinkByAreaCoverageMatchesThePlainSums)
+{
+    TPixelGraphic source, target;
+    FillRandom(source, 97, 61, pgbc24, 7);
+    const int w = 23, h = 14; // about 4.2 source columns and 4.4 source rows to a pixel
+    target.SetSize(w, h, pgbc24);
+    target.SetStretchMode(smPrecise);
+    target.StretchFrom(source);
+    // The weight of source position p in destination cell u when S positions become D.
+    auto weight = [](std::int64_t s, std::int64_t d, std::int64_t u, std::int64_t p) -> std::int64_t {
+        const std::int64_t lo = std::max(s * u, p * d), hi = std::min(s * (u + 1), (p + 1) * d);
+        return std::max<std::int64_t>(0, hi - lo);
+    };
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::int64_t channel[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                for (int sy = 0; sy < sh; ++sy) {
+                    std::int64_t reduced = 0;
+                    for (int sx = 0; sx < sw; ++sx)
+                        reduced += weight(sw, w, x, sx) * source.GetScanLine(sy)[3 * sx + k];
+                    channel[k] += weight(sh, h, y, sy) * (reduced / sw);
+                }
+                channel[k] /= sh;
+            }
+            const std::uint8_t *got = target.GetScanLine(y) + 3 * x;
+            ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(channel, channel + 3))
+                << "pixel " << x << "," << y;
+        }
+}
+
 TEST(StretchFrom, ThreadedRowsEqualRowsStretchedAlone)
 {
     TPixelGraphic source;
