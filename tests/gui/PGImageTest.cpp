@@ -4,6 +4,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/formats/StandardFormats.h"
 
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -370,6 +371,52 @@ TEST(PGImage, EmptyViewShowsThePlaceholderFrame)
     // and only the margins show.
     const QImage Image = GrabViewport(*View);
     EXPECT_EQ(GrabbedColor(Image, 30, 30), RGB(0, 255, 0));
+}
+
+TEST(PGImage, ProgressClocksByAreaSize)
+{
+    const TTestScreen Screen(24);
+    const QColor Line(255, 0, 0), Face(0, 0, 255);
+    struct
+    {
+        const char *Name;
+        int Size;
+        bool Visible, FiveClocks;
+        int Clocks; // 0, 1 (middle) or 5
+    } const Cases[] = {
+        {"too_small_for_a_clock", 20, true, true, 0}, {"one_clock", 21, true, true, 1},
+        {"still_one_clock", 100, true, true, 1},      {"five_clocks", 101, true, true, 5},
+        {"five_clocks_off", 101, true, false, 1},     {"clocks_hidden", 150, false, true, 0},
+    };
+    for (const auto &C : Cases) {
+        auto View = MakeShownView(200, 200);
+        View->SetPixelGraphic(MakeSolid(C.Size, C.Size, kRed));
+        View->SetProgressClockVisible(C.Visible);
+        View->SetProgress5Clocks(C.FiveClocks);
+        View->SetProgressClockLineColor(Line);
+        View->SetProgressClockBkColor(Face);
+        QImage Image(200, 200, QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        {
+            QPainter Painter(&Image);
+            View->DrawProgressClocks(Painter);
+        }
+        const int S = C.Size;
+        const QPoint Middle(S / 2 - 7, S / 2 - 7),
+            Corners[] = {{5, 5}, {S - 20, 5}, {5, S - 20}, {S - 20, S - 20}};
+        // At stage 1 and 0 percent both hands point up from the centre (x + 7, y + 7).
+        auto ClockAt = [&](QPoint P) {
+            return Image.pixelColor(P.x() + 7, P.y() + 3) == Line &&
+                   Image.pixelColor(P.x() + 10, P.y() + 10) == Face &&
+                   Image.pixelColor(P.x() + 7, P.y()) == Line;
+        };
+        EXPECT_EQ(ClockAt(Middle), C.Clocks > 0) << C.Name;
+        for (const QPoint &P : Corners)
+            EXPECT_EQ(ClockAt(P), C.Clocks == 5) << C.Name << " at " << P.x() << "," << P.y();
+        if (C.Clocks == 0) {
+            EXPECT_EQ(Image.pixelColor(S / 2, S / 2), QColor(Qt::white)) << C.Name;
+        }
+    }
 }
 
 TEST(PGImage, LoadAndSave)
