@@ -167,7 +167,8 @@ void TForm1::SelectFileByName(const QString &FileName)
     const QString Name = QFileInfo(FileName).fileName();
     for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
         QTreeWidgetItem *Item = ui->SLV1->topLevelItem(I);
-        if (Item->text(0).startsWith(Name, Qt::CaseInsensitive)) {
+        // Names differing only in case are different files here.
+        if (Item->text(0).startsWith(Name, Qt::CaseSensitive)) {
             Item->setSelected(true);
             ui->SLV1->scrollToItem(Item);
             return;

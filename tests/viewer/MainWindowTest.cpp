@@ -322,6 +322,22 @@ TEST_F(MainWindowTest, PopupOffersFileCommandsForExactlyOneFile)
     }
 }
 
+TEST_F(MainWindowTest, SelectFileByNameTakesTheNamedFileOnly)
+{
+    SaveImage("B.JPG", 8, 8, Qt::black);
+    Start();
+    Select("c.bmp");
+    Form1->SelectFileByName(Folder() + "/gone.png"); // no such file: the selection stays
+    EXPECT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(List()->selectedItems().first()->text(0), "c.bmp");
+    // "B.JPG" and "b.jpg" share their sort key; whichever is listed second is asked for.
+    const QString Second = Names().indexOf("b.jpg") < Names().indexOf("B.JPG") ? "B.JPG" : "b.jpg";
+    Form1->SelectFileByName(Folder() + '/' + Second);
+    ASSERT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(List()->selectedItems().first()->text(0), Second);
+    EXPECT_EQ(Form1->CurrentFile(), Folder() + '/' + Second);
+}
+
 TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
 {
     SaveBookmarkFile(BookmarkFileName(), {"/a", "/b", "/c"});
