@@ -29,17 +29,6 @@ constexpr TColor G = RGB(0, 255, 0);
 constexpr TColor B = RGB(0, 0, 255);
 constexpr TColor Y = RGB(255, 255, 0);
 
-void Put16(Bytes &Out, std::uint32_t V)
-{
-    Out.push_back(std::uint8_t(V));
-    Out.push_back(std::uint8_t(V >> 8));
-}
-void Put32(Bytes &Out, std::uint32_t V)
-{
-    Put16(Out, V & 0xFFFF);
-    Put16(Out, V >> 16);
-}
-
 // A BMP file described by its fields; Bytes() lays it out.
 struct BmpFile
 {
@@ -62,27 +51,27 @@ struct BmpFile
     {
         Bytes Dib;
         if (Core) {
-            Put32(Dib, 12);
-            Put16(Dib, std::uint32_t(Width));
-            Put16(Dib, std::uint32_t(Height));
-            Put16(Dib, Planes);
-            Put16(Dib, BitCount);
+            AppendLE32(Dib, 12);
+            AppendLE16(Dib, std::uint32_t(Width));
+            AppendLE16(Dib, std::uint32_t(Height));
+            AppendLE16(Dib, Planes);
+            AppendLE16(Dib, BitCount);
         } else {
-            Put32(Dib, HeaderSize);
-            Put32(Dib, std::uint32_t(Width));
-            Put32(Dib, std::uint32_t(Height));
-            Put16(Dib, Planes);
-            Put16(Dib, BitCount);
-            Put32(Dib, Compression);
-            Put32(Dib, SizeImage);
-            Put32(Dib, 0);
-            Put32(Dib, 0);
+            AppendLE32(Dib, HeaderSize);
+            AppendLE32(Dib, std::uint32_t(Width));
+            AppendLE32(Dib, std::uint32_t(Height));
+            AppendLE16(Dib, Planes);
+            AppendLE16(Dib, BitCount);
+            AppendLE32(Dib, Compression);
+            AppendLE32(Dib, SizeImage);
+            AppendLE32(Dib, 0);
+            AppendLE32(Dib, 0);
             // A short table is announced; a full one may leave biClrUsed 0.
             const bool ShortTable = !Palette.empty() && BitCount <= 8 && Palette.size() < (1u << BitCount);
-            Put32(Dib, ClrUsed ? ClrUsed : ShortTable ? std::uint32_t(Palette.size()) : 0);
-            Put32(Dib, 0);
+            AppendLE32(Dib, ClrUsed ? ClrUsed : ShortTable ? std::uint32_t(Palette.size()) : 0);
+            AppendLE32(Dib, 0);
             for (std::uint32_t M : Masks)
-                Put32(Dib, M);
+                AppendLE32(Dib, M);
             if (HeaderSize > 40)
                 Dib.resize(HeaderSize, 0);
         }
@@ -95,9 +84,9 @@ struct BmpFile
         }
         Dib.insert(Dib.end(), Gap.begin(), Gap.end());
         Bytes File = {'B', 'M'};
-        Put32(File, std::uint32_t(14 + Dib.size() + Pixels.size()));
-        Put32(File, 0);
-        Put32(File, OffBits.value_or(std::uint32_t(14 + Dib.size())));
+        AppendLE32(File, std::uint32_t(14 + Dib.size() + Pixels.size()));
+        AppendLE32(File, 0);
+        AppendLE32(File, OffBits.value_or(std::uint32_t(14 + Dib.size())));
         File.insert(File.end(), Dib.begin(), Dib.end());
         File.insert(File.end(), Pixels.begin(), Pixels.end());
         return File;
@@ -119,7 +108,7 @@ Bytes Words16(std::initializer_list<std::uint16_t> Words)
 {
     Bytes Out;
     for (std::uint16_t V : Words)
-        Put16(Out, V);
+        AppendLE16(Out, V);
     return Out;
 }
 

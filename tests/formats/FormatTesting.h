@@ -18,6 +18,20 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
+// File fields as the formats that store them low byte first lay them out, written here without the
+// library's own routines so that a fault in those shows.
+inline void AppendLE16(Bytes &B, std::uint32_t V)
+{
+    B.push_back(std::uint8_t(V));
+    B.push_back(std::uint8_t(V >> 8));
+}
+
+inline void AppendLE32(Bytes &B, std::uint32_t V)
+{
+    AppendLE16(B, V & 0xFFFF);
+    AppendLE16(B, V >> 16);
+}
+
 class TFormatTest : public ::testing::Test
 {
 protected:

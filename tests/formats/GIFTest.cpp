@@ -5,6 +5,8 @@
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
 
+#include "FormatTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 class BitWriter
 {
@@ -84,12 +84,6 @@ Bytes LzwEncode(const std::vector<int> &Pixels, int MinSize)
     return W.Out;
 }
 
-void PutWord(Bytes &B, int V)
-{
-    B.push_back(std::uint8_t(V));
-    B.push_back(std::uint8_t(V >> 8));
-}
-
 void PutSubBlocks(Bytes &B, const Bytes &Data)
 {
     for (std::size_t i = 0; i < Data.size(); i += 255) {
@@ -146,8 +140,8 @@ public:
             int Height = 8)
     {
         B.insert(B.end(), Version, Version + 6);
-        PutWord(B, Width);
-        PutWord(B, Height);
+        AppendLE16(B, Width);
+        AppendLE16(B, Height);
         B.push_back(GlobalBits ? std::uint8_t(0x80 | (GlobalBits - 1)) : 0);
         B.push_back(0);
         B.push_back(0);
@@ -157,10 +151,10 @@ public:
     GifFile &Image(const GifImage &I)
     {
         B.push_back(0x2C);
-        PutWord(B, 0);
-        PutWord(B, 0);
-        PutWord(B, I.Width);
-        PutWord(B, I.Height);
+        AppendLE16(B, 0);
+        AppendLE16(B, 0);
+        AppendLE16(B, I.Width);
+        AppendLE16(B, I.Height);
         B.push_back(std::uint8_t((I.LocalBits ? 0x80 | (I.LocalBits - 1) : 0) | (I.Interlaced ? 0x40 : 0)));
         if (I.LocalBits)
             PutTable(B, I.LocalBits, I.LocalColors);

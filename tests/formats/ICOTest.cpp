@@ -44,11 +44,11 @@ std::size_t RowBytes(int Width, int BitCount)
 TBytes ImageBytes(const TIconImage &I)
 {
     TBytes B;
-    AppendDWord(B, 40);
-    AppendDWord(B, std::uint32_t(I.Width));
-    AppendDWord(B, std::uint32_t(2 * I.Height));
-    AppendWord(B, 1);
-    AppendWord(B, I.BitCount);
+    AppendLE32(B, 40);
+    AppendLE32(B, std::uint32_t(I.Width));
+    AppendLE32(B, std::uint32_t(2 * I.Height));
+    AppendLE16(B, 1);
+    AppendLE16(B, I.BitCount);
     B.resize(40, 0);
     for (int C = 0; C < ColorCount(I.BitCount); ++C) {
         const TColor Color = TableColor(C);
@@ -80,9 +80,9 @@ TBytes ImageBytes(const TIconImage &I)
 TBytes Ico(const std::vector<TIconImage> &Images, int Type = 1)
 {
     TBytes B;
-    AppendWord(B, 0);
-    AppendWord(B, Type);
-    AppendWord(B, int(Images.size()));
+    AppendLE16(B, 0);
+    AppendLE16(B, Type);
+    AppendLE16(B, int(Images.size()));
     std::vector<TBytes> Bodies;
     std::uint32_t Offset = std::uint32_t(6 + 16 * Images.size());
     for (const TIconImage &I : Images) {
@@ -91,10 +91,10 @@ TBytes Ico(const std::vector<TIconImage> &Images, int Type = 1)
         B.push_back(std::uint8_t(I.Height));
         B.push_back(std::uint8_t(ColorCount(I.BitCount)));
         B.push_back(0);
-        AppendWord(B, 1);
-        AppendWord(B, I.BitCount);
-        AppendDWord(B, std::uint32_t(std::int64_t(Bodies.back().size()) + I.BytesInResDelta));
-        AppendDWord(B, Offset);
+        AppendLE16(B, 1);
+        AppendLE16(B, I.BitCount);
+        AppendLE32(B, std::uint32_t(std::int64_t(Bodies.back().size()) + I.BytesInResDelta));
+        AppendLE32(B, Offset);
         Offset += std::uint32_t(Bodies.back().size());
     }
     for (const TBytes &Body : Bodies)

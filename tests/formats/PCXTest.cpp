@@ -32,17 +32,17 @@ TBytes Header(const TPcx &P)
     B.push_back(P.Version);
     B.push_back(1);
     B.push_back(P.BitsPerPixel);
-    AppendWord(B, P.Xmin);
-    AppendWord(B, 0);
-    AppendWord(B, P.Xmin + P.Width - 1);
-    AppendWord(B, P.Height - 1);
-    AppendWord(B, 72);
-    AppendWord(B, 72);
+    AppendLE16(B, P.Xmin);
+    AppendLE16(B, 0);
+    AppendLE16(B, P.Xmin + P.Width - 1);
+    AppendLE16(B, P.Height - 1);
+    AppendLE16(B, 72);
+    AppendLE16(B, 72);
     B.insert(B.end(), P.ColorMap.begin(), P.ColorMap.end());
     B.push_back(P.Reserved);
     B.push_back(P.Planes);
-    AppendWord(B, P.BytesPerLine);
-    AppendWord(B, P.PaletteInfo);
+    AppendLE16(B, P.BytesPerLine);
+    AppendLE16(B, P.PaletteInfo);
     B.resize(128, 0);
     return B;
 }

@@ -2,6 +2,8 @@
 // Small helpers shared by the tests of the PCX, PBM/PGM/PPM, TGA and ICO formats: build file bytes,
 // load them through the registry, and say where two pictures first differ.
 
+#include "FormatTesting.h"
+
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -14,19 +16,7 @@
 #include <string>
 #include <vector>
 
-using TBytes = std::vector<std::uint8_t>;
-
-inline void AppendWord(TBytes &B, int V)
-{
-    B.push_back(std::uint8_t(V));
-    B.push_back(std::uint8_t(V >> 8));
-}
-
-inline void AppendDWord(TBytes &B, std::uint32_t V)
-{
-    AppendWord(B, int(V & 0xFFFF));
-    AppendWord(B, int(V >> 16));
-}
+using TBytes = Bytes;
 
 inline void AppendText(TBytes &B, const std::string &S)
 {
