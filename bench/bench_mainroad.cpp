@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QSplitter>
@@ -170,6 +171,8 @@ bool ShowWithPaneSize(TForm1 &Form, int Width, int Height)
 void BM_SelectionToFittedJpeg(benchmark::State &State)
 {
     const QString File = JpegFile();
+    // Shown, the window opens its start folder: the picture's own, not the user's home.
+    WriteSetting(kSettingsKey, "Directory", QFileInfo(File).absolutePath());
     TForm1 Form;
     if (!ShowWithPaneSize(Form, kPaneWidth, kPaneHeight)) {
         State.SkipWithError("the preview pane cannot be given its size");
