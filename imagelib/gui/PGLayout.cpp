@@ -5,6 +5,13 @@
 
 namespace {
 
+// A side computed from a scale, truncated; a very long, thin picture scaled to fill the area
+// across, or a large zoom, can pass what an int or a widget can hold.
+int TruncSide(long double Value)
+{
+    return int(std::clamp<long double>(std::trunc(Value), 0, kMaxBoxSide));
+}
+
 // The picture as large as the area allows with its aspect ratio kept.
 void Fit(int PW, int PH, int AW, int AH, TPGBoxSize &Size)
 {
@@ -12,11 +19,11 @@ void Fit(int PW, int PH, int AW, int AH, TPGBoxSize &Size)
     const long double AA = static_cast<long double>(AW) / AH;
     if (AA >= PA) {
         Size.Height = AH;
-        Size.Width = int(std::trunc(Size.Height * PA));
+        Size.Width = TruncSide(Size.Height * PA);
         Size.Zoom = double(static_cast<long double>(Size.Height) / PH);
     } else {
         Size.Width = AW;
-        Size.Height = int(std::trunc(Size.Width / PA));
+        Size.Height = TruncSide(Size.Width / PA);
         Size.Zoom = double(static_cast<long double>(Size.Width) / PW);
     }
 }
@@ -32,11 +39,11 @@ void FitLongerEdge(int PW, int PH, const TPGArea &Area, TPGBoxSize &Size)
         const long double AA = static_cast<long double>(AW) / AH;
         if (AA > PA) {
             Size.Width = AW - VS;
-            Size.Height = int(std::trunc(Size.Width / PA));
+            Size.Height = TruncSide(Size.Width / PA);
             Size.Zoom = double(static_cast<long double>(Size.Width) / PW);
         } else {
             Size.Height = AH - HS;
-            Size.Width = int(std::trunc(Size.Height * PA));
+            Size.Width = TruncSide(Size.Height * PA);
             Size.Zoom = double(static_cast<long double>(Size.Height) / PH);
         }
     }
@@ -117,8 +124,8 @@ TPGBoxSize ArrangeBoxSize(TStretch Stretch, double ZoomFactor, int PW, int PH, c
         if (ZoomFactor > 0)
             Size.Zoom = ZoomFactor;
         // Halves go to the even neighbour, as the rest of the library rounds.
-        Size.Width = int(std::nearbyint(PW * Size.Zoom));
-        Size.Height = int(std::nearbyint(PH * Size.Zoom));
+        Size.Width = TruncSide(std::nearbyint(PW * static_cast<long double>(Size.Zoom)));
+        Size.Height = TruncSide(std::nearbyint(PH * static_cast<long double>(Size.Zoom)));
         break;
     }
     return Size;

@@ -54,7 +54,11 @@ struct TPGBoxSize
     bool operator==(const TPGBoxSize &) const = default;
 };
 
-// The paint box size for a picture of PictureWidth x PictureHeight under Stretch.
+// The largest side a paint box takes: what a Qt widget can be.
+inline constexpr int kMaxBoxSide = 16777215;
+
+// The paint box size for a picture of PictureWidth x PictureHeight under Stretch; no side passes
+// kMaxBoxSide.
 TPGBoxSize ArrangeBoxSize(TStretch Stretch, double ZoomFactor, int PictureWidth, int PictureHeight,
                           const TPGArea &Area);
 

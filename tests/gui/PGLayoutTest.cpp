@@ -45,6 +45,9 @@ const TStretchCase kStretchCases[] = {
     {"empty_picture_stays_empty", sAlways, 1.0, 0, 0, 200, 100, 0, 0, 1.0},
     {"no_area_keeps_picture_size", sAlwaysKAR, 1.0, 50, 40, 0, 100, 50, 40, 1.0},
     {"negative_area_keeps_picture_size", sEnlarge, 1.0, 50, 40, 200, -4, 50, 40, 1.0},
+    {"zoom_past_a_widget_stops_at_its_limit", sZoomKAR, 1e12, 101, 33, 200, 100, 16777215, 16777215, 1e12},
+    {"long_thin_picture_across_stops_at_the_limit", sAlwaysLongerEdgeKAR, 1.0, 100000000, 1, 200, 100,
+     16777215, 84, 84.0},
 };
 
 class StretchTable : public ::testing::TestWithParam<TStretchCase>
