@@ -306,6 +306,13 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     EXPECT_EQ(Form1->CurrentFile(), Folder() + "/a.png");
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
+    // A file gone since the listing is not shown and nothing is said.
+    Messages.clear();
+    ASSERT_TRUE(QFile::remove(Folder() + "/c.bmp"));
+    Select("c.bmp");
+    EXPECT_EQ(Form1->PendingLoads(), 0);
+    EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, PopupOffersFileCommandsForExactlyOneFile)
