@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the tests of one reader or writer class: a fixture that starts and ends every test
-// with the library's default settings and no prompter, writing and reading through the class itself,
-// the message of the format's own error, and a prompter that records what it is asked.
+// Helpers shared by the format tests: low-byte-first fields for the files they build, a fixture that
+// starts and ends every test with the library's default settings and no prompter, writing and reading
+// through one reader or writer class, the message of the format's own error, and a prompter that
+// records what it is asked.
 
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/core/LibSettings.h"
