@@ -78,7 +78,8 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
     try {
         const QRect Client = viewport()->rect();
         const QRect Box = PicBoxRect();
-        if (FTiling == tNone || !Shown) {
+        // A paint box fitted to no width or height leaves no tile to cover the margins.
+        if (FTiling == tNone || !Shown || Box.isEmpty()) {
             const QColor Background = Color();
             const int Right = Box.left() + Box.width(), Bottom = Box.top() + Box.height();
             if (Box.top() > 0)

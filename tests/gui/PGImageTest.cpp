@@ -360,6 +360,22 @@ TEST(PGImage, FlipAndMirroredTilingDrawTheRightPixels)
     }
 }
 
+TEST(PGImage, TilingAPictureFittedToNoHeightStillFillsTheView)
+{
+    const TTestScreen Screen(24);
+    auto View = MakeShownView(50, 50);
+    View->SetColor(QColor(0, 255, 0));
+    View->SetStretch(sAlwaysKAR);
+    View->SetTiling(tRepeat);
+    // 1000 x 1 fitted to 50 pixels across is 50 x 0: no tile to draw, the margins must be filled.
+    View->SetPixelGraphic(MakeSolid(1000, 1, kRed));
+    ASSERT_EQ(View->GetPicBox()->height(), 0);
+    const QImage Image = GrabViewport(*View);
+    for (int Y = 0; Y < 50; Y += 7)
+        for (int X = 0; X < 50; X += 7)
+            ASSERT_EQ(GrabbedColor(Image, X, Y), RGB(0, 255, 0)) << X << "," << Y;
+}
+
 TEST(PGImage, EmptyViewShowsThePlaceholderFrame)
 {
     const TTestScreen Screen(24);
