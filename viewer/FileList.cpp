@@ -1,4 +1,5 @@
 #include "FileList.h"
+#include "controls/StatusBar.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ QString ModifiedText(const QDateTime &Modified)
 {
     const QLocale Locale;
     return Locale.toString(Modified.date(), QLocale::ShortFormat) + ' ' +
-           Locale.toString(Modified.time(), QLocale::LongFormat);
+           Locale.toString(Modified.time(), LongTimeFormat());
 }
 
 namespace {

@@ -124,6 +124,14 @@ TEST(FileSort, TypesAsAWholeAndTimesToTheSecond)
     EXPECT_EQ(MakeFileEntry("old", 0, QDateTime::fromMSecsSinceEpoch(-500)).ModifiedKey, -1);
 }
 
+TEST(FileList, ModifiedShowsSecondsButNoTimeZone)
+{
+    const QDateTime Modified(QDate(2024, 3, 5), QTime(13, 4, 5));
+    const QString Text = ModifiedText(Modified);
+    EXPECT_TRUE(Text.contains(QStringLiteral("05"))) << Text.toStdString();
+    EXPECT_FALSE(Text.contains(Modified.timeZoneAbbreviation())) << Text.toStdString();
+}
+
 TEST(PaneFit, FitsKeepingTheShape)
 {
     const struct

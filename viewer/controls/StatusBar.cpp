@@ -66,15 +66,6 @@ TmvStatusPanelType PanelTypeOfKey(int Key)
     }
 }
 
-// The system's long time format without the time zone, which Windows never showed there.
-QString LongTimeFormat()
-{
-    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
-    static const QRegularExpression Zone(QStringLiteral("\\s*t+"));
-    Format.remove(Zone);
-    return Format.trimmed();
-}
-
 // Shortens a path in its middle, keeping its last component, the way file names are shown.
 QString PathEllipsis(const QFontMetrics &Metrics, const QString &Text, int Width)
 {
@@ -102,6 +93,16 @@ int MulDiv(int Number, int Numerator, int Denominator)
 }
 
 } // namespace
+
+// The system's long time format without the time zone, which the clock panel and the file list never show.
+QString LongTimeFormat()
+{
+    QString Format = QLocale::system().timeFormat(QLocale::LongFormat);
+    static const QRegularExpression Zone(QStringLiteral("\\s*t+"));
+    Format.remove(Zone);
+    return Format.trimmed();
+}
+
 
 // The application-wide key watch behind the lock-key panels: one filter serves every bar.
 class TKeyboardHook : public QObject

@@ -40,6 +40,9 @@ enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 using TmvDrawPanelEvent = std::function<void(TmvStatusBar *, TmvStatusPanel *, QPainter &, const QRect &)>;
 using TmvPanelHintTextEvent = std::function<void(TmvStatusBar *, TmvStatusPanel *, QString &)>;
 
+// The system's long time pattern without its time-zone field.
+QString LongTimeFormat();
+
 class TmvGaugeAttrs
 {
 public:
