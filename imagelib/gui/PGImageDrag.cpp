@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 
 // TPGDragSource -----------------------------------------------------------------------------------
 
@@ -50,7 +51,12 @@ void TPGDragSource::Run(QWidget &Source)
     Drag->setMimeData(new QMimeData);
     if (!Cursor.pixmap().isNull())
         Drag->setDragCursor(Cursor.pixmap(), Qt::MoveAction);
+    const QPointer<QWidget> Alive(&Source);
     Drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // The drag runs its own event loop, in which a drop handler may have closed the source's
+    // window; the drag went with it.
+    if (!Alive)
+        return;
     QObject *Target = Drag->target();
     Drag->deleteLater();
     QPoint Pos;
