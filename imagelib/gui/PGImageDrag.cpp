@@ -97,18 +97,15 @@ void TPicBox::InitDragAndDrop()
 void TPicBox::dragEnterEvent(QDragEnterEvent *Event)
 {
     FDragOverSource = Event->source();
-    FDragOverPos = Event->position().toPoint();
-    AnswerDragOver(*Event, FView->Connected(&TPGImage::PicBoxOnDragOver), [&](bool &Accept) {
-        emit FView->PicBoxOnDragOver(this, Event->source(), FDragOverPos.x(), FDragOverPos.y(), dsDragEnter,
-                                     Accept);
-    });
+    dragMoveEvent(Event);
 }
 
 void TPicBox::dragMoveEvent(QDragMoveEvent *Event)
 {
     FDragOverPos = Event->position().toPoint();
+    const TDragState State = Event->type() == QEvent::DragEnter ? dsDragEnter : dsDragMove;
     AnswerDragOver(*Event, FView->Connected(&TPGImage::PicBoxOnDragOver), [&](bool &Accept) {
-        emit FView->PicBoxOnDragOver(this, Event->source(), FDragOverPos.x(), FDragOverPos.y(), dsDragMove,
+        emit FView->PicBoxOnDragOver(this, Event->source(), FDragOverPos.x(), FDragOverPos.y(), State,
                                      Accept);
     });
 }

@@ -61,6 +61,15 @@ TEST(PGImageEvents, DragOverAsksTheHandlerOfTheControlUnderTheMouse)
     EXPECT_EQ(BoxCalls[0].Sender, Box);
     EXPECT_EQ(QPoint(BoxCalls[0].X, BoxCalls[0].Y), QPoint(5, 6));
     EXPECT_EQ(BoxCalls[0].State, dsDragEnter);
+    {
+        QMimeData Data;
+        QDragMoveEvent Move(QPoint(7, 8), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Box, &Move);
+        EXPECT_TRUE(Move.isAccepted());
+    }
+    ASSERT_EQ(BoxCalls.size(), 2u);
+    EXPECT_EQ(QPoint(BoxCalls[1].X, BoxCalls[1].Y), QPoint(7, 8));
+    EXPECT_EQ(BoxCalls[1].State, dsDragMove);
     Refuse = true;
     EXPECT_FALSE(DragEnter(Box, {5, 6}));
 
