@@ -184,7 +184,11 @@ void TPGImage::HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook)
 void TPGImage::SetPixelGraphic(std::unique_ptr<TPixelGraphic> Graphic)
 {
     StopThread();
-    FPicture.reset();
+    // Handing back the lent picture must not free it under the view: it is kept, as changed.
+    if (Graphic && Graphic.get() == FPicture.get())
+        (void)Graphic.release();
+    else
+        FPicture.reset();
     ReleaseDisplayCopy();
     FReduced = false;
     if (Graphic) {

@@ -41,6 +41,13 @@ TEST(PGImage, OwnsLendsAndCopies)
     EXPECT_EQ(View.PeekPixelGraphic()->GetPixelColor(1, 1), kBlue);
     EXPECT_EQ(View.GetPictureWidth(), 7);
 
+    // The lent picture handed back, changed, stays the view's and is laid out again.
+    TPixelGraphic *Lent = View.GetPixelGraphic();
+    Lent->SetSize(9, 3, pgbc24);
+    View.SetPixelGraphic(std::unique_ptr<TPixelGraphic>(Lent));
+    EXPECT_EQ(View.PeekPixelGraphic(), Lent);
+    EXPECT_EQ(View.GetPictureWidth(), 9);
+
     View.SetPixelGraphic(nullptr);
     EXPECT_TRUE(View.IsEmpty());
     EXPECT_EQ(View.GetPictureWidth(), 0);
