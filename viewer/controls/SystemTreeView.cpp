@@ -512,11 +512,20 @@ bool TmvSystemTreeView::EnumerateFolder(const std::shared_ptr<ShellFolder> &Fold
     const TFolderNode *ParentNode = AsFolderNode(Parent);
     const ItemIDList *ParentList =
         ParentNode && ParentNode->Data() ? ParentNode->Data()->AbsoluteIDList.get() : nullptr;
+    // A refresh keeps the branch that holds the selection; that child already stands for its item.
+    QList<const ItemIDList *> Present;
+    for (int Index = 0; Parent && Index < Parent->childCount(); ++Index) {
+        if (const TFolderNode *Child = AsFolderNode(Parent->child(Index)); Child && Child->Data())
+            Present << Child->Data()->RelativeIDList.get();
+    }
     bool Any = false;
     QList<QTreeWidgetItem *> Batch;
     while (ItemIDList *Raw = Items->Next()) {
         Any = true;
         ItemIDListPtr Item(Raw);
+        if (std::any_of(Present.begin(), Present.end(),
+                        [&](const ItemIDList *Known) { return Folder->CompareIDs(Known, Item.get()) == 0; }))
+            continue;
         ItemIDListPtr Absolute(ParentList ? ConcatItemIDLists(ParentList, Item.get())
                                           : CopyItemIDList(Item.get()));
         if (!Absolute)
@@ -743,10 +752,17 @@ void TmvSystemTreeView::FolderChanged()
 {
     QTreeWidgetItem *Node = WatchedNode();
     Watcher = nullptr;
-    const QString Path = GetNodePath(Node);
+    QString Path = GetNodePath(Node);
     if (Path.isEmpty())
         return;
     const TUpdateLock Lock(this);
+    // A selected file is watched through its folder, so the change happened there: only re-reading
+    // that folder shows it, where watching the folder from now on would let this one pass unseen.
+    if (ShowFilesValue && QFileInfo(Path).isFile() && Node->parent() &&
+        !GetNodePath(Node->parent()).isEmpty()) {
+        Node = Node->parent();
+        Path = GetNodePath(Node);
+    }
     if (FolderExists(Path)) {
         const bool WasExpanded = Node->isExpanded();
         RefreshNode(Node);
@@ -755,8 +771,6 @@ void TmvSystemTreeView::FolderChanged()
             scrollToItem(Node);
         }
         WatchFolder(Node);
-    } else if (ShowFilesValue && QFileInfo(Path).isFile()) {
-        WatchFolder(Node->parent());
     } else if (QTreeWidgetItem *Parent = Node->parent()) {
         StopWatching();
         const bool WasExpanded = Parent->isExpanded();
@@ -775,18 +789,41 @@ void TmvSystemTreeView::RefreshNode(QTreeWidgetItem *Node)
     if (!Node)
         return;
     const bool WasExpanded = Node->isExpanded();
+    // The child on the way to the selection, when the selection lies below Node. Deleting it would
+    // move the selection up to Node and make every window list that folder instead, so it stays,
+    // and the folder's listing goes round it.
+    QTreeWidgetItem *Kept = currentItem();
+    while (Kept && Kept->parent() != Node)
+        Kept = Kept->parent();
     {
         const TUpdateLock Lock(this);
-        InternalExpand = true;
-        Node->setExpanded(false);
-        InternalExpand = false;
-        const QList<QTreeWidgetItem *> Children = Node->takeChildren();
-        qDeleteAll(Children);
+        if (Kept) {
+            // In two runs around it; taking it out, even for a moment, would move the selection.
+            const QModelIndex Parent = indexFromItem(Node);
+            const int Row = Node->indexOfChild(Kept);
+            model()->removeRows(Row + 1, Node->childCount() - Row - 1, Parent);
+            model()->removeRows(0, Row, Parent);
+        } else {
+            InternalExpand = true;
+            Node->setExpanded(false);
+            InternalExpand = false;
+            qDeleteAll(Node->takeChildren());
+        }
         Node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
         TFolderNode *FolderNode = AsFolderNode(Node);
         if (FolderNode && FolderNode->Data()) {
             FolderNode->Data()->Enumerated = false;
             const bool Allowed = Expanding(Node);
+            if (Kept) {
+                const QString KeptPath = GetNodePath(Kept);
+                if (!KeptPath.isEmpty() && !QFileInfo::exists(KeptPath) && !QFileInfo(KeptPath).isSymLink()) {
+                    // Gone or renamed: the selection goes to the folder that held it.
+                    setCurrentItem(Node);
+                    delete Kept;
+                } else {
+                    SortChildren(Node);
+                }
+            }
             if (Allowed && Node->childCount() > 0)
                 Node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
             if (WasExpanded && Allowed)

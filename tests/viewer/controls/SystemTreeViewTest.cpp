@@ -368,6 +368,62 @@ TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
     EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Trip"));
 }
 
+// A change in a folder that holds the selection (its watcher still there during the read delay,
+// or a selected file watched through its folder) re-reads the folder's children; the selection
+// stays where the user put it unless its item went away.
+TEST_F(SystemTree, RefreshOfTheFolderAroundTheSelectionKeepsIt)
+{
+    const QString Pictures = Tree.Path("home/Pictures");
+    struct Case
+    {
+        const char *What;
+        bool ShowFiles;
+        int DelayOnceSelected; // long: the watcher stays on Pictures; 0: it moves at once
+        QString Selected;
+        std::function<void()> Change;
+        std::function<bool(const QStringList &)> Seen;
+        QString SelectedAfter;
+    };
+    const Case Cases[] = {
+        {"a new sibling folder", false, 600000, "Work", [&] { QDir(Pictures).mkdir("New"); },
+         [](const QStringList &Children) { return Children.contains("New"); }, Pictures + "/Work"},
+        {"a sibling folder removed", false, 600000, "Work", [&] { QDir(Pictures).rmdir("New"); },
+         [](const QStringList &Children) { return !Children.contains("New"); }, Pictures + "/Work"},
+        {"a new file beside the selected file", true, 0, "a.jpg",
+         [&] { Tree.WriteFile("home/Pictures/c.jpg", "jpg"); },
+         [](const QStringList &Children) { return Children.contains("c.jpg"); }, Pictures + "/a.jpg"},
+        {"the selected folder removed", false, 600000, "Holiday", [&] { QDir(Pictures).rmdir("Holiday"); },
+         [](const QStringList &Children) { return !Children.contains("Holiday"); }, Pictures},
+    };
+    View.HandleNeeded();
+    for (const Case &Row : Cases) {
+        SCOPED_TRACE(Row.What);
+        View.SetShowFiles(Row.ShowFiles);
+        View.SetReadDelay(0);
+        View.SetSelection(Pictures);
+        QTreeWidgetItem *Folder = View.currentItem();
+        ASSERT_TRUE(View.ExpandNode(Folder));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, WatchTimeoutMs));
+        View.SetReadDelay(Row.DelayOnceSelected);
+        View.setCurrentItem(ChildNamed(Folder, Row.Selected));
+        ASSERT_EQ(View.WatchedPath(), Pictures);
+        QSignalSpy Changes(&View, &TmvCustomSystemTreeView::Change);
+
+        Row.Change();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Row.Seen(ChildTexts(Folder)); }, WatchTimeoutMs));
+        EXPECT_EQ(View.Selection(), Row.SelectedAfter);
+        if (Row.SelectedAfter != Pictures) {
+            EXPECT_EQ(Changes.count(), 0) << "nothing told the window to list another folder";
+        }
+        EXPECT_TRUE(Folder->isExpanded());
+        EXPECT_EQ(ChildTexts(Folder).removeDuplicates(), 0) << "the kept child is listed once";
+        for (int Index = 1; Index < Folder->childCount(); ++Index)
+            EXPECT_LE(CompareNodes(Folder->child(Index - 1), Folder->child(Index)), 0)
+                << "in the shell's order";
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
 TEST_F(SystemTree, ReadDelayHoldsBackLinkedControls)
 {
     RecordingList List;
