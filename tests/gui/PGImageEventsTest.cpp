@@ -3,9 +3,11 @@
 // colour and hint following the view.
 #include "ViewTestSupport.h"
 
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,9 @@ TEST(PGImageEvents, AutomaticDragModeStartsADragInsteadOfTheMouseHandlers)
     QObject::connect(View.get(), &TPGImage::PicBoxOnStartDrag, [&](QWidget *Sender) {
         EXPECT_EQ(Sender, Box);
         ++Starts;
+        // A platform with a real drag waits for a button release no test sends: cancel it from
+        // inside its own event loop.
+        QTimer::singleShot(0, View.get(), [] { QDrag::cancel(); });
     });
     QObject::connect(View.get(), &TPGImage::PicBoxOnEndDrag, [&](QWidget *, QObject *Target, int, int) {
         EndTarget = Target;
@@ -134,7 +139,7 @@ TEST(PGImageEvents, AutomaticDragModeStartsADragInsteadOfTheMouseHandlers)
     MoveTo(Box, {10 + Far, 10});
     EXPECT_EQ(Downs, 1);
     EXPECT_EQ(Starts, 1);
-    // Headless, the drag ends at once without a target.
+    // Cancelled, or at once where there is no real drag: it ends without a target.
     EXPECT_EQ(Ends, 1);
     EXPECT_EQ(EndTarget, nullptr);
 }
