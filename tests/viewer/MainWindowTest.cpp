@@ -537,6 +537,10 @@ TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
         return true;
     });
     Start();
+    // The window's keys are window shortcuts: they reach their commands only in the active window,
+    // which a platform with a real display need not make it on its own.
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
     Select("a.png");
     ASSERT_TRUE(Loaded());
     for (QWidget *Focus : {static_cast<QWidget *>(List()), static_cast<QWidget *>(Form1->Seconds())}) {
