@@ -165,14 +165,22 @@ void TForm1::SelectFileByName(const QString &FileName)
         return;
     ui->SLV1->clearSelection();
     const QString Name = QFileInfo(FileName).fileName();
+    // The file itself, even where another one whose name begins with its name is listed first; a
+    // name beginning with it only when the file is not listed. Names differing only in case are
+    // different files here.
+    QTreeWidgetItem *Found = nullptr;
     for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
         QTreeWidgetItem *Item = ui->SLV1->topLevelItem(I);
-        // Names differing only in case are different files here.
-        if (Item->text(0).startsWith(Name, Qt::CaseSensitive)) {
-            Item->setSelected(true);
-            ui->SLV1->scrollToItem(Item);
-            return;
+        if (Item->text(0) == Name) {
+            Found = Item;
+            break;
         }
+        if (!Found && Item->text(0).startsWith(Name, Qt::CaseSensitive))
+            Found = Item;
+    }
+    if (Found) {
+        Found->setSelected(true);
+        ui->SLV1->scrollToItem(Found);
     }
 }
 

@@ -343,6 +343,15 @@ TEST_F(MainWindowTest, SelectFileByNameTakesTheNamedFileOnly)
     ASSERT_EQ(List()->selectedItems().size(), 1);
     EXPECT_EQ(List()->selectedItems().first()->text(0), Second);
     EXPECT_EQ(Form1->CurrentFile(), Folder() + '/' + Second);
+
+    // By type, "a.png.jpg" comes before "a.png" and begins with its name; the named file is taken.
+    SaveImage("a.png.jpg", 8, 8, Qt::black);
+    Form1->Action("Update1")->trigger();
+    ClickHeader(2);
+    ASSERT_LT(Names().indexOf("a.png.jpg"), Names().indexOf("a.png"));
+    Form1->SelectFileByName(Folder() + "/a.png");
+    ASSERT_EQ(List()->selectedItems().size(), 1);
+    EXPECT_EQ(List()->selectedItems().first()->text(0), "a.png");
 }
 
 TEST_F(MainWindowTest, BookmarkEditorReordersAndDeletesOnlyOnOK)
