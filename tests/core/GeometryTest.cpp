@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +313,142 @@ TEST(StretchFrom, ShrinkByAreaCoverageMatchesThePlainSums)
             ASSERT_EQ(std::vector<int>(got, got + 3), std::vector<int>(channel, channel + 3))
                 << "pixel " << x << "," << y;
         }
+}
+
+// The stretch written plainly from its rules, one pixel and one channel at a time, to hold the
+// fast paths to the same integer results.
+struct TRefEntry
+{
+    std::vector<std::pair<int, std::int64_t>> Parts; // source column (row) and its weight
+    bool Valid = false;
+};
+
+struct TRefAxis
+{
+    std::vector<TRefEntry> Entries; // per destination position u
+    std::int64_t Divisor = 1;
+};
+
+TRefAxis ReferenceAxis(std::int64_t Src, std::int64_t S, std::int64_t D, int Limit, TStretchMode Mode)
+{
+    TRefAxis axis;
+    const bool interpolate = (S > D && Mode == smMedium) || (S < D && Mode == smPrecise);
+    const bool coverage = (S > D && Mode == smPrecise) || (S < D && Mode == smMedium);
+    axis.Divisor = interpolate ? 2 * D : coverage ? S : 1;
+    auto inside = [Limit](std::int64_t c) { return c >= 0 && c < Limit; };
+    for (std::int64_t u = 0; u < D; ++u) {
+        TRefEntry e;
+        if (S == D || Mode == smFast) {
+            const std::int64_t c = Src + (S == D ? u : S * u / D);
+            e.Parts = {{int(c), 1}};
+            e.Valid = inside(c);
+        } else if (interpolate) {
+            const std::int64_t n = S * (2 * u + 1);
+            std::int64_t first = Src + (n - D) / (2 * D), last = Src + (n + D) / (2 * D);
+            if (D * (2 * (first - Src) + 1) == n || first == last) {
+                e.Parts = {{int(first), 2 * D}};
+                e.Valid = inside(first);
+            } else {
+                const std::int64_t wFirst = 2 * D * (first - Src) + 3 * D - n;
+                const std::int64_t wLast = D + n - 2 * D * (last - Src);
+                e.Valid = inside(first) && inside(last);
+                if (!e.Valid && S < D && (inside(first) || inside(last))) {
+                    first = std::clamp<std::int64_t>(first, 0, Limit - 1);
+                    last = std::clamp<std::int64_t>(last, 0, Limit - 1);
+                    e.Valid = true;
+                }
+                e.Parts = {{int(first), wFirst}, {int(last), wLast}};
+            }
+        } else {
+            const std::int64_t first = Src + S * u / D;
+            std::int64_t last = Src + S * (u + 1) / D - (S * (u + 1) % D == 0 ? 1 : 0);
+            e.Valid = first >= 0 && last < Limit;
+            if (first == last) {
+                e.Parts = {{int(first), S}};
+            } else {
+                e.Parts.push_back({int(first), D * (first - Src + 1) - S * u});
+                for (std::int64_t c = first + 1; c < last; ++c)
+                    e.Parts.push_back({int(c), D});
+                e.Parts.push_back({int(last), S * (u + 1) - D * (last - Src)});
+            }
+        }
+        axis.Entries.push_back(e);
+    }
+    return axis;
+}
+
+void ReferenceStretch(TPixelGraphic &Target, int DestX, int DestY, int DestW, int DestH, int SrcX, int SrcY,
+                      int SrcW, int SrcH, const TPixelGraphic &Source)
+{
+    const TStretchMode mode = Target.GetStretchMode();
+    const TRefAxis cols = ReferenceAxis(SrcX, SrcW, DestW, Source.GetWidth(), mode);
+    const TRefAxis rows = ReferenceAxis(SrcY, SrcH, DestH, Source.GetHeight(), mode);
+    for (int y = std::max(DestY, 0); y <= std::min(DestY + DestH - 1, Target.GetHeight() - 1); ++y)
+        for (int x = std::max(DestX, 0); x <= std::min(DestX + DestW - 1, Target.GetWidth() - 1); ++x) {
+            const TRefEntry &c = cols.Entries[std::size_t(x - DestX)], &r = rows.Entries[std::size_t(y - DestY)];
+            if (!c.Valid || !r.Valid)
+                continue;
+            int channel[3];
+            for (int k = 0; k < 3; ++k) {
+                std::int64_t total = 0;
+                for (auto [sy, wy] : r.Parts) {
+                    std::int64_t reduced = 0;
+                    for (auto [sx, wx] : c.Parts)
+                        reduced += wx * ((Source.GetPixelColor(sx, sy) >> (8 * k)) & 0xFF);
+                    total += wy * (reduced / cols.Divisor);
+                }
+                channel[k] = int(total / rows.Divisor);
+            }
+            Target.SetPixel(x, y, int(RGB(channel[0], channel[1], channel[2])));
+        }
+}
+
+// Odd sizes and ratios, both directions per axis, sub-rectangles reaching past the source and a
+// paletted source; large enough in one case for the rows to be split between threads.
+TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
+{
+    const struct
+    {
+        int SrcW, SrcH;
+        TPGBitCount Depth;
+        int TargetW, TargetH;
+        int DestX, DestY, DestW, DestH, SrcX, SrcY, RectW, RectH; // RectW 0: the whole pictures
+    } cases[] = {
+        {97, 61, pgbc24, 23, 14, 0, 0, 0, 0, 0, 0, 0, 0},
+        {60, 41, pgbc24, 10, 7, 0, 0, 0, 0, 0, 0, 0, 0},
+        {101, 67, pgbc24, 100, 66, 0, 0, 0, 0, 0, 0, 0, 0},
+        {257, 33, pgbc24, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0},
+        {7, 5, pgbc24, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {50, 9, pgbc24, 17, 20, 0, 0, 0, 0, 0, 0, 0, 0},
+        {5, 4, pgbc24, 13, 9, 0, 0, 0, 0, 0, 0, 0, 0},
+        {731, 419, pgbc24, 211, 97, 0, 0, 0, 0, 0, 0, 0, 0},
+        {97, 61, pgbc24, 37, 31, -3, 2, 40, 30, 5, 3, 80, 50},
+        {97, 61, pgbc24, 37, 31, 4, -5, 29, 41, -4, 20, 90, 44},
+        {43, 29, pgbc8, 11, 8, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        TPixelGraphic source;
+        FillRandom(source, c.SrcW, c.SrcH, c.Depth, unsigned(c.SrcW * 31 + c.TargetW));
+        for (TStretchMode mode : {smFast, smMedium, smPrecise}) {
+            TPixelGraphic got, expected;
+            for (TPixelGraphic *t : {&got, &expected}) {
+                t->SetSize(c.TargetW, c.TargetH, pgbc24);
+                for (int y = 0; y < c.TargetH; ++y) // pixels left alone show as this
+                    std::memset(t->GetScanLine(y), 0x5A, 3 * std::size_t(c.TargetW));
+                t->SetStretchMode(mode);
+            }
+            if (c.RectW == 0) {
+                got.StretchFrom(source);
+                ReferenceStretch(expected, 0, 0, c.TargetW, c.TargetH, 0, 0, c.SrcW, c.SrcH, source);
+            } else {
+                got.StretchRectFrom(c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW, c.RectH, source);
+                ReferenceStretch(expected, c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW, c.RectH,
+                                 source);
+            }
+            ASSERT_EQ(FirstDifference(got, expected), "")
+                << c.SrcW << "x" << c.SrcH << " to " << c.TargetW << "x" << c.TargetH << " mode " << int(mode);
+        }
+    }
 }
 
 TEST(StretchFrom, ThreadedRowsEqualRowsStretchedAlone)
