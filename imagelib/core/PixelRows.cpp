@@ -177,16 +177,22 @@ void RunRowsInPlace(int First, int Last, int Threads, const std::function<TRowWo
             worker(y, RowBuffer(y));
         return;
     }
+    // Chunks handed out as threads come free rather than one fixed block each: on a busy machine
+    // a thread that starts late or is held up does not leave the others waiting for its block.
+    const int chunkRows = std::max(1, rows / (4 * Threads));
+    std::atomic<int> nextRow{First};
     TThreadGroup group;
-    for (int t = 0; t < Threads; ++t) {
-        const int from = First + int(std::int64_t(rows) * t / Threads);
-        const int to = First + int(std::int64_t(rows) * (t + 1) / Threads) - 1;
-        group.Start([&, from, to] {
+    for (int t = 0; t < Threads; ++t)
+        group.Start([&] {
             TRowWorker worker = MakeWorker();
-            for (int y = from; y <= to; ++y)
-                worker(y, RowBuffer(y));
+            for (;;) {
+                const int from = nextRow.fetch_add(chunkRows);
+                if (from > Last)
+                    return;
+                for (int y = from; y <= std::min(Last, from + chunkRows - 1); ++y)
+                    worker(y, RowBuffer(y));
+            }
         });
-    }
     group.Join();
     group.Rethrow();
 }
@@ -210,8 +216,12 @@ void RunRows(int First, int Last, std::size_t RowBytes, int Threads,
     }
 
     // Workers take chunks of rows in order and fill slots of a ring; the calling thread empties
-    // the slots in row order. A worker waits while its slot still holds an unstored chunk.
-    const int chunkRows = std::clamp(int((std::size_t(1) << 18) / std::max<std::size_t>(RowBytes, 1)), 1, 64);
+    // the slots in row order. A worker waits while its slot still holds an unstored chunk. Four
+    // chunks or more per thread, so that no thread is left with a last long chunk while the
+    // others wait.
+    const int chunkRows = std::clamp(
+        std::min(int((std::size_t(1) << 18) / std::max<std::size_t>(RowBytes, 1)), rows / (4 * Threads)), 1,
+        64);
     const int chunks = (rows + chunkRows - 1) / chunkRows;
     const int slots = 2 * Threads;
     std::vector<std::vector<std::uint8_t>> ring(slots, std::vector<std::uint8_t>(RowBytes * chunkRows));

@@ -29,6 +29,9 @@ class TDivider
 public:
     explicit TDivider(std::uint64_t Divisor);
     std::uint64_t operator()(std::uint64_t N) const { return FShift ? (N * FMagic) >> FShift : N / FDivisor; }
+    // The multiplier and shift of the one-multiplication form; Shift is 0 when it divides plainly.
+    std::uint64_t Magic() const { return FMagic; }
+    int Shift() const { return FShift; }
 
 private:
     std::uint64_t FDivisor;

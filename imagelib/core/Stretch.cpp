@@ -13,6 +13,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MORVANE_STRETCH_SSE41 1
+#endif
+
 using namespace pixelrows;
 
 namespace {
@@ -157,6 +162,156 @@ template <class Get> std::uint64_t TapSum(const TTap &T, Get &&Value)
     return 0;
 }
 
+// A column entry as the vector path reads it: byte offsets from the start of the span, the count
+// of inner columns (a range's columns between First and Last), and the end weights, each below
+// 2^15, as two 16-bit halves (first low). A single column has a last weight of 0; a range's inner
+// weight is the same for the whole axis.
+struct TPackedTap
+{
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    std::int32_t Inner = 0;
+    std::uint32_t Weights = 0;
+};
+
+// Inner columns are summed four pixels at a time in 16-bit lanes of at most 2 x 255 per group;
+// after this many groups the lanes move into 32 bits, before they could pass 2^15 - 1.
+constexpr int kGroupsPerFlush = 63;
+
+#ifdef MORVANE_STRETCH_SSE41
+// Whether a divider's one-multiplication form can run in 32-bit lanes: every numerator it gets
+// (at most 255 times the divisor) fits in 32 bits, and so does its multiplier, so the 32 x 32 ->
+// 64-bit lane products are the very products it forms.
+bool FitsLanes(std::uint64_t Divisor, const TDivider &Divider)
+{
+    static const bool hasSse41 = __builtin_cpu_supports("sse4.1");
+    return hasSse41 && Divisor <= (std::uint64_t(1) << 24) && Divider.Shift() != 0 &&
+           Divider.Magic() < (std::uint64_t(1) << 32);
+}
+
+// The divider's quotients of four 32-bit lanes.
+__attribute__((target("sse4.1"))) inline __m128i Divide4(__m128i N, __m128i Magic, __m128i Shift)
+{
+    const __m128i even = _mm_srl_epi64(_mm_mul_epu32(N, Magic), Shift);
+    const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(N, 32), Magic), Shift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The low bytes of four 32-bit lanes.
+__attribute__((target("sse4.1"))) inline std::int32_t LowBytes(__m128i V)
+{
+    return _mm_cvtsi128_si32(
+        _mm_shuffle_epi8(V, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)));
+}
+
+// Four bytes in 32-bit lanes.
+__attribute__((target("sse4.1"))) inline __m128i Load4(const std::uint8_t *P)
+{
+    std::int32_t v;
+    std::memcpy(&v, P, 4);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+}
+
+// Sum[i] += Row[i] for the leading multiple of four of Count; returns how many were done.
+__attribute__((target("sse4.1"))) std::size_t AddRowSSE41(std::uint32_t *Sum, const std::uint8_t *Row,
+                                                          std::size_t Count)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+        auto *s = reinterpret_cast<__m128i *>(Sum + i);
+        _mm_storeu_si128(s, _mm_add_epi32(_mm_loadu_si128(s), Load4(Row + i)));
+    }
+    return i;
+}
+
+// Out[i] = (WFirst A[i] + WInner Inner[i] + WLast B[i]) / divisor, without Inner when it is null,
+// for the leading multiple of four of Count; returns how many were done.
+__attribute__((target("sse4.1"))) std::size_t
+CombineRowsSSE41(const std::uint8_t *A, const std::uint32_t *Inner, const std::uint8_t *B, std::size_t Count,
+                 std::uint32_t WFirst, std::uint32_t WInner, std::uint32_t WLast, const TDivider &Divider,
+                 std::uint8_t *Out)
+{
+    const __m128i wFirst = _mm_set1_epi32(std::int32_t(WFirst)),
+                  wInner = _mm_set1_epi32(std::int32_t(WInner)), wLast = _mm_set1_epi32(std::int32_t(WLast));
+    const __m128i magic = _mm_set1_epi64x(std::int64_t(Divider.Magic()));
+    const __m128i shift = _mm_cvtsi32_si128(Divider.Shift());
+    std::size_t i = 0;
+    for (; i + 4 <= Count; i += 4) {
+        __m128i n =
+            _mm_add_epi32(_mm_mullo_epi32(Load4(A + i), wFirst), _mm_mullo_epi32(Load4(B + i), wLast));
+        if (Inner)
+            n = _mm_add_epi32(
+                n, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(Inner + i)), wInner));
+        const std::int32_t v = LowBytes(Divide4(n, magic, shift));
+        std::memcpy(Out + i, &v, 4);
+    }
+    return i;
+}
+
+// Blue, green and red of Count pixels from P regrouped as pairs of one channel: B0 B1 B2 B3 G0 G1
+// G2 G3 R0 R1 R2 R3, with the pairs of pixels past Count and the last four bytes zero.
+__attribute__((target("sse4.1"))) inline __m128i GroupControl(int Count)
+{
+    alignas(16) std::int8_t c[16];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 4; ++i)
+            c[4 * k + i] = i < Count ? std::int8_t(3 * i + k) : std::int8_t(-1);
+    for (int i = 12; i < 16; ++i)
+        c[i] = -1;
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(c));
+}
+
+// Reduces Count destination columns with the same integer sums and the same divider as the
+// plain loop. The lanes stay exact: the caller only comes here when 255 times the divisor fits
+// in 32 bits, and each term is part of a sum of at most that; the divider's multiplier fits in
+// 32 bits, so the 32 x 32 -> 64-bit products are the ones it forms itself. Reads go up to 16
+// bytes past a column's last pixel start, and each column stores four bytes, the fourth on the
+// next column's blue, written after it.
+__attribute__((target("sse4.1"))) void ReduceRowSSE41(const std::uint8_t *Src, const TPackedTap *Taps,
+                                                      int Count, std::uint32_t InnerWeight,
+                                                      std::uint64_t Magic, int Shift, std::uint8_t *Out)
+{
+    const __m128i innerWeight = _mm_set1_epi32(std::int32_t(InnerWeight));
+    const __m128i magic = _mm_set1_epi64x(std::int64_t(Magic));
+    const __m128i shift = _mm_cvtsi32_si128(Shift);
+    const __m128i ones8 = _mm_set1_epi8(1);
+    const __m128i ones16 = _mm_set1_epi16(1);
+    const __m128i control[5] = {GroupControl(0), GroupControl(1), GroupControl(2), GroupControl(3),
+                                GroupControl(4)};
+    auto group = [&](const std::uint8_t *P, int Pixels) __attribute__((target("sse4.1")))
+    {
+        return _mm_maddubs_epi16(
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(P)), control[Pixels]), ones8);
+    };
+    for (int x = 0; x < Count; ++x, Out += 3) {
+        const TPackedTap &t = Taps[x];
+        const std::uint8_t *p = Src + t.First;
+        _mm_prefetch(reinterpret_cast<const char *>(p) + 1024, _MM_HINT_T0);
+        __m128i inner = _mm_setzero_si128();
+        const std::uint8_t *q = p + 3;
+        for (int left = t.Inner; left > 0;) {
+            __m128i pairs = _mm_setzero_si128();
+            for (int g = 0; g < kGroupsPerFlush && left > 4; ++g, left -= 4, q += 12)
+                pairs = _mm_add_epi16(pairs, group(q, 4));
+            if (left <= 4) {
+                pairs = _mm_add_epi16(pairs, group(q, left));
+                left = 0;
+            }
+            inner = _mm_add_epi32(inner, _mm_madd_epi16(pairs, ones16));
+        }
+        std::int32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, Src + t.Last, 4);
+        const __m128i ends =
+            _mm_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(last)));
+        const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(inner, innerWeight),
+                                          _mm_madd_epi16(ends, _mm_set1_epi32(std::int32_t(t.Weights))));
+        const std::int32_t v = LowBytes(Divide4(sum, magic, shift));
+        std::memcpy(Out, &v, 4);
+    }
+}
+#endif
+
 // One worker's view of the stretch: the source rows reduced across the columns, kept for the
 // next destination rows that read them again.
 class TStretchWorker
@@ -174,11 +329,13 @@ public:
             spanLast = std::max(spanLast, std::max(Cols.At(x).First, Cols.At(x).Last));
         }
         FSpanCount = spanLast - FSpanFirst + 1;
+        // Room past the span for the vector path's reads at the last pixel.
         if (Source.GetBitCount() != pgbc24)
-            FSourceRow.resize(3 * std::size_t(FSpanCount));
+            FSourceRow.resize(3 * std::size_t(FSpanCount) + 16);
         for (auto &slot : FCache)
             slot.Colors.resize(3 * std::size_t(FWidth));
         FSum.resize(3 * std::size_t(FWidth));
+        PrepareVectorPath(Source);
     }
 
     void operator()(int Y, std::uint8_t *Out)
@@ -189,6 +346,10 @@ public:
             return;
         }
         const std::size_t n = 3 * std::size_t(FWidth);
+        if (FRowLanes) {
+            CombineRowsLanes(r, Out);
+            return;
+        }
         if (r.Kind == TTapKind::Two) {
             const std::uint8_t *a = Reduced(r.First);
             const std::uint8_t *b = Reduced(r.Last);
@@ -239,6 +400,77 @@ private:
         return victim->Colors.data();
     }
 
+    // The rows of a two-row or range entry combined in 32-bit lanes: the same sums and quotients
+    // as the plain loops in operator().
+    void CombineRowsLanes(const TTap &R, std::uint8_t *Out)
+    {
+#ifdef MORVANE_STRETCH_SSE41
+        const std::size_t n = 3 * std::size_t(FWidth);
+        const std::uint8_t *a = Reduced(R.First);
+        const std::uint32_t *inner = nullptr;
+        if (R.Kind == TTapKind::Range) {
+            FFirstRow.assign(a, a + n);
+            a = FFirstRow.data();
+            std::fill(FSum32.begin(), FSum32.end(), 0);
+            for (int y = R.First + 1; y < R.Last; ++y) {
+                const std::uint8_t *h = Reduced(y);
+                for (std::size_t i = AddRowSSE41(FSum32.data(), h, n); i < n; ++i)
+                    FSum32[i] += h[i];
+            }
+            inner = FSum32.data();
+        }
+        const std::uint8_t *b = Reduced(R.Last);
+        const std::uint64_t wInner = inner ? R.WInner : 0;
+        for (std::size_t i = CombineRowsSSE41(a, inner, b, n, std::uint32_t(R.WFirst), std::uint32_t(wInner),
+                                              std::uint32_t(R.WLast), FRowDiv, Out);
+             i < n; ++i)
+            Out[i] =
+                std::uint8_t(FRowDiv(R.WFirst * a[i] + wInner * (inner ? inner[i] : 0) + R.WLast * b[i]));
+#else
+        (void)R;
+        (void)Out;
+#endif
+    }
+
+    // Packs the column entries for the vector path when it gives the plain loop's results: the
+    // sums fit in 32 bits and the divider multiplies by a 32-bit number. The columns it takes are
+    // the leading ones whose four-byte reads stay inside the row and whose four-byte store lands
+    // inside the output; the rest go the plain way.
+    void PrepareVectorPath(const TPixelGraphic &Source)
+    {
+#ifdef MORVANE_STRETCH_SSE41
+        FRowLanes = FitsLanes(FRows.Divisor, FRowDiv);
+        if (FRowLanes)
+            FSum32.resize(3 * std::size_t(FWidth));
+        if ((FCols.AllOne && FCols.Divisor == 1) || !FitsLanes(FCols.Divisor, FColDiv))
+            return;
+        const std::size_t readable =
+            FSourceRow.empty() ? 3 * std::size_t(Source.GetWidth() - FSpanFirst) : FSourceRow.size();
+        bool innerSet = false;
+        for (int x = FCols.ValidLo; x < FCols.ValidHi; ++x) {
+            const TTap &t = FCols.At(x);
+            TPackedTap p;
+            p.First = 3 * (t.First - FSpanFirst);
+            p.Last = t.Kind == TTapKind::One ? p.First : 3 * (t.Last - FSpanFirst);
+            p.Inner = t.Kind == TTapKind::Range ? t.Last - t.First - 1 : 0;
+            if (t.Kind == TTapKind::Range) {
+                if (innerSet && t.WInner != FInnerWeight)
+                    break;
+                FInnerWeight = std::uint32_t(t.WInner);
+                innerSet = true;
+            }
+            const std::uint64_t wLast = t.Kind == TTapKind::One ? 0 : t.WLast;
+            p.Weights = std::uint32_t(t.WFirst | wLast << 16);
+            if (p.First < 0 || p.Last < p.First || std::size_t(p.Last) + 16 > readable ||
+                t.WFirst >= 1 << 15 || wLast >= 1 << 15 || t.WInner > FCols.Divisor)
+                break;
+            FPacked.push_back(p);
+        }
+#else
+        (void)Source;
+#endif
+    }
+
     void ReduceRow(int SrcY, std::uint8_t *Out)
     {
         const std::uint8_t *src;
@@ -253,7 +485,16 @@ private:
                 std::memcpy(Out, src + 3 * std::size_t(FCols.At(x).First - FSpanFirst), 3);
             return;
         }
-        for (int x = FCols.ValidLo; x <= FCols.ValidHi; ++x, Out += 3) {
+        int x = FCols.ValidLo;
+#ifdef MORVANE_STRETCH_SSE41
+        if (!FPacked.empty()) {
+            ReduceRowSSE41(src, FPacked.data(), int(FPacked.size()), FInnerWeight, FColDiv.Magic(),
+                           FColDiv.Shift(), Out);
+            x += int(FPacked.size());
+            Out += 3 * FPacked.size();
+        }
+#endif
+        for (; x <= FCols.ValidHi; ++x, Out += 3) {
             const TTap &t = FCols.At(x);
             const std::uint8_t *p = src + 3 * std::size_t(t.First - FSpanFirst);
             if (t.Kind == TTapKind::Range) {
@@ -288,6 +529,10 @@ private:
     int FSpanFirst = 0;
     int FSpanCount = 0;
     std::vector<std::uint8_t> FSourceRow;
+    std::vector<TPackedTap> FPacked;
+    bool FRowLanes = false;
+    std::vector<std::uint32_t> FSum32;
+    std::uint32_t FInnerWeight = 0;
     std::array<TSlot, 3> FCache;
     unsigned FClock = 0;
     std::vector<std::uint64_t> FSum;

@@ -385,7 +385,8 @@ void ReferenceStretch(TPixelGraphic &Target, int DestX, int DestY, int DestW, in
     const TRefAxis rows = ReferenceAxis(SrcY, SrcH, DestH, Source.GetHeight(), mode);
     for (int y = std::max(DestY, 0); y <= std::min(DestY + DestH - 1, Target.GetHeight() - 1); ++y)
         for (int x = std::max(DestX, 0); x <= std::min(DestX + DestW - 1, Target.GetWidth() - 1); ++x) {
-            const TRefEntry &c = cols.Entries[std::size_t(x - DestX)], &r = rows.Entries[std::size_t(y - DestY)];
+            const TRefEntry &c = cols.Entries[std::size_t(x - DestX)],
+                            &r = rows.Entries[std::size_t(y - DestY)];
             if (!c.Valid || !r.Valid)
                 continue;
             int channel[3];
@@ -403,8 +404,9 @@ void ReferenceStretch(TPixelGraphic &Target, int DestX, int DestY, int DestW, in
         }
 }
 
-// Odd sizes and ratios, both directions per axis, sub-rectangles reaching past the source and a
-// paletted source; large enough in one case for the rows to be split between threads.
+// Odd sizes and ratios, both directions per axis, sub-rectangles reaching past the source, a
+// paletted source, very long and very wide entries; large enough in one case for the rows to be
+// split between threads.
 TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
 {
     const struct
@@ -425,6 +427,8 @@ TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
         {97, 61, pgbc24, 37, 31, -3, 2, 40, 30, 5, 3, 80, 50},
         {97, 61, pgbc24, 37, 31, 4, -5, 29, 41, -4, 20, 90, 44},
         {43, 29, pgbc8, 11, 8, 0, 0, 0, 0, 0, 0, 0, 0},
+        {2000, 7, pgbc24, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0},      // a thousand columns to a pixel
+        {40000, 2, pgbc24, 32771, 1, 0, 0, 0, 0, 0, 0, 0, 0}, // weights past 16 bits
     };
     for (const auto &c : cases) {
         TPixelGraphic source;
@@ -441,12 +445,13 @@ TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
                 got.StretchFrom(source);
                 ReferenceStretch(expected, 0, 0, c.TargetW, c.TargetH, 0, 0, c.SrcW, c.SrcH, source);
             } else {
-                got.StretchRectFrom(c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW, c.RectH, source);
-                ReferenceStretch(expected, c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW, c.RectH,
-                                 source);
+                got.StretchRectFrom(c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW, c.RectH,
+                                    source);
+                ReferenceStretch(expected, c.DestX, c.DestY, c.DestW, c.DestH, c.SrcX, c.SrcY, c.RectW,
+                                 c.RectH, source);
             }
-            ASSERT_EQ(FirstDifference(got, expected), "")
-                << c.SrcW << "x" << c.SrcH << " to " << c.TargetW << "x" << c.TargetH << " mode " << int(mode);
+            ASSERT_EQ(FirstDifference(got, expected), "") << c.SrcW << "x" << c.SrcH << " to " << c.TargetW
+                                                          << "x" << c.TargetH << " mode " << int(mode);
         }
     }
 }
