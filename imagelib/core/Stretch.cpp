@@ -579,8 +579,10 @@ void TPixelGraphic::StretchRectFrom(int DestX, int DestY, int DestWidth, int Des
         const int width = cols.ValidHi - cols.ValidLo + 1;
         const int rowsToDo = rows.ValidHi - rows.ValidLo + 1;
         // A shrink reads every source pixel it covers: the work follows the larger of the two areas.
-        const std::int64_t area =
-            std::max(std::int64_t(width) * rowsToDo, std::int64_t(SrcWidth) * SrcHeight);
+        // The source rectangle may reach far past the picture; only what the picture holds is read.
+        const std::int64_t srcArea = std::clamp<std::int64_t>(SrcWidth, 0, Source.GetWidth()) *
+                                     std::clamp<std::int64_t>(SrcHeight, 0, Source.GetHeight());
+        const std::int64_t area = std::max(std::int64_t(width) * rowsToDo, srcArea);
         const int threads = ThreadsFor(area * 4);
         auto makeWorker = [&]() -> TRowWorker {
             auto worker = std::make_shared<TStretchWorker>(Source, table, cols, rows);

@@ -252,6 +252,15 @@ TEST(StretchRectFrom, ClipsAndLeavesColumnsOutsideTheSourceAlone)
     }
     EXPECT_EQ(Row(target, 1), (std::vector<TColor>{Grey(255), Grey(255), A, A}));
 
+    // Huge rectangles over both pictures: the work estimate follows what the source can hold.
+    for (TStretchMode mode : {smFast, smMedium, smPrecise}) {
+        TPixelGraphic huge;
+        huge.Assign(&target);
+        huge.SetStretchMode(mode);
+        huge.StretchRectFrom(0, 0, 2000000000, 2000000000, 0, 0, 2000000000, 1900000000, source);
+        EXPECT_EQ(huge.GetWidth(), target.GetWidth());
+    }
+
     // Sizes of nothing change nothing, and raise nothing.
     TEvents events;
     events.Attach(target);
