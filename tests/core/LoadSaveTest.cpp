@@ -1,4 +1,5 @@
 #include "FakeFormats.h"
+#include "common/RecordingPrompter.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/FileFormat.h"
@@ -69,23 +70,12 @@ template <typename E> std::string MessageOf(const std::function<void()> &F)
     return "(no exception)";
 }
 
-class ScriptedPrompter : public TPGPrompter
+// Installed as the library's prompter for as long as it lives.
+class ScriptedPrompter : public TRecordingPrompter
 {
 public:
-    explicit ScriptedPrompter(bool Answer) : FAnswer(Answer) { SetPGPrompter(this); }
+    explicit ScriptedPrompter(bool Answer) : TRecordingPrompter(Answer) { SetPGPrompter(this); }
     ~ScriptedPrompter() override { SetPGPrompter(nullptr); }
-    bool Warn(const std::string &Caption, const std::string &Text, TPromptButtons Buttons) override
-    {
-        Captions.push_back(Caption);
-        Texts.push_back(Text);
-        LastButtons = Buttons;
-        return FAnswer;
-    }
-    std::vector<std::string> Captions, Texts;
-    TPromptButtons LastButtons = TPromptButtons::OK;
-
-private:
-    bool FAnswer;
 };
 
 class LoadSave : public ::testing::Test

@@ -7,7 +7,7 @@
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
-#include "imagelib/core/Prompter.h"
+#include "common/RecordingPrompter.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 
@@ -99,22 +99,3 @@ void ExpectOnlyImageZero(const Bytes &Data, int Index, const std::string &ReadMe
               }),
               InfoMessage);
 }
-
-// A prompter that records what it is asked and gives a fixed answer.
-class TRecordingPrompter : public TPGPrompter
-{
-public:
-    explicit TRecordingPrompter(bool Answer) : FAnswer(Answer) {}
-    bool Warn(const std::string &Caption, const std::string &Text, TPromptButtons Buttons) override
-    {
-        Captions.push_back(Caption);
-        Texts.push_back(Text);
-        LastButtons = Buttons;
-        return FAnswer;
-    }
-    std::vector<std::string> Captions, Texts;
-    TPromptButtons LastButtons = TPromptButtons::OK;
-
-private:
-    bool FAnswer;
-};
