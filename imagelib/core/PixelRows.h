@@ -73,8 +73,8 @@ void RunRows(int First, int Last, std::size_t RowBytes, int Threads,
              const std::function<TRowWorker()> &MakeWorker,
              const std::function<bool(int Row, const std::uint8_t *Buffer)> &Store);
 
-// Computes rows First..Last in place with one worker per thread over contiguous blocks; for
-// targets whose rows are independent and where nobody watches the progress.
+// Computes rows First..Last in place with one worker per thread, each taking small runs of rows
+// as it comes free; for targets whose rows are independent and where nobody watches the progress.
 void RunRowsInPlace(int First, int Last, int Threads, const std::function<TRowWorker()> &MakeWorker,
                     const std::function<std::uint8_t *(int Row)> &RowBuffer);
 

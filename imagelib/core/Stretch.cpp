@@ -175,7 +175,8 @@ struct TPackedTap
 };
 
 // Inner columns are summed four pixels at a time in 16-bit lanes of at most 2 x 255 per group;
-// after this many groups the lanes move into 32 bits, before they could pass 2^15 - 1.
+// after this many full groups and at most one last one (64 x 510 in all) the lanes move into 32
+// bits, before they could pass 2^15 - 1.
 constexpr int kGroupsPerFlush = 63;
 
 #ifdef MORVANE_STRETCH_SSE41
@@ -434,8 +435,8 @@ private:
 
     // Packs the column entries for the vector path when it gives the plain loop's results: the
     // sums fit in 32 bits and the divider multiplies by a 32-bit number. The columns it takes are
-    // the leading ones whose four-byte reads stay inside the row and whose four-byte store lands
-    // inside the output; the rest go the plain way.
+    // the leading ones whose reads (up to 16 bytes from the last pixel) stay inside the row and
+    // whose four-byte store lands inside the output; the rest go the plain way.
     void PrepareVectorPath(const TPixelGraphic &Source)
     {
 #ifdef MORVANE_STRETCH_SSE41

@@ -424,6 +424,7 @@ TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
         TPGBitCount Depth;
         int TargetW, TargetH;
         int DestX, DestY, DestW, DestH, SrcX, SrcY, RectW, RectH; // RectW 0: the whole pictures
+        bool White = false; // every channel 255: the largest sums a long entry can reach
     } cases[] = {
         {97, 61, pgbc24, 23, 14, 0, 0, 0, 0, 0, 0, 0, 0},
         {60, 41, pgbc24, 10, 7, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -438,10 +439,13 @@ TEST(StretchRectFrom, EqualsThePlainRulesInEveryMode)
         {43, 29, pgbc8, 11, 8, 0, 0, 0, 0, 0, 0, 0, 0},
         {2000, 7, pgbc24, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0},      // a thousand columns to a pixel
         {40000, 2, pgbc24, 32771, 1, 0, 0, 0, 0, 0, 0, 0, 0}, // weights past 16 bits
+        {2000, 3, pgbc24, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, true},
     };
     for (const auto &c : cases) {
         TPixelGraphic source;
         FillRandom(source, c.SrcW, c.SrcH, c.Depth, unsigned(c.SrcW * 31 + c.TargetW));
+        for (int y = 0; c.White && y < c.SrcH; ++y)
+            std::memset(source.GetScanLine(y), 0xFF, 3 * std::size_t(c.SrcW));
         for (TStretchMode mode : {smFast, smMedium, smPrecise}) {
             TPixelGraphic got, expected;
             for (TPixelGraphic *t : {&got, &expected}) {
