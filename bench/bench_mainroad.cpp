@@ -2,6 +2,7 @@
 // selection to a 12-megapixel JPEG fitted in a 1000 x 800 pane and ready to paint (load on the
 // loader thread, fit, display copy), against Qt's own QImageReader load plus smooth scaling of the
 // same file to the same size.
+#include "WidgetBenchMain.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
@@ -230,14 +231,9 @@ BENCHMARK(BM_QtReadAndSmoothScale)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication App(argc, argv);
-    // Nothing of the user's own settings is read or written.
-    SetUserFolders(Scratch().path() + "/config", Scratch().path() + "/data");
-    RegisterStandardFileFormats();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        // Nothing of the user's own settings is read or written.
+        SetUserFolders(Scratch().path() + "/config", Scratch().path() + "/data");
+        RegisterStandardFileFormats();
+    });
 }

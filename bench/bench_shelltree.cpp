@@ -1,5 +1,6 @@
 // Expanding a folder of 10,000 subfolders in the shell folder tree, beside Qt's own file-system
 // model in a tree view listing the same folder completely.
+#include "WidgetBenchMain.h"
 #include "platform/shell/ShellFolder.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -83,13 +84,5 @@ BENCHMARK(BM_QFileSystemModelListing)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The picture view's display copy: from handing the view a 24-megapixel picture to a fitted copy
 // at the size it takes in a 1000 x 800 view, against Qt's own smooth scaling of the same picture
 // to the same size.
+#include "WidgetBenchMain.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/gui/PGImage.h"
 
@@ -130,11 +131,5 @@ BENCHMARK(BM_QtSmoothScaled)
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication App(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -38,18 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Condition> bool WaitFor(Condition Done, int TimeoutMs = 10000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (!Done()) {
-        if (Timer.elapsed() > TimeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class MainWindowTest : public ::testing::Test
 {
@@ -114,7 +101,7 @@ protected:
     }
     bool Loaded()
     {
-        return WaitFor([] { return Form1->PendingLoads() == 0; });
+        return QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }, 10000);
     }
     void ClickHeader(int Column)
     {
@@ -173,8 +160,8 @@ TEST_F(MainWindowTest, BrowsesShowsSortsStepsAndRemembers)
     EXPECT_EQ(Form1->Timer1()->interval(), 4000);
     EXPECT_FALSE(Form1->Bookmarks1()->isEnabled());
     Form1->Timer1()->setInterval(20);
-    EXPECT_TRUE(WaitFor([this] { return Current() == "a.png"; }));
-    EXPECT_TRUE(WaitFor([this] { return Current() == "b.jpg"; }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Current() == "a.png"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Current() == "b.jpg"; }, 10000));
     Form1->Action("MorvaneBtn")->trigger();
     EXPECT_FALSE(Form1->Timer1()->isActive());
     EXPECT_TRUE(Form1->Bookmarks1()->isEnabled());
@@ -597,7 +584,7 @@ TEST(SplashForm, ClosesAndFreesItselfOnceItsTimeIsUp)
     ASSERT_TRUE(Splash->Timer1()->isActive());
     EXPECT_EQ(Splash->Timer1()->interval(), 2000);
     Splash->Timer1()->setInterval(10);
-    EXPECT_TRUE(WaitFor([&] { return Splash.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Splash.isNull(); }, 10000));
     EXPECT_EQ(frmSplashForm, nullptr);
 }
 
