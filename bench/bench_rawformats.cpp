@@ -30,6 +30,16 @@ std::uint8_t Channel(int X, int Y, int C)
     return std::uint8_t(X * (C + 1) + Y * (3 - C));
 }
 
+// The pixel data both files share: rows top to bottom, three channels a pixel.
+void AppendPixels(std::vector<std::uint8_t> &B)
+{
+    B.reserve(B.size() + kPixelBytes);
+    for (int Y = 0; Y < kHeight; ++Y)
+        for (int X = 0; X < kWidth; ++X)
+            for (int C = 0; C < 3; ++C)
+                B.push_back(Channel(X, Y, C));
+}
+
 const std::vector<std::uint8_t> &TGAFile()
 {
     static const std::vector<std::uint8_t> File = [] {
@@ -40,11 +50,7 @@ const std::vector<std::uint8_t> &TGAFile()
         B[14] = std::uint8_t(kHeight);
         B[15] = std::uint8_t(kHeight >> 8);
         B[16] = 24;
-        B.reserve(18 + kPixelBytes);
-        for (int Y = 0; Y < kHeight; ++Y)
-            for (int X = 0; X < kWidth; ++X)
-                for (int C = 0; C < 3; ++C)
-                    B.push_back(Channel(X, Y, C));
+        AppendPixels(B);
         return B;
     }();
     return File;
@@ -56,11 +62,7 @@ const std::vector<std::uint8_t> &PPMFile()
         const std::string Header =
             "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
         std::vector<std::uint8_t> B(Header.begin(), Header.end());
-        B.reserve(Header.size() + kPixelBytes);
-        for (int Y = 0; Y < kHeight; ++Y)
-            for (int X = 0; X < kWidth; ++X)
-                for (int C = 0; C < 3; ++C)
-                    B.push_back(Channel(X, Y, C));
+        AppendPixels(B);
         return B;
     }();
     return File;
