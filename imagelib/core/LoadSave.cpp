@@ -54,6 +54,28 @@ TPGColorRes CurrentColorRes(const TPixelGraphic &G)
     return pgcr16M;
 }
 
+// The resolution of any palette at the depth of Res. Black and white, the grey ramps and the system
+// colours are palettes like any other, so a writer that stores every palette of a depth stores them
+// unchanged.
+TPGColorRes AnyPaletteOfDepth(TPGColorRes Res)
+{
+    switch (Res) {
+    case pgcrBlackWhite:
+    case pgcr2Colors:
+        return pgcr2Colors;
+    case pgcr16Grays:
+    case pgcr16SysColors:
+    case pgcr16Colors:
+        return pgcr16Colors;
+    case pgcr256Grays:
+    case pgcr256Colors:
+        return pgcr256Colors;
+    case pgcr16M:
+        break;
+    }
+    return pgcr16M;
+}
+
 std::string ColorResName(TPGColorRes Res)
 {
     return GetLangStr(std::uint8_t(8 + Res));
@@ -211,7 +233,7 @@ void TPixelGraphic::SaveToStreamWithWriter(bool ToFile, const std::string &FileN
             Writer->WriteImage(*Stream, Picture);
     };
 
-    if (*Target == Current) {
+    if (*Target == Current || *Target == AnyPaletteOfDepth(Current)) {
         WritePicture(*this);
         return;
     }

@@ -176,6 +176,11 @@ void RegisterFakeFormats()
             "tgx", ColorResBit(pgcr256Colors) | ColorResBit(pgcr16M), "TTGXWriter"));
         RegisterFileFormatWriter(
             std::make_unique<TFakeWriter>("pgx", ColorResBit(pgcr256Grays), "TPGXWriter"));
+        // Writers that store any palette of one depth and nothing else.
+        RegisterFileFormatWriter(
+            std::make_unique<TFakeWriter>("c2x", ColorResBit(pgcr2Colors), "TC2XWriter"));
+        RegisterFileFormatWriter(
+            std::make_unique<TFakeWriter>("c16x", ColorResBit(pgcr16Colors), "TC16XWriter"));
         RegisterFileFormatWriter(std::make_unique<TFailingWriter>());
         SetSpareBMPWriter(std::make_unique<TFakeWriter>("bmp", kAllColorRes, "TFakeWriter"));
         SetPackedDIBHandlers(&ReadPackedFake, &WritePackedFake);

@@ -348,6 +348,37 @@ TEST_F(LoadSave, StoredResolutionIsWrittenWithoutAsking)
     EXPECT_TRUE(Prompter.Texts.empty());
 }
 
+// Black and white, the grey ramps and the system colours are palettes like any other: a writer that
+// stores any palette of the picture's depth writes it unchanged, without asking.
+TEST_F(LoadSave, SpecialPaletteIsWrittenUnchangedByAWriterOfAnyPaletteOfItsDepth)
+{
+    const struct
+    {
+        const char *What;
+        TPGBitCount Depth;
+        TPaletteIdent Ident;
+        const char *Extension;
+    } Cases[] = {
+        {"black and white to 2 colours", pgbc1, pBlackWhite, "c2x"},
+        {"16 greys to 16 colours", pgbc4, pGray16, "c16x"},
+        {"16 system colours to 16 colours", pgbc4, pSys16, "c16x"},
+        {"256 greys to 256 colours", pgbc8, pGray256, "tgx"},
+    };
+    for (const auto &C : Cases) {
+        ScriptedPrompter Prompter(false);
+        TPixelGraphic G;
+        G.SetSize(17, 3, C.Depth);
+        G.SetPaletteIdent(C.Ident);
+        for (int x = 0; x < 17; ++x)
+            G.SetPixel(x, 1, x * 16 + x % 16);
+        G.SetSaveColorResWarningAction(pgwaRaise);
+        TMemoryStream Stream;
+        EXPECT_NO_THROW(G.SaveToStreamAs(Stream, C.Extension)) << C.What;
+        EXPECT_EQ(Stream.Data(), EncodeFakePicture(G)) << C.What;
+        EXPECT_TRUE(Prompter.Texts.empty()) << C.What;
+    }
+}
+
 struct FallbackCase
 {
     const char *What;
