@@ -7,6 +7,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/WrittenPalette.h"
 
 #include <algorithm>
 #include <array>
@@ -483,22 +484,6 @@ std::string ColorTextOf(int BitCount)
     }
 }
 
-// The colour table a picture is written with: its palette, or for a paletted picture that has none
-// yet the table of its depth, so that the file's biClrUsed never leaves the reader guessing.
-std::vector<TColor> WrittenColorTable(const TPixelGraphic &Graphic)
-{
-    if (Graphic.GetBitCount() == pgbc24)
-        return {};
-    if (Graphic.GetPaletteCount() > 0)
-        return Graphic.Palette();
-    std::vector<TColor> Table;
-    for (const TRGBQuad &Q : Graphic.BitmapInfo().Colors)
-        Table.push_back(RGB(Q.rgbRed, Q.rgbGreen, Q.rgbBlue));
-    if (Table.empty())
-        Table.resize(std::size_t(Graphic.GetColorTableSize()), 0);
-    return Table;
-}
-
 } // namespace
 
 // Readers ----------------------------------------------------------------------------------------
@@ -606,20 +591,10 @@ TDIBFileFormatWriter::TDIBFileFormatWriter()
     ShowInDialog = false;
 }
 
-void TBMPFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Graphic)
-{
-    const std::int64_t Offset =
-        kFileHeaderSize + kInfoHeaderSize + 4 * std::int64_t(WrittenColorTable(Graphic).size());
-    std::uint8_t B[kFileHeaderSize] = {'B', 'M'};
-    PutLE32(B + 2, std::uint32_t(Offset + Graphic.GetImageSize()));
-    PutLE32(B + 10, std::uint32_t(Offset));
-    Stream.WriteBuffer(B, sizeof B);
-    WriteDIB(Stream, Graphic);
-}
+namespace {
 
-void WriteDIB(TStream &Stream, const TPixelGraphic &Graphic)
+void WriteDIBWithTable(TStream &Stream, const TPixelGraphic &Graphic, const std::vector<TColor> &Table)
 {
-    const std::vector<TColor> Table = WrittenColorTable(Graphic);
     std::vector<std::uint8_t> Head(std::size_t(kInfoHeaderSize) + 4 * Table.size(), 0);
     std::uint8_t *B = Head.data();
     PutLE32(B, kInfoHeaderSize);
@@ -639,6 +614,24 @@ void WriteDIB(TStream &Stream, const TPixelGraphic &Graphic)
     Stream.WriteBuffer(Head.data(), Head.size());
     if (Graphic.GetImageSize() > 0)
         Stream.WriteBuffer(Graphic.GetBits(), std::size_t(Graphic.GetImageSize()));
+}
+
+} // namespace
+
+void TBMPFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Graphic)
+{
+    const std::vector<TColor> Table = WrittenPalette(Graphic);
+    const std::int64_t Offset = kFileHeaderSize + kInfoHeaderSize + 4 * std::int64_t(Table.size());
+    std::uint8_t B[kFileHeaderSize] = {'B', 'M'};
+    PutLE32(B + 2, std::uint32_t(Offset + Graphic.GetImageSize()));
+    PutLE32(B + 10, std::uint32_t(Offset));
+    Stream.WriteBuffer(B, sizeof B);
+    WriteDIBWithTable(Stream, Graphic, Table);
+}
+
+void WriteDIB(TStream &Stream, const TPixelGraphic &Graphic)
+{
+    WriteDIBWithTable(Stream, Graphic, WrittenPalette(Graphic));
 }
 
 void RegisterBMPFormats()

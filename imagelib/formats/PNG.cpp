@@ -7,6 +7,7 @@
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/WrittenPalette.h"
 
 #include <cmath>
 #include <csetjmp>
@@ -568,12 +569,11 @@ void TPNGFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
         ColorType = Graphic.GetPaletteIdent() == pGray256 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
     }
     std::vector<png_color> Palette;
+    // libpng refuses to write an index past PLTE, so PLTE covers every index the pixels use.
     if (ColorType == PNG_COLOR_TYPE_PALETTE)
-        for (int i = 0; i < Graphic.GetPaletteCount(); ++i) {
-            const TColor C = Graphic.GetPaletteEntry(i);
+        for (const TColor C : WrittenPalette(Graphic))
             Palette.push_back(
                 png_color{png_byte(GetRValue(C)), png_byte(GetGValue(C)), png_byte(GetBValue(C))});
-        }
     // A gamma that is not finite and positive has no reciprocal to store.
     const double Gamma = Graphic.GetGamma();
     const bool WriteGamma = PNGWriteGamma && std::isfinite(Gamma) && Gamma > 0 && std::isfinite(1.0 / Gamma);

@@ -4,6 +4,7 @@
 #include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "ProgressScope.h"
+#include "WrittenPalette.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
@@ -303,6 +304,7 @@ void TTGAFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
         throw EPGInvalidSize("TGA: " + FormatLangStr(20, "Height"));
 
     const bool TrueColor = Graphic.GetBitCount() == pgbc24;
+    const std::vector<TColor> Table = WrittenPalette(Graphic);
     std::array<std::uint8_t, kHeaderSize> B{};
     if (TrueColor) {
         B[2] = 2;
@@ -310,7 +312,7 @@ void TTGAFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
     } else {
         B[1] = 1;
         B[2] = 1;
-        PutLE16(&B[5], Graphic.GetPaletteCount());
+        PutLE16(&B[5], std::uint32_t(Table.size()));
         B[7] = 24;
         B[16] = 8;
     }
@@ -320,8 +322,8 @@ void TTGAFileFormatWriter::WriteImage(TStream &Stream, const TPixelGraphic &Grap
 
     if (!TrueColor) {
         std::vector<std::uint8_t> Map;
-        Map.reserve(std::size_t(Graphic.GetPaletteCount()) * 3);
-        for (const TColor C : Graphic.Palette()) {
+        Map.reserve(Table.size() * 3);
+        for (const TColor C : Table) {
             Map.push_back(std::uint8_t(GetBValue(C)));
             Map.push_back(std::uint8_t(GetGValue(C)));
             Map.push_back(std::uint8_t(GetRValue(C)));

@@ -7,6 +7,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/WrittenPalette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,10 +263,12 @@ void AddTIFFImage(TStream &Stream, const TPixelGraphic &Graphic, TTIFFileFormatW
 
     if (L.Palette) {
         Dir.PutLong(MapField, IFDOffset + std::uint32_t(Dir.Data.size()));
-        const int Count = Graphic.GetPaletteCount();
+        // The map always holds the depth's full table; indices past the palette show entry 0, as the
+        // picture does.
+        const std::vector<TColor> Map = WrittenPalette(Graphic, int(MapEntries));
         for (int Channel = 0; Channel < 3; ++Channel)
             for (int i = 0; i < int(MapEntries); ++i) {
-                const TColor C = i < Count ? Graphic.GetPaletteEntry(i) : 0;
+                const TColor C = Map[std::size_t(i)];
                 const int V = Channel == 0 ? GetRValue(C) : Channel == 1 ? GetGValue(C) : GetBValue(C);
                 Dir.TIFFWriteWord(std::uint16_t(V * 256));
             }

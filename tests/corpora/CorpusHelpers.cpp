@@ -44,13 +44,10 @@ unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y)
     const int Raw = Graphic.GetPixel(X, Y);
     if (Graphic.GetBitCount() == pgbc24)
         return unsigned(Raw);
-    if (Raw >= 0 && Raw < Graphic.GetPaletteCount())
-        return Graphic.Palette()[std::size_t(Raw)];
-    const auto &Table = Graphic.BitmapInfo().Colors;
-    if (Raw >= 0 && std::size_t(Raw) < Table.size())
-        return RGB(Table[std::size_t(Raw)].rgbRed, Table[std::size_t(Raw)].rgbGreen,
-                   Table[std::size_t(Raw)].rgbBlue);
-    return 0;
+    const std::vector<TColor> &Palette = Graphic.Palette();
+    if (Raw >= 0 && Raw < int(Palette.size()))
+        return Palette[std::size_t(Raw)];
+    return Palette.empty() ? TColor(0) : Palette[0];
 }
 
 std::string ReferenceMismatch(const TPixelGraphic &Graphic, const QImage &Reference)

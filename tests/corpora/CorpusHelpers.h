@@ -38,7 +38,8 @@ std::string ReferenceMismatch(const TPixelGraphic &Graphic, const QImage &Refere
 // an empty string when they agree within Tolerance, else where they first differ and both values.
 std::string CompareColorChannels(const TPixelGraphic &Graphic, const QImage &Reference, int Tolerance = 0);
 
-// The colour the picture shows at (X, Y): palette indices beyond the palette show the colour table.
+// The colour the picture shows at (X, Y): palette indices beyond the palette show entry 0 (black
+// without a palette), as the picture is drawn.
 unsigned PictureColorAt(const TPixelGraphic &Graphic, int X, int Y);
 
 // The labels of the files that may end in a picture or in an error.
