@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -134,6 +135,14 @@ public:
                                                             std::span<const ItemIDList *const> IDLists) = 0;
 };
 
+// What the system tells of a folder without reading it: its link count and the type of the file
+// system that holds it (the magic number of statfs).
+struct FolderLinks
+{
+    std::uint64_t Count = 0;
+    std::uint32_t FileSystemType = 0;
+};
+
 struct ShellVolume
 {
     QString RootPath;
@@ -154,6 +163,9 @@ struct ShellEnvironment
     std::function<std::vector<ShellVolume>()> Volumes;
     std::function<bool(const QUrl &)> OpenUrl;
     std::function<void(QWidget *, const QStringList &)> ShowProperties;
+    // The link count of a folder (a native path); nothing when it is no folder. Unset: stat and
+    // statfs. Tests play a file system that fakes the count with it.
+    std::function<std::optional<FolderLinks>(const QByteArray &)> StatFolder;
 
     QString TrashDir() const { return DataHome + "/Trash"; }
     // The environment of the running session.

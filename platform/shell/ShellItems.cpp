@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace ShellItems {
 
@@ -39,6 +41,40 @@ bool IsFolder(const QByteArray &Path)
 {
     struct stat Info;
     return stat(Path.constData(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+// Local file systems whose folders count their subfolders in their link count. Btrfs reports 1
+// for every folder, which the caller reads as "not kept".
+bool KeepsFolderLinkCount(std::uint32_t Type)
+{
+    switch (Type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<FolderLinks> SystemStatFolder(const QByteArray &Path)
+{
+    struct stat Info;
+    struct statfs FileSystem;
+    if (stat(Path.constData(), &Info) != 0 || !S_ISDIR(Info.st_mode) ||
+        statfs(Path.constData(), &FileSystem) != 0)
+        return std::nullopt;
+    return FolderLinks{Info.st_nlink, static_cast<std::uint32_t>(FileSystem.f_type)};
+}
+
+std::optional<FolderLinks> StatFolder(const QByteArray &Path)
+{
+    const ShellEnvironment &Environment = GetShellEnvironment();
+    return Environment.StatFolder ? Environment.StatFolder(Path) : SystemStatFolder(Path);
 }
 
 } // namespace
@@ -188,13 +224,13 @@ bool ScanDirectory(const QString &Path, std::uint32_t Flags, std::vector<DirEntr
 bool HasSubfolder(const QString &Path)
 {
     const QByteArray Native = QFile::encodeName(Path);
-    // Most file systems count a folder's subfolders in its link count (two plus one for each
-    // subfolder's ".."), which answers without reading the folder. Those that report 1 do not
-    // keep that count and are read. A symbolic link to a folder is not counted, as a link is
-    // not a subfolder.
-    struct stat Info;
-    if (stat(Native.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) && Info.st_nlink >= 2)
-        return Info.st_nlink > 2;
+    // A folder's link count is two plus one for each subfolder's "..", which answers without
+    // reading the folder, but only where the file system keeps it: SMB shares without Unix
+    // extensions and many FUSE file systems report 2 (or 1) for every folder. A symbolic link to
+    // a folder is not counted, as a link is not a subfolder.
+    const std::optional<FolderLinks> Links = StatFolder(Native);
+    if (Links && KeepsFolderLinkCount(Links->FileSystemType) && Links->Count >= 2)
+        return Links->Count > 2;
     DirPtr Dir(opendir(Native.constData()));
     if (!Dir)
         return false;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <linux/magic.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +104,41 @@ TEST_F(ShellNamespace, FolderAttributesFollowTheDisk)
     EXPECT_FALSE(AttributesOf(All, "Documents") & SFGAO::HASSUBFOLDER);
     EXPECT_TRUE(AttributesOf(All, "Documents") & SFGAO::CANRENAME);
     EXPECT_TRUE(AttributesOf(All, "Documents") & SFGAO::FOLDER);
+}
+
+TEST_F(ShellNamespace, SubfoldersAreLookedForWhereTheLinkCountIsNotKept)
+{
+    // Pictures holds two folders, Documents none; each row plays a file system that reports
+    // this link count for every folder.
+    struct Case
+    {
+        const char *What;
+        std::uint32_t FileSystem;
+        std::uint64_t Links;
+        bool Pictures;
+        bool Documents;
+    };
+    const Case Cases[] = {
+        {"SMB2 without Unix extensions", SMB2_SUPER_MAGIC, 2, true, false},
+        {"CIFS", CIFS_SUPER_MAGIC, 2, true, false},
+        {"FUSE", FUSE_SUPER_MAGIC, 2, true, false},
+        {"NFS", NFS_SUPER_MAGIC, 2, true, false},
+        {"a count of 1 means none is kept", EXT4_SUPER_MAGIC, 1, true, false},
+        {"ext4 keeps it: trusted without reading", EXT4_SUPER_MAGIC, 3, true, true},
+        {"tmpfs keeps it: trusted without reading", TMPFS_MAGIC, 2, false, false},
+    };
+    std::shared_ptr<ShellFolder> Home = Desktop->BindToObject(Parse(Tree.Home).get());
+    ASSERT_TRUE(Home);
+    for (const Case &Row : Cases) {
+        ShellEnvironment Environment = GetShellEnvironment();
+        Environment.StatFolder = [&Row](const QByteArray &) {
+            return std::optional<FolderLinks>(FolderLinks{Row.Links, Row.FileSystem});
+        };
+        SetShellEnvironment(Environment);
+        const std::vector<Child> Folders = Children(*Home, SHCONTF::FOLDERS);
+        EXPECT_EQ(bool(AttributesOf(Folders, "Pictures") & SFGAO::HASSUBFOLDER), Row.Pictures) << Row.What;
+        EXPECT_EQ(bool(AttributesOf(Folders, "Documents") & SFGAO::HASSUBFOLDER), Row.Documents) << Row.What;
+    }
 }
 
 TEST_F(ShellNamespace, ChildrenSortFoldersFirstThenByNameWithoutCase)
