@@ -118,11 +118,10 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
     OwnedLists Lists;
     std::uint32_t Reported = 0;
     if (HasWildcards(Name)) {
-        const QString Mask = Name.toLower();
         const QStringList Entries =
             QDir(FolderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &Entry : Entries) {
-            if (!MatchWildcard(Entry.toLower(), Mask))
+            if (!MatchFileSearch(Entry, Name))
                 continue;
             std::uint32_t EntryAttributes = ParseAttributes;
             if (ItemIDList *IDList = Parent->ParseDisplayName(Owner, Entry, &EntryAttributes)) {

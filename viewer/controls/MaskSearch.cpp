@@ -65,6 +65,17 @@ bool MatchMaskList(const QString &Name, const QStringList &List)
     return false;
 }
 
+bool MatchFileSearch(const QString &Name, const QString &Mask)
+{
+    const QString Lower = Name.toLower();
+    const QString LowerMask = Mask.toLower();
+    if (MatchWildcard(Lower, LowerMask))
+        return true;
+    // A name without an extension also stands for itself with an empty one, so "*.*" takes every
+    // entry and "*." the names without an extension, as a file search does.
+    return !Lower.contains('.') && MatchWildcard(Lower + '.', LowerMask);
+}
+
 bool HasWildcards(const QString &Name)
 {
     return Name.contains('*') || Name.contains('?');

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+struct Case
+{
+    const char *Name;
+    const char *Mask;
+    bool Match;
+};
+
+} // namespace
+
 TEST(MaskSearch, MatchWildcard)
 {
-    struct Case
-    {
-        const char *Name;
-        const char *Mask;
-        bool Match;
-    };
     const Case Cases[] = {
         {"a.jpg", "*.jpg", true},
         {".jpg", "*.jpg", true},
@@ -38,6 +43,18 @@ TEST(MaskSearch, MatchWildcard)
     };
     for (const Case &Row : Cases)
         EXPECT_EQ(MatchWildcard(Row.Name, Row.Mask), Row.Match) << Row.Name << " ~ " << Row.Mask;
+}
+
+TEST(MaskSearch, MatchFileSearchTakesNamesWithoutExtension)
+{
+    const Case Cases[] = {
+        {"readme", "*.*", true},      {"Holiday", "*.*", true},   {"B.png", "*.*", true},
+        {".hidden", "*.*", true},     {"readme", "*.", true},     {"a.jpg", "*.", false},
+        {"readme", "readme.*", true}, {"abcde", "?????", true},   {"Photo.JPG", "*.jpg", true},
+        {"a.jpg", "*.PNG", false},    {"readme", "*.txt", false},
+    };
+    for (const Case &Row : Cases)
+        EXPECT_EQ(MatchFileSearch(Row.Name, Row.Mask), Row.Match) << Row.Name << " ~ " << Row.Mask;
 }
 
 TEST(MaskSearch, ParseMaskListLowersAndSorts)

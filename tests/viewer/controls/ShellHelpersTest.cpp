@@ -60,8 +60,9 @@ TEST_F(ShellHelpers, CommandsByFileName)
         << "masks match without regard to case";
     EXPECT_EQ(Tree.Opened.size(), 1);
     Tree.Opened.clear();
+    Tree.WriteFile("home/Pictures/readme", "text");
     EXPECT_TRUE(Command(Tree.Path("home/Pictures/*.*"), TShellCommandMode::NamedVerb, "open"));
-    EXPECT_EQ(Tree.Opened.size(), 2);
+    EXPECT_EQ(Tree.Opened.size(), 5) << "every entry: names without a dot and folders too";
     EXPECT_FALSE(Command(Tree.Path("home/Pictures/*.gif"), TShellCommandMode::NamedVerb, "open"));
 
     EXPECT_TRUE(Command(Tree.Path("home/Pictures"), TShellCommandMode::Properties));
