@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,6 +87,40 @@ struct OwnedLists
     }
 };
 
+bool IsDotPart(const QString &Part)
+{
+    return Part == QLatin1String(".") || Part == QLatin1String("..");
+}
+
+// Splits FileName into the folder that holds the named item and the item's name. "Pictures/",
+// "Pictures/." and "Pictures/.." name a folder that only the system can tell, and a ".." behind a
+// symbolic link leads to the link target's parent, not to the text before it: such a path is
+// resolved by the system rather than cut as text. False when it names nothing.
+bool SplitNamedItem(const QString &FileName, QString &FolderPath, QString &Name)
+{
+    // The namespace parses absolute paths only; a relative one must not be resolved against
+    // whatever the working folder happens to be.
+    if (!QDir::isAbsolutePath(FileName))
+        return false;
+    QFileInfo Info(FileName);
+    Name = Info.fileName();
+    if (Name.isEmpty() || IsDotPart(Name)) {
+        const QString Resolved = Info.canonicalFilePath();
+        if (Resolved.isEmpty())
+            return false;
+        Info.setFile(Resolved);
+        Name = Info.fileName();
+    }
+    FolderPath = Info.path();
+    const QStringList Parts = FolderPath.split('/');
+    if (std::any_of(Parts.begin(), Parts.end(), IsDotPart)) {
+        FolderPath = QFileInfo(FolderPath).canonicalFilePath();
+        if (FolderPath.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void SetShellMenuRunner(TMenuRunner Runner)
@@ -105,9 +140,10 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
     }
 
     const std::shared_ptr<ShellFolder> Desktop = SHGetDesktopFolder();
-    const QFileInfo Info(FileName);
-    const QString FolderPath = Info.path();
-    const QString Name = Info.fileName();
+    QString FolderPath;
+    QString Name;
+    if (!SplitNamedItem(FileName, FolderPath, Name))
+        return false;
     ItemIDListPtr FolderList(Desktop->ParseDisplayName(Owner, FolderPath, nullptr));
     if (!FolderList)
         return false;
@@ -144,9 +180,13 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
             if (!Parent)
                 return false;
             EntryAttributes = ParseAttributes;
-            IDList = Parent->ParseDisplayName(Owner, FileName, &EntryAttributes);
-            if (!IDList)
+            ItemIDListPtr Volume(
+                Parent->ParseDisplayName(Owner, QDir(FolderPath).filePath(Name), &EntryAttributes));
+            // Only a volume itself is reached this way: a deeper list would be run on its first
+            // item, which is the volume and not the named item.
+            if (!Volume || ItemIDCount(Volume.get()) != 1)
                 return false;
+            IDList = Volume.release();
         }
         Lists.Add(IDList);
         Reported = EntryAttributes;

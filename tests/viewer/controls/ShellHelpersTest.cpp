@@ -70,11 +70,47 @@ TEST_F(ShellHelpers, CommandsByFileName)
 
     EXPECT_FALSE(Command(Tree.Path("home/missing.jpg"), TShellCommandMode::DefaultVerb));
     EXPECT_FALSE(Command(Tree.Path("nowhere/a.jpg"), TShellCommandMode::DefaultVerb));
+    const QString Working = QDir::currentPath();
+    QDir::setCurrent(Tree.Path("home/Pictures"));
+    EXPECT_FALSE(Command("a.jpg", TShellCommandMode::DefaultVerb)) << "no working folder is assumed";
+    QDir::setCurrent(Working);
     EXPECT_FALSE(Command(Tree.Path("home/Pictures/a.jpg"), TShellCommandMode::NamedVerb, "nonsense"));
 
     Tree.Opened.clear();
     EXPECT_TRUE(Command("/", TShellCommandMode::DefaultVerb)) << "a root is found through the volumes";
     EXPECT_EQ(Tree.Opened, QStringList{QUrl::fromLocalFile("/").toString()});
+}
+
+TEST_F(ShellHelpers, CommandsReachTheNamedItemOrFail)
+{
+    // "linked" leads into the other volume, so a ".." behind it is that volume, not home.
+    ASSERT_TRUE(QFile::link(Tree.Path("volume/photos"), Tree.Path("home/linked")));
+    struct Case
+    {
+        const char *Named;
+        const char *Reached; // nullptr: the command fails
+    };
+    const Case Cases[] = {
+        {"home/Pictures/", "home/Pictures"},
+        {"home/Pictures/.", "home/Pictures"},
+        {"home/Pictures//", "home/Pictures"},
+        {"home/Pictures/Holiday/..", "home/Pictures"},
+        {"home/Pictures/..", "home"},
+        {"home/linked/..", "volume"},
+        {"home/linked/../photos", "volume/photos"},
+        {"home/Pictures/./a.jpg", "home/Pictures/a.jpg"},
+        {"home/missing/", nullptr},
+        {"home/missing/.", nullptr},
+        {"home/missing/..", nullptr},
+        {"home/missing/../Pictures", nullptr},
+    };
+    for (const Case &Row : Cases) {
+        Tree.Properties.clear();
+        const bool Ran = Command(Tree.Path(Row.Named), TShellCommandMode::Properties);
+        EXPECT_EQ(Ran, Row.Reached != nullptr) << Row.Named;
+        EXPECT_EQ(Tree.Properties, Row.Reached ? QStringList{Tree.Path(Row.Reached)} : QStringList{})
+            << Row.Named;
+    }
 }
 
 TEST_F(ShellHelpers, PropertiesNeedAPropertySheet)
