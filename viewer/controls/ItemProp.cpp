@@ -16,9 +16,20 @@ class WaitCursor
 {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    ~WaitCursor() { Restore(); }
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
+
+    // Before a menu or a box waits for the user, who must not see the hourglass over it.
+    void Restore()
+    {
+        if (Busy)
+            QApplication::restoreOverrideCursor();
+        Busy = false;
+    }
+
+private:
+    bool Busy = true;
 };
 
 TMenuRunner &MenuRunner()
@@ -40,7 +51,8 @@ constexpr int LastCommand = 0x7FFF;
 constexpr std::uint32_t ParseAttributes = ~SFGAO::HASSUBFOLDER;
 
 bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
-                    TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point)
+                    TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point,
+                    WaitCursor &Busy)
 {
     std::unique_ptr<ShellContextMenu> Menu = Folder.GetUIObjectOf(Owner, IDLists);
     if (!Menu)
@@ -50,6 +62,7 @@ bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLi
         QMenu Popup(Owner);
         if (!Menu->QueryContextMenu(Popup, FirstCommand, LastCommand, CMF::EXPLORE))
             return false;
+        Busy.Restore();
         QAction *Chosen = RunMenu(Popup, Point);
         const int Id = Chosen ? Chosen->data().toInt() : 0;
         // Showing the menu is what the caller asked for; a dismissed menu still counts.
@@ -60,6 +73,7 @@ bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLi
     case TShellCommandMode::Properties:
         if (!(Attributes & SFGAO::HASPROPSHEET))
             return false;
+        Busy.Restore();
         return Menu->InvokeCommand(QStringLiteral("properties"), Owner);
     case TShellCommandMode::DefaultVerb: {
         QMenu Popup;
@@ -71,6 +85,8 @@ bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLi
         return Menu->InvokeCommand(Default->data().toInt() - FirstCommand, Owner);
     }
     case TShellCommandMode::NamedVerb:
+        if (Verb == QLatin1String("properties"))
+            Busy.Restore();
         return Menu->InvokeCommand(Verb, Owner);
     }
     return false;
@@ -132,11 +148,11 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
                       std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
                       TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point)
 {
-    const WaitCursor Busy;
+    WaitCursor Busy;
     if (!IDLists.empty() && IDLists.front()) {
         if (!Folder)
             return false;
-        return InvokeItemMenu(*Folder, IDLists, Attributes, Mode, Verb, Owner, Point);
+        return InvokeItemMenu(*Folder, IDLists, Attributes, Mode, Verb, Owner, Point, Busy);
     }
 
     const std::shared_ptr<ShellFolder> Desktop = SHGetDesktopFolder();
@@ -191,7 +207,7 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
         Lists.Add(IDList);
         Reported = EntryAttributes;
     }
-    return InvokeItemMenu(*Parent, Lists.View, Reported, Mode, Verb, Owner, Point);
+    return InvokeItemMenu(*Parent, Lists.View, Reported, Mode, Verb, Owner, Point, Busy);
 }
 
 bool ShowShellContextMenu(ShellFolder *Folder, std::span<const ItemIDList *const> IDLists,

@@ -4,6 +4,7 @@
 #include "viewer/controls/PidlHelp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -111,6 +112,27 @@ TEST_F(ShellHelpers, CommandsReachTheNamedItemOrFail)
         EXPECT_EQ(Tree.Properties, Row.Reached ? QStringList{Tree.Path(Row.Reached)} : QStringList{})
             << Row.Named;
     }
+}
+
+TEST_F(ShellHelpers, MenuAndPropertiesBoxShowTheNormalCursor)
+{
+    QStringList Seen;
+    const auto Note = [&Seen](const QString &What) {
+        Seen << What + (QApplication::overrideCursor() ? " under the hourglass" : "");
+    };
+    ShellEnvironment Environment = GetShellEnvironment();
+    Environment.ShowProperties = [&](QWidget *, const QStringList &) { Note("properties"); };
+    SetShellEnvironment(Environment);
+    SetShellMenuRunner([&](QMenu &Menu, QPoint) -> QAction * {
+        Note("menu");
+        return Menu.actions().value(2);
+    });
+    const QString Png = Tree.Path("home/Pictures/B.png");
+    EXPECT_TRUE(Command(Png, TShellCommandMode::ContextMenu));
+    EXPECT_TRUE(Command(Png, TShellCommandMode::Properties));
+    EXPECT_TRUE(Command(Png, TShellCommandMode::NamedVerb, "properties"));
+    EXPECT_EQ(Seen, (QStringList{"menu", "properties", "properties", "properties"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "restored once, not twice";
 }
 
 TEST_F(ShellHelpers, PropertiesNeedAPropertySheet)
