@@ -15,6 +15,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -737,7 +739,12 @@ void TmvStatusPanel::DrawPercentGauge(QPainter &Canvas, const QRect &Rect)
 
 void TmvStatusPanel::DrawIndeterminateGauge(QPainter &Canvas, const QRect &Rect)
 {
-    Offset += Step;
+    // A speed near INT_MAX would carry the offset out of the int range. An offset far beyond any
+    // panel shows the same (nothing), and half the range keeps the sums below (the left edge,
+    // the ball's size) inside it.
+    constexpr std::int64_t OffsetLimit = std::numeric_limits<int>::max() / 2;
+    Offset =
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Offset} + Step, -OffsetLimit, OffsetLimit));
     const int Speed = Gauge->Speed();
     if (Gauge->Style() == TmvGaugeStyle::gsIndeterminate) {
         const int Height = Rect.height();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QColor Face(240, 240, 240);
@@ -236,6 +238,25 @@ TEST_F(StatusBarTest, IndeterminateGaugeWaitsForEnabledAndMoves)
     EXPECT_EQ(Gauge->GaugeOffset(), 0) << "disabling resets it to the left";
     EXPECT_EQ(Gauge->GaugeStep(), 4);
     EXPECT_EQ(Bar.Panels().Timer(), nullptr);
+}
+
+TEST_F(StatusBarTest, GaugeOfTheLargestSpeedKeepsTurning)
+{
+    for (const TmvGaugeStyle Style : {TmvGaugeStyle::gsIndeterminate, TmvGaugeStyle::gsIndeterminate2}) {
+        Bar.Panels().Clear();
+        TmvStatusPanel *Gauge = Add(TmvStatusPanelType::sptGauge, 120);
+        Add(TmvStatusPanelType::sptNormal);
+        Gauge->GaugeAttrs().SetStyle(Style);
+        Gauge->GaugeAttrs().SetSpeed(std::numeric_limits<int>::max());
+        Gauge->SetEnabled(true);
+        QList<int> Steps;
+        for (int Tick = 0; Tick < 4; ++Tick) {
+            Render();
+            Steps << Gauge->GaugeStep();
+        }
+        const int Max = std::numeric_limits<int>::max();
+        EXPECT_EQ(Steps, (QList<int>{-Max, Max, -Max, Max})) << "it turns at each edge";
+    }
 }
 
 TEST_F(StatusBarTest, ColourRampLeadsWithItsBrightEnd)
