@@ -1108,6 +1108,8 @@ bool TmvStatusBar::event(QEvent *Event)
             QToolTip::showText(Help->globalPos(), Text, this, Rect);
         return true;
     }
+    if (Event->type() == QEvent::WinIdChange)
+        FollowNativeWindow();
     return QStatusBar::event(Event);
 }
 
@@ -1197,10 +1199,24 @@ void TmvStatusBar::RemoveMonitorUser()
 {
     if (MonitorUsers == 0 || --MonitorUsers > 0)
         return;
-    if (KeyboardMonitor::MonitorLoaded())
+    if (KeyboardMonitor::MonitorLoaded() && MonitorWindow != 0)
         KeyboardMonitor::DeregisterKeyboardHook(MonitorWindow);
     KeyboardMonitor::UnloadKeyboardMonitor();
     MonitorMessageId = 0;
+    MonitorWindow = 0;
+}
+
+// Qt makes a widget's native window again on new window flags or a new parent; the library
+// must not keep writing to the old one, and the new one must hear the keys.
+void TmvStatusBar::FollowNativeWindow()
+{
+    const auto Window = static_cast<std::uint32_t>(internalWinId());
+    if (MonitorUsers == 0 || !KeyboardMonitor::MonitorLoaded() || Window == MonitorWindow)
+        return;
+    if (MonitorWindow != 0)
+        KeyboardMonitor::DeregisterKeyboardHook(MonitorWindow);
+    MonitorWindow = Window;
+    MonitorMessageId = Window != 0 ? KeyboardMonitor::RegisterKeyboardHook(Window) : 0;
 }
 
 void TmvStatusBar::RefreshLockPanels()

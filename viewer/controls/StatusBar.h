@@ -262,6 +262,7 @@ private:
     void RemoveLockPanel(TmvStatusPanel *Panel);
     bool AddMonitorUser();
     void RemoveMonitorUser();
+    void FollowNativeWindow();
     void RefreshLockPanels();
     void FitAll();
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <limits>
 
 namespace {
@@ -379,6 +380,65 @@ TEST_F(StatusBarTest, MonitorLibraryIsOptional)
     EXPECT_TRUE(Num->KeyOn());
     Bar.MonitorNotification(144, 0);
     EXPECT_FALSE(Num->KeyOn());
+}
+
+namespace {
+
+// The test library, loaded under the monitor library's name before the bar looks for it.
+class FakeMonitorLibrary
+{
+public:
+    FakeMonitorLibrary() : Handle(dlopen(MORVANE_FAKE_KEYBOARD_MONITOR, RTLD_NOW | RTLD_LOCAL))
+    {
+        if (Handle)
+            Take = reinterpret_cast<TakeFn>(dlsym(Handle, "TakeMonitorCalls"));
+    }
+    ~FakeMonitorLibrary()
+    {
+        if (Handle)
+            dlclose(Handle);
+    }
+    FakeMonitorLibrary(const FakeMonitorLibrary &) = delete;
+    FakeMonitorLibrary &operator=(const FakeMonitorLibrary &) = delete;
+
+    bool Loaded() const { return Take != nullptr; }
+    // The registrations and deregistrations since the last look.
+    QStringList Calls()
+    {
+        char Text[1024];
+        Take(Text, sizeof Text);
+        return QString::fromLatin1(Text).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    using TakeFn = std::size_t (*)(char *, std::size_t);
+    void *Handle;
+    TakeFn Take = nullptr;
+};
+
+} // namespace
+
+TEST_F(StatusBarTest, MonitorRegistrationFollowsTheBarsWindow)
+{
+    FakeMonitorLibrary Library;
+    ASSERT_TRUE(Library.Loaded());
+    Bar.SetUseMonitorDLL(true);
+    ASSERT_TRUE(Bar.UseMonitorDLL());
+    Add(TmvStatusPanelType::sptNumLock);
+    const QString First = QString::number(Bar.internalWinId());
+    EXPECT_EQ(Library.Calls(), QStringList{"register " + First});
+    EXPECT_EQ(Bar.MonitorMessage(), 0xC0DEu);
+
+    // New window flags make Qt destroy the bar's window and make it again when it is shown.
+    Bar.setWindowFlags(Bar.windowFlags() | Qt::Tool);
+    Bar.show();
+    const QString Second = QString::number(Bar.internalWinId());
+    EXPECT_EQ(Library.Calls(), (QStringList{"deregister " + First, "register " + Second}));
+    EXPECT_EQ(Bar.MonitorMessage(), 0xC0DEu);
+
+    Bar.Panels().Delete(0);
+    EXPECT_EQ(Library.Calls(), QStringList{"deregister " + Second});
+    EXPECT_EQ(Bar.MonitorMessage(), 0u);
 }
 
 TEST_F(StatusBarTest, GlyphIsCentredWithItsCornerColourTransparent)
