@@ -312,6 +312,7 @@ void TPGImage::DisplayCopyReady(std::unique_ptr<TPixelGraphic> Graphic)
         // handed it over; wait for its last steps before the picture it read goes.
         StopThread();
         FDisplayCopy.reset();
+        AdvanceGeneration();
         FPicture = std::move(Graphic);
         HookPixelGraphic(*FPicture, true);
         FReduced = true;

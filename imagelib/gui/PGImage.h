@@ -398,8 +398,10 @@ private:
     TPGArea Area() const;
     void HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook);
     void StopThread();
+    void ReplacePicture(std::unique_ptr<TPixelGraphic> Graphic);
     void Relayout(bool MarkStale);
     void MarkStale();
+    void AdvanceGeneration();
     void ReleaseDisplayCopy();
     void PlacePicBox();
     void ApplyScrollBars(const TPGPlacement &Placement, int Width, int Height);
@@ -425,7 +427,11 @@ private:
     QRegion FrameRegion() const;
 
     TPicBox *FPicBox;
-    std::unique_ptr<TPixelGraphic> FPicture;
+    // Shared so that an operation that runs the event loop (a writer's warning box) can keep the
+    // picture it works on alive when the picture is replaced meanwhile.
+    std::shared_ptr<TPixelGraphic> FPicture;
+    // Advances at every replacement of the picture by the host or a load (not by its reduced copy).
+    std::uint64_t FPictureSerial = 0;
     std::unique_ptr<TPixelGraphic> FDisplayCopy;
     bool FDisplayCopyStale = false;
     int FDisplayCopyWidth = 0, FDisplayCopyHeight = 0;
