@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QScreen;
@@ -409,7 +410,11 @@ private:
 
     // Display copy.
     bool UpdateDisplayCopy();
-    void StartBuild(bool SizeDiffers);
+    // The part of the paint box a scaled copy covers (its own coordinates, before mirroring): the
+    // whole box, or past the size bound the part in view; none when the copy is built as in fast
+    // mode.
+    std::optional<QRect> ScaledCopyPart() const;
+    void StartBuild(const std::optional<QRect> &Part, bool SizeDiffers);
     void DisplayCopyReady(std::unique_ptr<TPixelGraphic> Graphic);
     void DisplayCopyProgress(int Stage, int Percent);
 
@@ -435,6 +440,11 @@ private:
     std::unique_ptr<TPixelGraphic> FDisplayCopy;
     bool FDisplayCopyStale = false;
     int FDisplayCopyWidth = 0, FDisplayCopyHeight = 0;
+    // What the latest build covers (see ScaledCopyPart), and the part it holds when not the whole.
+    std::optional<QRect> FBuildPart;
+    QRect FBuildPlacedPart;
+    // The part of the paint box the copy held covers; null when the whole.
+    QRect FDisplayCopyPart;
     std::unique_ptr<TCreatePaintPGThread> FThread;
     // Every build and every change that makes a running build useless advances the generation; a
     // result that arrives with an older one is freed unseen.
