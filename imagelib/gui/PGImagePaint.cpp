@@ -74,6 +74,10 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
         return;
     const bool UseCopy = UpdateDisplayCopy();
     const TPixelGraphic *Shown = UseCopy ? FDisplayCopy.get() : FPicture.get();
+    // While the copy of another part of a large paint box is on its way (the view was scrolled), the
+    // picture scaled as in fast mode stands in for it, instead of an empty box at every step.
+    if (!Shown && FBuildPending && !FBuildPlacedPart.isNull())
+        Shown = FPicture.get();
     emit OnPainting();
     try {
         const QRect Client = viewport()->rect();
@@ -102,7 +106,7 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
             if (Plan.CopyBoth)
                 CopyB = FlipCopy(*Shown, true, true);
             // A copy of a part of a large paint box is drawn where that part lies.
-            const QRect Part = UseCopy ? FDisplayCopyPart : QRect();
+            const QRect Part = UseCopy && Shown == FDisplayCopy.get() ? FDisplayCopyPart : QRect();
             for (const TPGTile &Tile : Plan.Tiles) {
                 const QRect R = ToQRect(Tile.Rect);
                 const QRect Drawn = Part.isNull() ? R : Part.translated(R.topLeft());

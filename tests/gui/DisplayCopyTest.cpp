@@ -125,6 +125,10 @@ TEST(DisplayCopy, ZoomedPreciseCopyHoldsOnlyThePartInView)
             SCOPED_TRACE(Scroll.x());
             View->horizontalScrollBar()->setValue(Scroll.x());
             View->verticalScrollBar()->setValue(Scroll.y());
+            // Before the copy of the part arrives the picture itself stands in for it.
+            const QPoint Probe(100, 70), InPicture = (Scroll + Probe) / 16;
+            EXPECT_TRUE(Near(GrabbedColor(GrabViewport(*View), Probe.x(), Probe.y()),
+                             RampColor(InPicture.x(), InPicture.y())));
             ASSERT_TRUE(WaitForCopy(*View));
             const TPixelGraphic &Copy = *View->PeekDisplayCopy();
             EXPECT_LE(Copy.GetWidth(), Client.width());
