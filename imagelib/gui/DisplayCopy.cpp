@@ -117,6 +117,15 @@ void TCreatePaintPGThread::Remap(const TPixelGraphic &From)
     }
 }
 
+void TCreatePaintPGThread::StretchPlaced(TPixelGraphic &Target, const TPixelGraphic &From) const
+{
+    if (Placement.isNull())
+        Target.StretchFrom(From);
+    else
+        Target.StretchRectFrom(Placement.x(), Placement.y(), Placement.width(), Placement.height(), 0, 0,
+                               From.GetWidth(), From.GetHeight(), From);
+}
+
 void TCreatePaintPGThread::Build()
 {
     FLastPercent = 0;
@@ -125,7 +134,7 @@ void TCreatePaintPGThread::Build()
     if (Result && Source) {
         const TPixelGraphic *From = Source;
         if (!Stopped() && StretchFirst && Intermediate) {
-            Intermediate->StretchFrom(*Source);
+            StretchPlaced(*Intermediate, *Source);
             From = Intermediate.get();
             ++FStage;
         }
@@ -134,9 +143,13 @@ void TCreatePaintPGThread::Build()
             ++FStage;
         }
         if (!Stopped()) {
-            if (OptimalPalette && From->GetBitCount() == pgbc8 && From->GetWidth() == Result->GetWidth() &&
-                From->GetHeight() == Result->GetHeight())
+            // The intermediate already holds the placed part; the source still has to be placed.
+            const bool Placed = From == Source && !Placement.isNull();
+            if (OptimalPalette && !Placed && From->GetBitCount() == pgbc8 &&
+                From->GetWidth() == Result->GetWidth() && From->GetHeight() == Result->GetHeight())
                 Remap(*From);
+            else if (Placed)
+                StretchPlaced(*Result, *From);
             else
                 Result->StretchFrom(*From);
             ++FStage;
@@ -173,20 +186,41 @@ void SetSizeOrTiny(TPixelGraphic &Graphic, int Width, int Height, TPGBitCount Bi
 
 } // namespace
 
+std::optional<QRect> TPGImage::ScaledCopyPart() const
+{
+    const QRect Whole(0, 0, FPicBox->width(), FPicBox->height());
+    if (std::int64_t(Whole.width()) * Whole.height() <= kMaxDisplayCopyPixels)
+        return Whole;
+    // A reduced copy replaces the picture for good, and tiles repeat the whole paint box: neither
+    // can do with a part.
+    if (FReduceOnLoad || FTiling != tNone)
+        return std::nullopt;
+    // The part in view, in the paint box's own coordinates; a mirrored box shows its other side.
+    QRect Part = QRect(QPoint(0, 0), viewport()->size()).translated(-PicBoxRect().topLeft()) & Whole;
+    if (FFlipHorizontal)
+        Part.moveLeft(Whole.width() - Part.left() - Part.width());
+    if (FFlipVertical)
+        Part.moveTop(Whole.height() - Part.top() - Part.height());
+    if (Part.isEmpty() || std::int64_t(Part.width()) * Part.height() > kMaxDisplayCopyPixels)
+        return std::nullopt;
+    return Part;
+}
+
 bool TPGImage::UpdateDisplayCopy()
 {
     const int D = ScreenInfo().ColorDepth();
     const int BoxWidth = FPicBox->width(), BoxHeight = FPicBox->height();
+    // The part a scaled copy covers; none when the copy is built as in fast mode.
+    const std::optional<QRect> Part = FStretchMode != smFast ? ScaledCopyPart() : std::nullopt;
     if (!FDisplayCopyStale && FStretchMode != smFast && !FReduceOnLoad &&
-        (FDisplayCopyWidth != BoxWidth || FDisplayCopyHeight != BoxHeight))
+        (FBuildPart != Part || (Part && (FDisplayCopyWidth != BoxWidth || FDisplayCopyHeight != BoxHeight))))
         MarkStale();
 
     bool Needed = false, SizeDiffers = false;
     if (FPicture && !FPicture->GetEmpty()) {
         const int B = FPicture->GetBitsPerPixel();
         Needed = B > D && D <= 8;
-        SizeDiffers = FStretchMode != smFast &&
-                      (BoxWidth != FPicture->GetWidth() || BoxHeight != FPicture->GetHeight());
+        SizeDiffers = Part && (BoxWidth != FPicture->GetWidth() || BoxHeight != FPicture->GetHeight());
         Needed = Needed || SizeDiffers;
         if (B <= 8 && D <= 8) {
             const TPaletteIdent Ident = FPicture->GetPaletteIdent();
@@ -210,12 +244,12 @@ bool TPGImage::UpdateDisplayCopy()
         return false;
     if (!FDisplayCopyStale && (FDisplayCopy || FBuildPending))
         return true;
-    StartBuild(SizeDiffers);
+    StartBuild(Part, SizeDiffers);
     // A synchronous build with ReduceOnLoad has made its copy the picture.
     return !(FReduced && !FDisplayCopy);
 }
 
-void TPGImage::StartBuild(bool SizeDiffers)
+void TPGImage::StartBuild(const std::optional<QRect> &Part, bool SizeDiffers)
 {
     StopThread();
     if (!(FKeepOldPaintPixelGraphic && FUseThread))
@@ -236,17 +270,23 @@ void TPGImage::StartBuild(bool SizeDiffers)
         };
     TCreatePaintPGThread &T = *Thread;
     FThread = std::move(Thread);
+    // Recorded before anything can fail, so a failed build is not retried at every paint.
+    FBuildPart = Part;
     if (!FUseThread)
         T.start(); // idle: ends at once; the build runs below
 
     try {
         const int D = ScreenInfo().ColorDepth();
         const int BoxWidth = FPicBox->width(), BoxHeight = FPicBox->height();
+        // A scaled copy holds the part of the paint box it covers, placed within the whole.
+        const QSize Scaled = Part ? Part->size() : QSize();
+        if (Part && Scaled != QSize(BoxWidth, BoxHeight))
+            T.Placement = QRect(-Part->topLeft(), QSize(BoxWidth, BoxHeight));
         T.Source = FPicture.get();
         if (FAllow24BitStretch && SizeDiffers && D == 8 &&
             FPalette8BitSys24BitGraphic == pOptimized252Sys16) {
             auto Intermediate = std::make_unique<TPixelGraphic>();
-            SetSizeOrTiny(*Intermediate, BoxWidth, BoxHeight, pgbc24);
+            SetSizeOrTiny(*Intermediate, Scaled.width(), Scaled.height(), pgbc24);
             Intermediate->SetStretchMode(FStretchMode);
             T.HookProgress(*Intermediate);
             T.Intermediate = std::move(Intermediate);
@@ -255,8 +295,8 @@ void TPGImage::StartBuild(bool SizeDiffers)
         const TPixelGraphic &From = T.Intermediate ? *T.Intermediate : *FPicture;
         auto Result = std::make_unique<TPixelGraphic>();
         T.HookProgress(*Result);
-        const int Width = FStretchMode != smFast ? BoxWidth : FPicture->GetWidth();
-        const int Height = FStretchMode != smFast ? BoxHeight : FPicture->GetHeight();
+        const int Width = Part ? Scaled.width() : FPicture->GetWidth();
+        const int Height = Part ? Scaled.height() : FPicture->GetHeight();
         if (D < 8) {
             SetSizeOrTiny(*Result, Width, Height, pgbc4);
             Result->SetPaletteIdent(pSys16);
@@ -273,8 +313,9 @@ void TPGImage::StartBuild(bool SizeDiffers)
             else
                 Result->CopyPaletteFrom(From);
         }
-        FDisplayCopyWidth = Width;
-        FDisplayCopyHeight = Height;
+        FDisplayCopyWidth = Part ? BoxWidth : Width;
+        FDisplayCopyHeight = Part ? BoxHeight : Height;
+        FBuildPlacedPart = T.Placement.isNull() ? QRect() : *Part;
         Result->SetStretchMode(FStretchMode);
         Result->SetDither(FDither);
         Result->SetDitherErrorLimit(FDitherErrorLimit);
@@ -312,6 +353,7 @@ void TPGImage::DisplayCopyReady(std::unique_ptr<TPixelGraphic> Graphic)
         // handed it over; wait for its last steps before the picture it read goes.
         StopThread();
         FDisplayCopy.reset();
+        AdvanceGeneration();
         FPicture = std::move(Graphic);
         HookPixelGraphic(*FPicture, true);
         FReduced = true;
@@ -324,6 +366,7 @@ void TPGImage::DisplayCopyReady(std::unique_ptr<TPixelGraphic> Graphic)
             Relayout(false);
     } else {
         FDisplayCopy = std::move(Graphic);
+        FDisplayCopyPart = FBuildPlacedPart;
     }
     if (!FInPaint)
         Invalidate();

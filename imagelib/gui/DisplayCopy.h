@@ -7,6 +7,7 @@
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QEvent>
+#include <QRect>
 #include <QThread>
 
 #include <atomic>
@@ -37,6 +38,11 @@ public:
     int Percent;
 };
 
+// The most pixels a display copy built at the paint box's size may hold: 48 MiB at 24 bits. Past it
+// a scaled copy is built for the part of the paint box in view, or the picture is drawn as in fast
+// mode; a zoomed view would otherwise allocate gigabytes inside a paint.
+inline constexpr std::int64_t kMaxDisplayCopyPixels = std::int64_t(1) << 24;
+
 class TCreatePaintPGThread : public QThread
 {
 public:
@@ -54,6 +60,9 @@ public:
     bool StretchFirst = false;             // stretch the source into the 24-bit intermediate first
     bool OptimalPalette = false;           // compute the 252 + 16 colour palette for the result
     const TPixelGraphic *Source = nullptr; // the view's picture, read only
+    // Where the whole scaled source lies in the result's (and the intermediate's) coordinates when
+    // the result holds only a part of it; null when the result is the whole.
+    QRect Placement;
     std::unique_ptr<TPixelGraphic> Result;
     std::unique_ptr<TPixelGraphic> Intermediate; // only a 24-bit intermediate of its own
     bool Post = true;                            // report through posted events
@@ -74,6 +83,7 @@ private:
     void Progress(int Step, int Max, bool &Abort);
     bool Stopped() const;
     void Remap(const TPixelGraphic &From);
+    void StretchPlaced(TPixelGraphic &Target, const TPixelGraphic &From) const;
 
     const bool FIdle;
     std::atomic<bool> FHandedOver{false};

@@ -181,20 +181,27 @@ void TPGImage::HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook)
         Graphic.SetOnPixelGraphicChange({});
 }
 
-void TPGImage::SetPixelGraphic(std::unique_ptr<TPixelGraphic> Graphic)
+// Every replacement of the picture by the host or a load comes here, so whatever a build of the
+// old picture may still deliver is refused, whichever way the new picture arrives.
+void TPGImage::ReplacePicture(std::unique_ptr<TPixelGraphic> Graphic)
 {
     StopThread();
     // Handing back the lent picture must not free it under the view: it is kept, as changed.
-    if (Graphic && Graphic.get() == FPicture.get())
+    if (Graphic && Graphic.get() == FPicture.get()) {
         (void)Graphic.release();
-    else
-        FPicture.reset();
+    } else {
+        FPicture = std::move(Graphic);
+        ++FPictureSerial;
+    }
     ReleaseDisplayCopy();
     FReduced = false;
-    if (Graphic) {
-        FPicture = std::move(Graphic);
+    if (FPicture)
         HookPixelGraphic(*FPicture, true);
-    }
+}
+
+void TPGImage::SetPixelGraphic(std::unique_ptr<TPixelGraphic> Graphic)
+{
+    ReplacePicture(std::move(Graphic));
     PictureChanged();
 }
 
@@ -224,9 +231,9 @@ std::unique_ptr<TPixelGraphic> TPGImage::CopyPixelGraphic()
 
 void TPGImage::ReleaseDisplayCopy()
 {
-    if (FKeepOldPaintPixelGraphic && FUseThread)
-        MarkStale();
-    else
+    // Also a build that had already posted its copy when it was stopped belongs to the past.
+    MarkStale();
+    if (!(FKeepOldPaintPixelGraphic && FUseThread))
         FDisplayCopy.reset();
 }
 
@@ -234,6 +241,11 @@ void TPGImage::MarkStale()
 {
     FDisplayCopyStale = true;
     FBuildFailed = false;
+    AdvanceGeneration();
+}
+
+void TPGImage::AdvanceGeneration()
+{
     // Whatever a running build delivers now belongs to the past.
     ++FGeneration;
     FBuildPending = false;
@@ -292,10 +304,7 @@ void TPGImage::LoadFromFile(const std::string &FileName)
 {
     FFileName.clear();
     TBusyCursor Busy(FShowHourGlass);
-    StopThread();
-    FPicture.reset();
-    ReleaseDisplayCopy();
-    FReduced = false;
+    ReplacePicture(nullptr);
     try {
         const std::size_t Slash = FileName.find_last_of('/');
         const bool HasName = Slash == std::string::npos ? !FileName.empty() : Slash + 1 < FileName.size();
@@ -306,8 +315,9 @@ void TPGImage::LoadFromFile(const std::string &FileName)
             // No change hook yet: the load itself must not lay the view out again and again.
             HookPixelGraphic(*Graphic, false);
             Graphic->LoadFromFileIndex(FileName, 0);
-            HookPixelGraphic(*Graphic, true);
-            FPicture = std::move(Graphic);
+            // A reader's warning box ran the event loop: the host may have set a picture, and a
+            // build of it may be reading it.
+            ReplacePicture(std::move(Graphic));
         }
         FFileName = FileName;
     } catch (...) {
@@ -327,9 +337,15 @@ void TPGImage::SaveToFile(const std::string &FileName)
 {
     if (!FPicture)
         throw EPGEmpty(FormatLangStr(16, "PixelGraphic"));
-    FPicture->SetSaveColorResWarningAction(FSaveColorResWarningAction);
-    FPicture->SaveToFile(FileName);
-    FFileName = FileName;
+    // The writer may ask through a box, in whose event loop a reduced copy or the host can replace
+    // the picture: the one being saved lives until the save ends.
+    const std::shared_ptr<TPixelGraphic> Saving = FPicture;
+    const std::uint64_t Serial = FPictureSerial;
+    Saving->SetSaveColorResWarningAction(FSaveColorResWarningAction);
+    Saving->SaveToFile(FileName);
+    // The name goes with the picture saved; another one shown by now keeps its own.
+    if (FPictureSerial == Serial)
+        FFileName = FileName;
 }
 
 // Layout ----------------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QScreen;
@@ -398,8 +399,10 @@ private:
     TPGArea Area() const;
     void HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook);
     void StopThread();
+    void ReplacePicture(std::unique_ptr<TPixelGraphic> Graphic);
     void Relayout(bool MarkStale);
     void MarkStale();
+    void AdvanceGeneration();
     void ReleaseDisplayCopy();
     void PlacePicBox();
     void ApplyScrollBars(const TPGPlacement &Placement, int Width, int Height);
@@ -407,7 +410,11 @@ private:
 
     // Display copy.
     bool UpdateDisplayCopy();
-    void StartBuild(bool SizeDiffers);
+    // The part of the paint box a scaled copy covers (its own coordinates, before mirroring): the
+    // whole box, or past the size bound the part in view; none when the copy is built as in fast
+    // mode.
+    std::optional<QRect> ScaledCopyPart() const;
+    void StartBuild(const std::optional<QRect> &Part, bool SizeDiffers);
     void DisplayCopyReady(std::unique_ptr<TPixelGraphic> Graphic);
     void DisplayCopyProgress(int Stage, int Percent);
 
@@ -425,10 +432,19 @@ private:
     QRegion FrameRegion() const;
 
     TPicBox *FPicBox;
-    std::unique_ptr<TPixelGraphic> FPicture;
+    // Shared so that an operation that runs the event loop (a writer's warning box) can keep the
+    // picture it works on alive when the picture is replaced meanwhile.
+    std::shared_ptr<TPixelGraphic> FPicture;
+    // Advances at every replacement of the picture by the host or a load (not by its reduced copy).
+    std::uint64_t FPictureSerial = 0;
     std::unique_ptr<TPixelGraphic> FDisplayCopy;
     bool FDisplayCopyStale = false;
     int FDisplayCopyWidth = 0, FDisplayCopyHeight = 0;
+    // What the latest build covers (see ScaledCopyPart), and the part it holds when not the whole.
+    std::optional<QRect> FBuildPart;
+    QRect FBuildPlacedPart;
+    // The part of the paint box the copy held covers; null when the whole.
+    QRect FDisplayCopyPart;
     std::unique_ptr<TCreatePaintPGThread> FThread;
     // Every build and every change that makes a running build useless advances the generation; a
     // result that arrives with an older one is freed unseen.

@@ -74,6 +74,10 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
         return;
     const bool UseCopy = UpdateDisplayCopy();
     const TPixelGraphic *Shown = UseCopy ? FDisplayCopy.get() : FPicture.get();
+    // While the copy of another part of a large paint box is on its way (the view was scrolled), the
+    // picture scaled as in fast mode stands in for it, instead of an empty box at every step.
+    if (!Shown && FBuildPending && !FBuildPlacedPart.isNull())
+        Shown = FPicture.get();
     emit OnPainting();
     try {
         const QRect Client = viewport()->rect();
@@ -101,14 +105,17 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
                 CopyV = FlipCopy(*Shown, false, true);
             if (Plan.CopyBoth)
                 CopyB = FlipCopy(*Shown, true, true);
+            // A copy of a part of a large paint box is drawn where that part lies.
+            const QRect Part = UseCopy && Shown == FDisplayCopy.get() ? FDisplayCopyPart : QRect();
             for (const TPGTile &Tile : Plan.Tiles) {
                 const QRect R = ToQRect(Tile.Rect);
+                const QRect Drawn = Part.isNull() ? R : Part.translated(R.topLeft());
                 const TPixelGraphic *Copy = Tile.MirrorHorizontal && Tile.MirrorVertical ? CopyB.get()
                                             : Tile.MirrorHorizontal                      ? CopyH.get()
                                             : Tile.MirrorVertical                        ? CopyV.get()
                                                                                          : Shown;
                 if (Copy) {
-                    DrawPixelGraphic(Painter, *Copy, R);
+                    DrawPixelGraphic(Painter, *Copy, Drawn);
                     continue;
                 }
                 // Few tiles of this kind: the plain picture through a mirroring transform.
@@ -121,7 +128,7 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
                     Painter.translate(0, R.top() + R.top() + R.height());
                     Painter.scale(1, -1);
                 }
-                DrawPixelGraphic(Painter, *Shown, R);
+                DrawPixelGraphic(Painter, *Shown, Drawn);
                 Painter.restore();
             }
             // A copy kept on screen while its successor is built: the clocks show the rebuild.

@@ -20,7 +20,9 @@ QPrinter &PGPrinter();
 // Prints the picture fitted on one page; nothing for an empty picture. ShowDialog runs the print
 // dialog first (Cancel prints nothing); FitOrientation turns the page to the picture's longer side
 // for this print only. The document is named "<application> Graphic WxHxColours". Raises
-// EPixelGraphic when the printer cannot be started.
+// EPixelGraphic when the printer cannot be started. The dialog runs the event loop while Graphic is
+// held: the caller keeps it alive across it (a view's picture can be replaced meanwhile, so print a
+// copy of it, CopyPixelGraphic, or one the caller owns).
 void PrintPixelGraphic(const TPixelGraphic &Graphic, QPrinter &Printer, bool ShowDialog, bool FitOrientation,
                        QWidget *Parent);
 void PrintPixelGraphic(const TPixelGraphic &Graphic, bool ShowDialog, bool FitOrientation, QWidget *Parent);

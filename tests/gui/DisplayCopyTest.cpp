@@ -4,6 +4,7 @@
 #include "ViewTestSupport.h"
 
 #include <QCoreApplication>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,96 @@ TEST(DisplayCopy, SynchronousPreciseCopyFollowsThePaintBoxSize)
     View->SetStretch(sNeverKAR);
     (void)GrabViewport(*View);
     EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+}
+
+// A picture whose colour follows the position in steps of 24 columns and 16 rows, never wrapping:
+// red counts the column steps, green the row steps. Rows are written whole, as a test of a
+// 24-megapixel picture cannot afford a call per pixel.
+std::unique_ptr<TPixelGraphic> MakeRamp(int Width, int Height)
+{
+    auto Graphic = std::make_unique<TPixelGraphic>();
+    Graphic->SetSize(Width, Height, pgbc24);
+    std::vector<std::uint8_t> Row(std::size_t(Width) * 3);
+    for (int X = 0; X < Width; ++X) {
+        Row[std::size_t(X) * 3] = 128;
+        Row[std::size_t(X) * 3 + 2] = std::uint8_t(X / 24);
+    }
+    for (int Y = 0; Y < Height; ++Y) {
+        for (int X = 0; X < Width; ++X)
+            Row[std::size_t(X) * 3 + 1] = std::uint8_t(Y / 16);
+        std::copy(Row.begin(), Row.end(), Graphic->GetScanLine(Y));
+    }
+    return Graphic;
+}
+
+TColor RampColor(int X, int Y)
+{
+    return RGB(X / 24, Y / 16, 128);
+}
+
+bool Near(TColor A, TColor B)
+{
+    return std::abs(GetRValue(A) - GetRValue(B)) <= 1 && std::abs(GetGValue(A) - GetGValue(B)) <= 1 &&
+           GetBValue(A) == GetBValue(B);
+}
+
+// Zoomed 16 times in precise mode a 6000 x 4000 picture takes a paint box of 96000 x 64000 pixels;
+// the copy holds only the part in view, wherever the view is scrolled, and the view shows the
+// picture there. Tiles repeat the whole box, so a tiled view draws the picture as fast mode does.
+TEST(DisplayCopy, ZoomedPreciseCopyHoldsOnlyThePartInView)
+{
+    const TTestScreen Screen(24);
+    const auto Big = MakeRamp(6000, 4000);
+    ASSERT_EQ(Big->GetPixelColor(4799, 3199), RampColor(4799, 3199));
+    for (const bool Threaded : {false, true}) {
+        SCOPED_TRACE(Threaded ? "built on the thread" : "built in the paint");
+        auto View = MakeShownView(200, 150);
+        View->SetUseThread(Threaded);
+        View->SetStretchMode(smPrecise);
+        View->SetStretch(sZoomKAR);
+        View->SetZoomFactor(16);
+        View->AssignPixelGraphic(Big.get());
+        ASSERT_EQ(View->GetPicBox()->size(), QSize(96000, 64000));
+        const QSize Client = View->viewport()->size();
+        for (const QPoint Scroll : {QPoint(0, 0), QPoint(48000, 32000)}) {
+            SCOPED_TRACE(Scroll.x());
+            View->horizontalScrollBar()->setValue(Scroll.x());
+            View->verticalScrollBar()->setValue(Scroll.y());
+            // Before the copy of the part arrives the picture itself stands in for it.
+            const QPoint Probe(100, 70), InPicture = (Scroll + Probe) / 16;
+            EXPECT_TRUE(Near(GrabbedColor(GrabViewport(*View), Probe.x(), Probe.y()),
+                             RampColor(InPicture.x(), InPicture.y())));
+            ASSERT_TRUE(WaitForCopy(*View));
+            const TPixelGraphic &Copy = *View->PeekDisplayCopy();
+            EXPECT_LE(Copy.GetWidth(), Client.width());
+            EXPECT_LE(Copy.GetHeight(), Client.height());
+            EXPECT_LE(std::int64_t(Copy.GetWidth()) * Copy.GetHeight(), kMaxDisplayCopyPixels);
+            const QImage Image = GrabViewport(*View);
+            for (const QPoint At :
+                 {QPoint(8, 8), QPoint(100, 70), QPoint(Client.width() - 9, Client.height() - 9)}) {
+                const QPoint InPicture = (Scroll + At) / 16;
+                EXPECT_TRUE(
+                    Near(GrabbedColor(Image, At.x(), At.y()), RampColor(InPicture.x(), InPicture.y())))
+                    << "at " << At.x() << "," << At.y() << ": " << std::hex
+                    << GrabbedColor(Image, At.x(), At.y());
+            }
+        }
+        // A mirrored box shows its other side, for which the copy is built.
+        View->SetFlipHorizontal(true);
+        ASSERT_TRUE(WaitForCopy(*View));
+        const QImage Mirrored = GrabViewport(*View);
+        const int MirroredX = (96000 - 1 - (48000 + 100)) / 16;
+        EXPECT_TRUE(Near(GrabbedColor(Mirrored, 100, 70), RampColor(MirroredX, (32000 + 70) / 16)))
+            << std::hex << GrabbedColor(Mirrored, 100, 70);
+        View->SetFlipHorizontal(false);
+
+        View->SetTiling(tRepeat);
+        const QImage Tiled = GrabViewport(*View);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
+        const QPoint InPicture = (QPoint(48000, 32000) + QPoint(100, 70)) / 16;
+        EXPECT_TRUE(Near(GrabbedColor(Tiled, 100, 70), RampColor(InPicture.x(), InPicture.y())));
+    }
 }
 
 TEST(DisplayCopy, WhenAPalettedScreenNeedsACopy)

@@ -442,7 +442,12 @@ bool TmvSystemTreeView::Expanding(QTreeWidgetItem *Node)
         if (Node->parent() || RootFolderValue != TRootFolder::rfDesktop) {
             Folder = Data->ShellFolder->BindToObject(Data->RelativeIDList.get());
             if (!Folder) {
-                ErrorBox(tr("Could not open the folder %1.").arg(Node->text(0)));
+                // The box runs the event loop, in which the watcher's refresh may delete this node;
+                // it is shown once the expansion has finished with the node.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, Text = tr("Could not open the folder %1.").arg(Node->text(0))] { ErrorBox(Text); },
+                    Qt::QueuedConnection);
                 Data->Enumerated = true;
                 Allowed = false;
             }

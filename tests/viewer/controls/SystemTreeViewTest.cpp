@@ -368,6 +368,36 @@ TEST_F(SystemTree, FolderChangesAreFollowedThroughTheWatcher)
     EXPECT_FALSE(ChildTexts(View.currentItem()).contains("Trip"));
 }
 
+// The error box of a folder that cannot be opened runs the event loop; the watcher's refresh of
+// the folder around it, delivered while the box is up, deletes the node that was being expanded.
+TEST_F(SystemTree, FolderGoneBeforeItsExpansionIsReportedAfterTheNodeIsDone)
+{
+    const QString Pictures = Tree.Path("home/Pictures");
+    QDir(Pictures).mkpath("Old/inner");
+    View.HandleNeeded();
+    View.SetSelection(Pictures);
+    QTreeWidgetItem *Folder = View.currentItem();
+    ASSERT_TRUE(View.ExpandNode(Folder));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Pictures; }, WatchTimeoutMs));
+    QTreeWidgetItem *Old = ChildNamed(Folder, "Old");
+    ASSERT_TRUE(Old && HasButton(Old));
+
+    // The box is answered only once the refresh has been delivered and the node is gone.
+    bool RefreshedDuringBox = false;
+    View.ErrorBox = [&](const QString &Text) {
+        RefreshedDuringBox =
+            QTest::qWaitFor([&] { return !ChildTexts(Folder).contains("Old"); }, WatchTimeoutMs);
+        Errors << Text;
+    };
+    ASSERT_TRUE(QDir(Pictures + "/Old").removeRecursively());
+    View.expandItem(Old); // as the user's click on its button
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Errors.isEmpty(); }, WatchTimeoutMs));
+    EXPECT_TRUE(RefreshedDuringBox);
+    EXPECT_EQ(Errors, QStringList{"Could not open the folder Old."});
+    EXPECT_EQ(ChildTexts(Folder), (QStringList{"Holiday", "Work"}));
+    EXPECT_EQ(View.Selection(), Pictures);
+}
+
 // A change in a folder that holds the selection (its watcher still there during the read delay,
 // or a selected file watched through its folder) re-reads the folder's children; the selection
 // stays where the user put it unless its item went away.
