@@ -236,6 +236,7 @@ TEST_F(LoadSave, GammaCorrectionAfterReading)
         {"beyond five per cent", 2.2, true, true, 1.8},
         {"correction switched off", 2.2, false, false, 2.2},
     };
+    ScreenGamma = 1.8;
     for (const GammaCase &C : Cases) {
         GammaCorrectionOnRead = C.CorrectionOn;
         for (TPGBitCount Depth : {pgbc8, pgbc24}) {
