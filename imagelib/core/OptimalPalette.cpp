@@ -197,12 +197,7 @@ public:
         // Merging a node folds all its children into one, so merges go deepest level first and
         // stop before one would leave fewer than N colours; the nearest leaves then pair up one
         // merge at a time until exactly N remain.
-        while (FLeaves > N) {
-            const int pick = DeepestInnerNode();
-            if (pick < 0 || FLeaves - FNodes[pick].ChildCount + 1 < N)
-                break;
-            MergeChildren(pick);
-        }
+        MergeDeepestNodes(N);
         std::vector<TNode> leaves;
         CollectLeaves(0, leaves);
         while (int(leaves.size()) > N)
@@ -235,11 +230,25 @@ private:
 
     std::int64_t Key(int Node) const { return 2 * FNodes[Node].R + 3 * FNodes[Node].G + FNodes[Node].B; }
 
-    // The inner node at the deepest level (its children are all leaves) with the smallest key;
-    // the first in depth-first order on ties.
-    int DeepestInnerNode() const
+    // Merges inner nodes deepest level first (the deeper levels are merged by then, so every inner
+    // node of a level has only leaves below it), the least key first, while a merge leaves N or more.
+    void MergeDeepestNodes(int N)
     {
-        int pick = -1;
+        for (int level = kDepth - 1; level >= 0; --level) {
+            std::vector<int> nodes = InnerNodesAt(level);
+            std::stable_sort(nodes.begin(), nodes.end(), [&](int a, int b) { return Key(a) < Key(b); });
+            for (int node : nodes) {
+                if (FLeaves - FNodes[node].ChildCount + 1 < N)
+                    return;
+                MergeChildren(node);
+            }
+        }
+    }
+
+    // The nodes of Level that have children, in depth-first order of child slots.
+    std::vector<int> InnerNodesAt(int Level) const
+    {
+        std::vector<int> found;
         std::vector<int> stack{0};
         while (!stack.empty()) {
             const int node = stack.back();
@@ -247,14 +256,15 @@ private:
             const TNode &n = FNodes[node];
             if (n.ChildCount == 0)
                 continue;
-            if (pick < 0 || n.Level > FNodes[pick].Level ||
-                (n.Level == FNodes[pick].Level && Key(node) < Key(pick)))
-                pick = node;
+            if (n.Level == Level) {
+                found.push_back(node);
+                continue;
+            }
             for (int slot = 7; slot >= 0; --slot)
                 if (n.Children[slot] >= 0)
                     stack.push_back(n.Children[slot]);
         }
-        return pick;
+        return found;
     }
 
     void MergeChildren(int Node)
@@ -286,14 +296,18 @@ private:
     // Folds the later of the two leaves whose colours are nearest into the earlier one.
     static void MergeNearestPair(std::vector<TNode> &Leaves)
     {
+        std::vector<std::array<int, 3>> means;
+        for (const TNode &leaf : Leaves) {
+            const TColor c = MeanColor(leaf);
+            means.push_back({GetRValue(c), GetGValue(c), GetBValue(c)});
+        }
         std::size_t keep = 0, drop = 1;
-        std::int64_t best = -1;
-        for (std::size_t i = 0; i < Leaves.size(); ++i)
-            for (std::size_t j = i + 1; j < Leaves.size(); ++j) {
-                const TColor a = MeanColor(Leaves[i]), b = MeanColor(Leaves[j]);
-                const std::int64_t dr = GetRValue(a) - GetRValue(b), dg = GetGValue(a) - GetGValue(b),
-                                   db = GetBValue(a) - GetBValue(b);
-                const std::int64_t d = dr * dr + dg * dg + db * db;
+        int best = -1;
+        for (std::size_t i = 0; i < means.size(); ++i)
+            for (std::size_t j = i + 1; j < means.size(); ++j) {
+                const int dr = means[i][0] - means[j][0], dg = means[i][1] - means[j][1],
+                          db = means[i][2] - means[j][2];
+                const int d = dr * dr + dg * dg + db * db;
                 if (best < 0 || d < best) {
                     best = d;
                     keep = i;
