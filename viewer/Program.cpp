@@ -6,6 +6,7 @@
 #include "SplashForm.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/Prompter.h"
+#include "imagelib/gui/ScreenSettings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,6 +55,7 @@ int RunMorvane(int &argc, char **argv)
     QApplication::setOrganizationName("Brenmoor");
     QApplication::setApplicationName("Morvane");
     RegisterStandardFileFormats();
+    TakeScreenSettings();
     TQtPGPrompter Prompter;
 
     frmSplashForm = new TfrmSplashForm;

@@ -1,7 +1,7 @@
 #include "LibSettings.h"
 
 // Statically initialised to the defaults, so the settings are right even before start-up runs.
-double ScreenGamma = 1.8;
+double ScreenGamma = kDefaultScreenGamma;
 bool GammaCorrectionOnRead = true;
 bool BMPReadExpand16Bit = true;
 std::uint8_t JPEGReadDCTMethod = 0;
@@ -23,7 +23,7 @@ int TIFFWriteYResolution[2] = {300, 1};
 
 void ResetLibSettings()
 {
-    ScreenGamma = 1.8;
+    ScreenGamma = kDefaultScreenGamma;
     GammaCorrectionOnRead = true;
     BMPReadExpand16Bit = true;
     JPEGReadDCTMethod = 0;

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-extern double ScreenGamma;            // 1.8: display gamma; new pictures and loads start with it
+// The display gamma of an sRGB screen, as the desktops we run on drive theirs. The library has no
+// view of the screen, so a program sets ScreenGamma from its screen layer at start.
+inline constexpr double kDefaultScreenGamma = 2.2;
+
+extern double ScreenGamma;            // display gamma; new pictures and loads start with it
 extern bool GammaCorrectionOnRead;    // True
 extern bool BMPReadExpand16Bit;       // True
 extern std::uint8_t JPEGReadDCTMethod;  // 0 integer precise, 1 integer fast, 2 floating point

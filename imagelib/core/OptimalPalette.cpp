@@ -161,67 +161,63 @@ std::vector<TColor> SplitBoxes(const THistogram &Hist, int N)
 
 // ---- Paletted sources: an octree over the used entries ----------------------------------------
 
+// A paletted source has at most 256 colours, so the whole tree is built first, one leaf per
+// distinct colour, and reduced afterwards: no colour's place depends on the order of the entries.
 class TOctree
 {
 public:
-    explicit TOctree(int N) : FMax(N) { FRoot = NewNode(0); }
+    TOctree() { FNodes.push_back(TNode{}); }
 
     void Add(TColor Color, std::int64_t Count)
     {
         const int r = GetRValue(Color), g = GetGValue(Color), b = GetBValue(Color);
-        int node = FRoot;
+        int node = 0;
         AddTo(node, r, g, b, Count);
-        while (!FNodes[node].Leaf) {
-            const int level = FNodes[node].Level;
+        for (int level = 0; level < kDepth; ++level) {
             const int bit = 7 - level;
             const int slot = (((r >> bit) & 1) << 2) | (((g >> bit) & 1) << 1) | ((b >> bit) & 1);
             int child = FNodes[node].Children[slot];
             if (child < 0) {
-                child = NewNode(level + 1);
+                child = int(FNodes.size());
+                FNodes.push_back(TNode{});
+                FNodes[child].Level = level + 1;
                 FNodes[node].Children[slot] = child;
                 ++FNodes[node].ChildCount;
-            } else if (FNodes[node].ChildCount > 1 && !FNodes[node].Listed) {
-                FNodes[node].Listed = true;
-                FReducible[level].push_back(node); // the back of the vector is the list's front
+                if (level + 1 == kDepth)
+                    ++FLeaves;
             }
             node = child;
             AddTo(node, r, g, b, Count);
         }
-        // One colour adds at most one leaf and a reduction removes at least one, so this runs once;
-        // the loop only guards the promise that the palette never grows past N.
-        while (FLeaves > FMax && Reduce()) {
-        }
     }
 
-    std::vector<TColor> Leaves() const
+    // The leaves, at most N of them, in depth-first order of child slots.
+    std::vector<TColor> Reduce(int N)
     {
+        // Merging a node folds all its children into one, so merges go deepest level first and
+        // stop before one would leave fewer than N colours; the nearest leaves then pair up one
+        // merge at a time until exactly N remain.
+        MergeDeepestNodes(N);
+        std::vector<TNode> leaves;
+        CollectLeaves(0, leaves);
+        while (int(leaves.size()) > N)
+            MergeNearestPair(leaves);
         std::vector<TColor> colors;
-        Collect(FRoot, colors);
+        for (const TNode &leaf : leaves)
+            colors.push_back(MeanColor(leaf));
         return colors;
     }
 
 private:
+    static constexpr int kDepth = 8;
+
     struct TNode
     {
         int Level = 0;
-        bool Leaf = false;
-        bool Listed = false;
-        bool Alive = true;
         std::int64_t Pixels = 0, R = 0, G = 0, B = 0;
         int ChildCount = 0;
         std::array<int, 8> Children{-1, -1, -1, -1, -1, -1, -1, -1};
     };
-
-    int NewNode(int Level)
-    {
-        TNode n;
-        n.Level = Level;
-        n.Leaf = Level >= FLeafDepth;
-        if (n.Leaf)
-            ++FLeaves;
-        FNodes.push_back(n);
-        return int(FNodes.size()) - 1;
-    }
 
     void AddTo(int Node, int R, int G, int B, std::int64_t Count)
     {
@@ -234,102 +230,101 @@ private:
 
     std::int64_t Key(int Node) const { return 2 * FNodes[Node].R + 3 * FNodes[Node].G + FNodes[Node].B; }
 
-    bool Reduce()
+    // Merges inner nodes deepest level first (the deeper levels are merged by then, so every inner
+    // node of a level has only leaves below it), the least key first, while a merge leaves N or more.
+    void MergeDeepestNodes(int N)
     {
-        int pick = -1;
-        for (int level = FLeafDepth - 1; level >= 0 && pick < 0; --level) {
-            const auto &list = FReducible[level];
-            for (auto it = list.rbegin(); it != list.rend(); ++it)
-                if (pick < 0 || Key(*it) < Key(pick))
-                    pick = *it;
-        }
-        if (pick < 0)
-            pick = DeepestBranch();
-        if (pick < 0)
-            return false;
-        Unlist(pick);
-        TNode &n = FNodes[pick];
-        for (int &child : n.Children)
-            if (child >= 0) {
-                Free(child);
-                child = -1;
+        for (int level = kDepth - 1; level >= 0; --level) {
+            std::vector<int> nodes = InnerNodesAt(level);
+            std::stable_sort(nodes.begin(), nodes.end(), [&](int a, int b) { return Key(a) < Key(b); });
+            for (int node : nodes) {
+                if (FLeaves - FNodes[node].ChildCount + 1 < N)
+                    return;
+                MergeChildren(node);
             }
-        n.ChildCount = 0;
-        n.Leaf = true;
-        ++FLeaves;
-        if (n.Level < FLeafDepth - 1)
-            FLeafDepth = n.Level + 1;
-        return true;
+        }
     }
 
-    // Colours that part at nodes only ever entered through new children leave every list empty;
-    // then the deepest node with more than one child is merged, the first of least weight in
-    // depth-first order, so the palette still ends within its size.
-    int DeepestBranch() const
+    // The nodes of Level that have children, in depth-first order of child slots.
+    std::vector<int> InnerNodesAt(int Level) const
     {
-        int pick = -1;
-        std::vector<int> stack{FRoot};
-        std::vector<int> order;
+        std::vector<int> found;
+        std::vector<int> stack{0};
         while (!stack.empty()) {
             const int node = stack.back();
             stack.pop_back();
-            order.push_back(node);
-            for (int slot = 7; slot >= 0; --slot)
-                if (FNodes[node].Children[slot] >= 0)
-                    stack.push_back(FNodes[node].Children[slot]);
-        }
-        for (int node : order) {
             const TNode &n = FNodes[node];
-            if (n.Leaf || n.ChildCount < 2)
+            if (n.ChildCount == 0)
                 continue;
-            if (pick < 0 || n.Level > FNodes[pick].Level ||
-                (n.Level == FNodes[pick].Level && Key(node) < Key(pick)))
-                pick = node;
+            if (n.Level == Level) {
+                found.push_back(node);
+                continue;
+            }
+            for (int slot = 7; slot >= 0; --slot)
+                if (n.Children[slot] >= 0)
+                    stack.push_back(n.Children[slot]);
         }
-        return pick;
+        return found;
     }
 
-    void Unlist(int Node)
+    void MergeChildren(int Node)
     {
         TNode &n = FNodes[Node];
-        if (!n.Listed)
-            return;
-        auto &list = FReducible[n.Level];
-        list.erase(std::find(list.begin(), list.end(), Node));
-        n.Listed = false;
+        FLeaves -= n.ChildCount - 1;
+        n.Children.fill(-1);
+        n.ChildCount = 0;
     }
 
-    void Free(int Node)
-    {
-        TNode &n = FNodes[Node];
-        for (int child : n.Children)
-            if (child >= 0)
-                Free(child);
-        Unlist(Node);
-        if (n.Leaf)
-            --FLeaves;
-        n.Alive = false;
-    }
-
-    void Collect(int Node, std::vector<TColor> &Colors) const
+    void CollectLeaves(int Node, std::vector<TNode> &Leaves) const
     {
         const TNode &n = FNodes[Node];
-        if (n.Leaf) {
-            const std::int64_t p = std::max<std::int64_t>(n.Pixels, 1);
-            Colors.push_back(RGB(int(n.R / p), int(n.G / p), int(n.B / p)));
+        if (n.ChildCount == 0) {
+            Leaves.push_back(n);
             return;
         }
         for (int child : n.Children)
             if (child >= 0)
-                Collect(child, Colors);
+                CollectLeaves(child, Leaves);
     }
 
-    int FMax;
-    int FLeafDepth = 8;
+    static TColor MeanColor(const TNode &N)
+    {
+        const std::int64_t p = std::max<std::int64_t>(N.Pixels, 1);
+        return RGB(int(N.R / p), int(N.G / p), int(N.B / p));
+    }
+
+    // Folds the later of the two leaves whose colours are nearest into the earlier one.
+    static void MergeNearestPair(std::vector<TNode> &Leaves)
+    {
+        std::vector<std::array<int, 3>> means;
+        for (const TNode &leaf : Leaves) {
+            const TColor c = MeanColor(leaf);
+            means.push_back({GetRValue(c), GetGValue(c), GetBValue(c)});
+        }
+        std::size_t keep = 0, drop = 1;
+        int best = -1;
+        for (std::size_t i = 0; i < means.size(); ++i)
+            for (std::size_t j = i + 1; j < means.size(); ++j) {
+                const int dr = means[i][0] - means[j][0], dg = means[i][1] - means[j][1],
+                          db = means[i][2] - means[j][2];
+                const int d = dr * dr + dg * dg + db * db;
+                if (best < 0 || d < best) {
+                    best = d;
+                    keep = i;
+                    drop = j;
+                }
+            }
+        TNode &k = Leaves[keep];
+        const TNode &d = Leaves[drop];
+        k.Pixels += d.Pixels;
+        k.R += d.R;
+        k.G += d.G;
+        k.B += d.B;
+        Leaves.erase(Leaves.begin() + std::ptrdiff_t(drop));
+    }
+
     int FLeaves = 0;
-    int FRoot = 0;
     std::vector<TNode> FNodes;
-    std::array<std::vector<int>, 9> FReducible;
 };
 
 std::vector<TColor> OctreePalette(TPixelGraphic &Target, const TPixelGraphic &Source, int N)
@@ -356,11 +351,11 @@ std::vector<TColor> OctreePalette(TPixelGraphic &Target, const TPixelGraphic &So
             break;
     }
     const auto table = pixelrows::ColorTable(Source);
-    TOctree tree(N);
+    TOctree tree;
     for (int i = 0; i < 256; ++i)
         if (counts[i])
             tree.Add(table[i], counts[i]);
-    return tree.Leaves();
+    return tree.Reduce(N);
 }
 
 } // namespace

@@ -20,18 +20,28 @@ namespace {
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(Error));
 }
 
-// Saving through a symbolic link replaces the file it points to, not the link.
+// Saving through a symbolic link replaces the file it points to, not the link; a link whose target
+// does not exist yet gets its target created, so it stays a link either way. The links are followed
+// one by one, as the system would, since a path that leads nowhere has no real path to ask for.
 std::string ResolveTarget(const std::string &FileName)
 {
-    struct stat St
-    {
-    };
-    if (::lstat(FileName.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
-        char Resolved[PATH_MAX];
-        if (::realpath(FileName.c_str(), Resolved))
-            return Resolved;
+    std::string Path = FileName;
+    // As many links as the system itself follows before it gives up with ELOOP.
+    for (int Followed = 0; Followed <= 40; ++Followed) {
+        struct stat St
+        {
+        };
+        if (::lstat(Path.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
+            return Path;
+        char Link[PATH_MAX];
+        const ssize_t Length = ::readlink(Path.c_str(), Link, sizeof Link - 1);
+        if (Length < 0)
+            RaiseCreateError(FileName, errno);
+        const std::string Next(Link, std::size_t(Length));
+        const std::size_t Slash = Path.find_last_of('/');
+        Path = Next.starts_with('/') || Slash == std::string::npos ? Next : Path.substr(0, Slash + 1) + Next;
     }
-    return FileName;
+    RaiseCreateError(FileName, ELOOP);
 }
 
 std::string TemporaryName(const std::string &Target)

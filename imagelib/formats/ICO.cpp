@@ -129,6 +129,10 @@ void tIconHandler::GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCou
     std::array<std::uint8_t, kInfoHeaderSize> Info{};
     if (!ReadAt(Stream, Offset + LE32(&E[12]), Info.data(), Info.size()))
         return;
+    // A PNG-coded image has no bitmap header: its signature's bytes are no size.
+    static constexpr std::uint8_t kPNGSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (std::memcmp(Info.data(), kPNGSignature, sizeof kPNGSignature) == 0)
+        return;
     Width = std::int32_t(LE32(&Info[4]));
     Height = std::int32_t(LE32(&Info[8])) / 2;
     BitCount = LE16(&Info[14]);
@@ -323,6 +327,8 @@ void tIcoFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
         throw EPixelGraphic(kNotAnIconFile);
 
     Handler.GetIconInfo(Stream, 0, Info.BitCount, Info.Height, Info.Width, 0);
+    if (Info.Width == 0) // no bitmap header: loading refuses the image alike
+        throw EPixelGraphic(kIndexOutOfBounds);
     if (Count == 1) {
         Info.ColorText = ColorsText(Info.BitCount);
         return;
@@ -332,6 +338,8 @@ void tIcoFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     for (int I = 1; I < Count; ++I) {
         int BitCount = 0, Height = 0, Width = 0;
         Handler.GetIconInfo(Stream, 0, BitCount, Height, Width, I);
+        if (Width == 0)
+            continue;
         MinWidth = std::min(MinWidth, Width);
         MaxWidth = std::max(MaxWidth, Width);
         MinBits = std::min(MinBits, BitCount);

@@ -236,9 +236,15 @@ TPCXFileFormatReader::TPCXFileFormatReader()
     HasSignature = true;
 }
 
+// The manufacturer byte alone is no signature: a TGA whose ID field is 10 bytes long starts with the
+// same 0x0A. So the version, the encoding and the bits per pixel must be ones a PCX header holds; the
+// plane count lies beyond the bytes the registry hands over and is left to the reader.
 bool TPCXFileFormatReader::IsFormat(const TFileHeader &Header) const
 {
-    return Header[0] == 0x0A;
+    const std::uint8_t Version = Header[1], Encoding = Header[2], BitsPerPixel = Header[3];
+    const bool KnownVersion = Version == 0 || (Version >= 2 && Version <= 5);
+    const bool KnownDepth = BitsPerPixel == 1 || BitsPerPixel == 2 || BitsPerPixel == 4 || BitsPerPixel == 8;
+    return Header[0] == 0x0A && KnownVersion && Encoding == 1 && KnownDepth;
 }
 
 void TPCXFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, int ImageIndex) const

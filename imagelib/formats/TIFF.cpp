@@ -484,7 +484,11 @@ void SetColorMapPalette(TPixelGraphic &Graphic, const TTIFFImageInfo &Info, int 
 void SetTIFFPalette(TPixelGraphic &Graphic, const TTIFFImageInfo &Info, int Bits)
 {
     const std::uint32_t Photometric = Info.PhotometricInterpretation;
-    if (Bits == 1) {
+    // A two-colour palette file shows its own two colours, as other readers show it, not black and
+    // white; one without a colour map still loads as black and white, as it always has.
+    if (Bits == 1 && Photometric == 3 && !Info.ColorMap.empty()) {
+        SetColorMapPalette(Graphic, Info, Bits);
+    } else if (Bits == 1) {
         Graphic.SetPaletteIdent(pBlackWhite);
     } else if (Bits == 4 || Bits == 8) {
         if (Photometric == 0 || Photometric == 1)

@@ -23,6 +23,13 @@ int TQtScreenInfo::ColorDepth() const
     return Screen ? Screen->depth() : 24;
 }
 
+double TQtScreenInfo::DisplayGamma() const
+{
+    // Qt reports no transfer curve for a screen; the desktops we run on drive theirs as sRGB, whose
+    // curve is close to a gamma of 2.2.
+    return 2.2;
+}
+
 int TQtScreenInfo::HorzScrollBarHeight() const
 {
     return ScrollBarExtent();

@@ -1,6 +1,6 @@
 #pragma once
-// What the picture view needs to know about the screen: its colour depth and the size of the
-// scroll bars. The Qt implementation asks the primary screen and the application style each time;
+// What the picture view needs to know about the screen: its colour depth, its gamma and the size
+// of the scroll bars. The Qt implementation asks the primary screen and the application style each time;
 // tests install a fake to see how the view behaves on 4- and 8-bit screens.
 
 class TScreenInfo
@@ -9,6 +9,8 @@ public:
     virtual ~TScreenInfo() = default;
     // Bits per pixel of the screen (4, 8, 16, 24, 32).
     virtual int ColorDepth() const = 0;
+    // The gamma the screen shows stored values with; pictures are corrected towards it on loading.
+    virtual double DisplayGamma() const = 0;
     // Height of a horizontal scroll bar and width of a vertical one, in pixels.
     virtual int HorzScrollBarHeight() const = 0;
     virtual int VertScrollBarWidth() const = 0;
@@ -18,6 +20,7 @@ class TQtScreenInfo : public TScreenInfo
 {
 public:
     int ColorDepth() const override;
+    double DisplayGamma() const override;
     int HorzScrollBarHeight() const override;
     int VertScrollBarWidth() const override;
 };
@@ -26,8 +29,12 @@ public:
 class TFakeScreenInfo : public TScreenInfo
 {
 public:
-    explicit TFakeScreenInfo(int Depth = 24, int ScrollBar = 16) : FDepth(Depth), FScrollBar(ScrollBar) {}
+    explicit TFakeScreenInfo(int Depth = 24, int ScrollBar = 16, double Gamma = 2.2)
+        : FDepth(Depth), FScrollBar(ScrollBar), FGamma(Gamma)
+    {
+    }
     int ColorDepth() const override { return FDepth; }
+    double DisplayGamma() const override { return FGamma; }
     int HorzScrollBarHeight() const override { return FScrollBar; }
     int VertScrollBarWidth() const override { return FScrollBar; }
     void SetColorDepth(int Depth) { FDepth = Depth; }
@@ -35,6 +42,7 @@ public:
 private:
     int FDepth;
     int FScrollBar;
+    double FGamma;
 };
 
 // The installed screen: the Qt one unless a test installed another. User-interface thread only.

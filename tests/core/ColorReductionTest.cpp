@@ -488,42 +488,77 @@ TEST(BuildOptimalPalette, ManyTrueColoursFillThePaletteWithDistinctBoxes)
     }
 }
 
-// Colours that part at the root only: no node ever enters a reducible list, yet the palette
-// must not hold more entries than asked for.
-TEST(BuildOptimalPalette, OctreeNeverEndsWithMoreLeavesThanAskedFor)
+// A merge folds all of a node's children at once; the palette still ends with exactly as many
+// entries as asked for, or with every colour the picture has when it has fewer.
+TEST(BuildOptimalPalette, OctreeGivesTheCountAskedFor)
 {
+    std::vector<TColor> ramp, randomColours, twoGreysMany;
+    std::mt19937 random(26);
+    for (int i = 0; i < 256; ++i) {
+        ramp.push_back(Grey(i));
+        randomColours.push_back(TColor(random() & 0xFFFFFF));
+        twoGreysMany.push_back(Grey(i < 128 ? 10 : 240) + TColor(i % 4));
+    }
     struct TCase
     {
         const char *What;
         std::vector<TColor> Colours;
         int Count;
+        int Expected;
     } cases[] = {
-        {"two colours parting at the root, one wanted", {RGB(0, 0, 0), RGB(255, 255, 255)}, 1},
+        {"two colours parting at the root, one wanted", {RGB(0, 0, 0), RGB(255, 255, 255)}, 1, 1},
         {"eight corners, three wanted",
          {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), RGB(255, 0, 255),
           RGB(0, 255, 255), RGB(255, 255, 255)},
+         3,
          3},
-        {"a grey ramp, two wanted", {}, 2},
-        {"a grey ramp, 16 wanted", {}, 16},
-        {"a grey ramp, 255 wanted", {}, 255},
+        {"three colours, 16 wanted", {RGB(1, 2, 3), RGB(1, 2, 4), RGB(200, 0, 0)}, 16, 3},
+        {"one colour in two entries, two wanted", {RGB(9, 9, 9), RGB(9, 9, 9)}, 2, 1},
+        {"a grey ramp, two wanted", ramp, 2, 2},
+        {"a grey ramp, 16 wanted", ramp, 16, 16},
+        {"a grey ramp, 255 wanted", ramp, 255, 255},
+        {"two clusters of four, two wanted", twoGreysMany, 2, 2},
+        {"two clusters of four, five wanted", twoGreysMany, 5, 5},
+        {"random colours, two wanted", randomColours, 2, 2},
+        {"random colours, 16 wanted", randomColours, 16, 16},
+        {"random colours, 64 wanted", randomColours, 64, 64},
+        {"random colours, 236 wanted", randomColours, 236, 236},
     };
-    for (auto &c : cases) {
-        if (c.Colours.empty())
-            for (int i = 0; i < 256; ++i)
-                c.Colours.push_back(Grey(i));
+    for (const auto &c : cases) {
         TPixelGraphic source;
-        source.SetSize(int(c.Colours.size()), 1, pgbc8);
+        source.SetSize(int(c.Colours.size()), 3, pgbc8);
         source.SetPaletteCount(int(c.Colours.size()));
         for (int i = 0; i < int(c.Colours.size()); ++i) {
             source.SetPaletteEntry(i, c.Colours[i]);
-            source.SetPixel(i, 0, i);
+            for (int y = 0; y < 3; ++y)
+                source.SetPixel(i, y, i);
         }
         TPixelGraphic target;
         target.SetSize(1, 1, pgbc8);
         BuildOptimalPalette(target, source, c.Count, false);
-        EXPECT_GE(target.GetPaletteCount(), 1) << c.What;
-        EXPECT_LE(target.GetPaletteCount(), c.Count) << c.What;
+        EXPECT_EQ(target.GetPaletteCount(), c.Expected) << c.What;
     }
+}
+
+// Each entry is the mean of the colours merged into it, so a picture of two far-apart clusters
+// reduced to two colours gets one entry in the middle of each.
+TEST(BuildOptimalPalette, OctreeMergesNearColoursFirst)
+{
+    const std::vector<TColor> colours = {RGB(10, 10, 10), RGB(12, 10, 10), RGB(240, 240, 240),
+                                         RGB(240, 240, 244)};
+    TPixelGraphic source;
+    source.SetSize(4, 1, pgbc8);
+    source.SetPaletteCount(4);
+    for (int i = 0; i < 4; ++i) {
+        source.SetPaletteEntry(i, colours[i]);
+        source.SetPixel(i, 0, i);
+    }
+    TPixelGraphic target;
+    target.SetSize(1, 1, pgbc8);
+    BuildOptimalPalette(target, source, 2, false);
+    ASSERT_EQ(target.GetPaletteCount(), 2);
+    EXPECT_EQ(target.GetPaletteEntry(0), RGB(11, 10, 10));
+    EXPECT_EQ(target.GetPaletteEntry(1), RGB(240, 240, 242));
 }
 
 TEST(BuildOptimalPalette, AbortedCountingUsesTheRowsCounted)

@@ -236,6 +236,7 @@ TEST_F(LoadSave, GammaCorrectionAfterReading)
         {"beyond five per cent", 2.2, true, true, 1.8},
         {"correction switched off", 2.2, false, false, 2.2},
     };
+    ScreenGamma = 1.8;
     for (const GammaCase &C : Cases) {
         GammaCorrectionOnRead = C.CorrectionOn;
         for (TPGBitCount Depth : {pgbc8, pgbc24}) {
@@ -495,6 +496,53 @@ TEST_F(LoadSave, SaveReplacesAFileKeepingItsPermissions)
     TPixelGraphic Loaded;
     Loaded.LoadFromFile(Name);
     EXPECT_EQ(Loaded.GetPixel(0, 1), 5);
+}
+
+// A link whose target does not exist yet stays a link: the target is made where the link points.
+TEST_F(LoadSave, SaveThroughADanglingLinkCreatesItsTarget)
+{
+    struct TCase
+    {
+        const char *What;
+        std::vector<std::pair<std::string, std::string>> Links; // name, what it points to, in order made
+        std::string Created;                                    // the file the save makes, folder-relative
+    } const Cases[] = {
+        {"relative target beside the link", {{"link.tpc", "new.tpc"}}, "new.tpc"},
+        {"relative target in a subfolder", {{"link.tpc", "sub/new.tpc"}}, "sub/new.tpc"},
+        {"absolute target", {{"link.tpc", "@/new.tpc"}}, "new.tpc"},
+        {"a link to a dangling link", {{"second", "new.tpc"}, {"link.tpc", "second"}}, "new.tpc"},
+        {"a link from a subfolder pointing up",
+         {{"sub/inner", "../new.tpc"}, {"link.tpc", "sub/inner"}},
+         "new.tpc"},
+    };
+    for (const TCase &C : Cases) {
+        TempFolder Folder;
+        fs::create_directory(Folder.File("sub"));
+        for (const auto &[Name, To] : C.Links)
+            fs::create_symlink(To.starts_with('@') ? Folder.File(To.substr(2)) : To, Folder.File(Name));
+        TPixelGraphic G;
+        MakeSample(G);
+        ASSERT_NO_THROW(G.SaveToFile(Folder.File("link.tpc"))) << C.What;
+        for (const auto &[Name, To] : C.Links)
+            EXPECT_TRUE(fs::is_symlink(Folder.File(Name))) << C.What << ": " << Name;
+        const auto Bytes = EncodeFakePicture(G);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Folder.File(C.Created)))) << C.What;
+        EXPECT_EQ(ReadText(Folder.File("link.tpc")), std::string(Bytes.begin(), Bytes.end())) << C.What;
+    }
+
+    // Where the target cannot be made the save is refused, and the links stay as they were.
+    TempFolder Folder;
+    fs::create_symlink("missing/new.tpc", Folder.File("nowhere.tpc"));
+    fs::create_symlink("loop2.tpc", Folder.File("loop1.tpc"));
+    fs::create_symlink("loop1.tpc", Folder.File("loop2.tpc"));
+    TPixelGraphic G;
+    MakeSample(G);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { G.SaveToFile(Folder.File("nowhere.tpc")); }),
+              "Cannot create file \"" + Folder.File("nowhere.tpc") + "\". No such file or directory");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { G.SaveToFile(Folder.File("loop1.tpc")); }),
+              "Cannot create file \"" + Folder.File("loop1.tpc") + "\". Too many levels of symbolic links");
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"loop1.tpc", "loop2.tpc", "nowhere.tpc"}));
+    EXPECT_TRUE(fs::is_symlink(Folder.File("nowhere.tpc")));
 }
 
 TEST_F(LoadSave, WriteProtectedFileOrFolderIsRefusedAndKept)

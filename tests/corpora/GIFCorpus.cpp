@@ -4,6 +4,7 @@
 #include "corpora/CorpusHelpers.h"
 #include "corpora/Manifest.h"
 #include "imagelib/core/FileFormat.h"
+#include "imagelib/core/OptimalPalette.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/StandardFormats.h"
 
@@ -13,6 +14,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,4 +99,32 @@ TEST(GIFCorpus, DamagedAndUnusualFilesEndInAPictureOrAPictureError)
     if (Entries.empty())
         GTEST_SKIP() << "no gif corpus in " << CorporaDir();
     ExpectPictureOrError(Entries, NamesAProblem);
+}
+
+// The paletted pictures of the corpus reduced to a few colours get as many entries as asked for, or
+// every colour they show when they show fewer.
+TEST(GIFCorpus, OptimalPalettesHoldTheColourCountAskedFor)
+{
+    const std::vector<CorpusEntry> Entries = LabelledEntries({"gif"}, {"valid"});
+    if (Entries.empty())
+        GTEST_SKIP() << "no gif corpus in " << CorporaDir();
+    bool sawBig = false;
+    for (const CorpusEntry &E : Entries) {
+        TPixelGraphic Graphic;
+        if (!ExpectLoaded(E, LoadCorpusFile(E.Path, Graphic)) || Graphic.GetBitCount() == pgbc24)
+            continue;
+        sawBig = sawBig || E.Path.ends_with("/sample_big.gif");
+        std::set<unsigned> Shown;
+        for (int y = 0; y < Graphic.GetHeight(); ++y)
+            for (int x = 0; x < Graphic.GetWidth(); ++x)
+                Shown.insert(PictureColorAt(Graphic, x, y));
+        for (int Count : {2, 16, 64, 236}) {
+            TPixelGraphic Target;
+            Target.SetSize(1, 1, pgbc8);
+            BuildOptimalPalette(Target, Graphic, Count, false);
+            EXPECT_EQ(Target.GetPaletteCount(), std::min<int>(Count, int(Shown.size())))
+                << E.Path << ", " << Count << " colours asked for";
+        }
+    }
+    EXPECT_TRUE(sawBig) << "sample_big.gif is among the valid files";
 }

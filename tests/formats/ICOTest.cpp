@@ -231,6 +231,34 @@ TEST(ICOReader, RefusesWhatItCannotTake)
     EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Cursor, 0, Info); }), "Not an Icon file");
 }
 
+// An icon image may be stored as a PNG file, which the reader does not take: its signature must not
+// be read as a bitmap header's size and depth.
+TEST(ICOReader, PNGCodedImagesAreRefusedAndLeftOutOfTheInformation)
+{
+    auto WithPNGImage = [](std::vector<TIconImage> Images, std::size_t Which) {
+        TBytes File = Ico(Images);
+        const std::uint8_t *Entry = &File[6 + 16 * Which];
+        const std::size_t At = Entry[12] | std::size_t(Entry[13]) << 8; // the fixtures stay small
+        const std::uint8_t Png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+        std::copy(std::begin(Png), std::end(Png), File.begin() + std::ptrdiff_t(At));
+        return File;
+    };
+    const tIcoFileFormatReader Reader;
+    TMemoryStream Alone(WithPNGImage({Image(32, 32, 8)}, 0));
+    TPixelGraphic G;
+    EXPECT_EQ(ErrorOf([&] { Reader.ReadImage(Alone, G, 0); }), "Index out of bounds");
+    TGraphicInfo Info;
+    EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Alone, 0, Info); }), "Index out of bounds");
+
+    TMemoryStream Mixed(WithPNGImage({Image(16, 16, 4), Image(32, 32, 8), Image(48, 48, 1)}, 1));
+    TGraphicInfo MixedInfo;
+    Reader.GetInfo(Mixed, 0, MixedInfo);
+    EXPECT_EQ(MixedInfo.ImageCount, 3);
+    EXPECT_EQ(MixedInfo.Details, "Sizes 16..48");
+    EXPECT_EQ(MixedInfo.Remarks, "Colors 2..16");
+}
+
 TEST(ICOReader, ServesTwoThreadsAtOnce)
 {
     RegisterStandardFileFormats();

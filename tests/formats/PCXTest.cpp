@@ -190,6 +190,35 @@ TEST(PCXReader, ARunPastTheEndOfALineIsCutThere)
                            G));
 }
 
+TEST(PCXReader, SignatureNeedsAHeaderAPCXCanHave)
+{
+    struct Case
+    {
+        const char *What;
+        TFileHeader Header;
+        bool IsPCX;
+    };
+    const Case Cases[] = {
+        {"version 5, 8 bits", {0x0A, 5, 1, 8}, true},
+        {"version 0, 1 bit", {0x0A, 0, 1, 1}, true},
+        {"version 2, 4 bits", {0x0A, 2, 1, 4}, true},
+        {"version 3, 1 bit", {0x0A, 3, 1, 1}, true},
+        {"version 4, 2 bits", {0x0A, 4, 1, 2}, true},
+        {"another first byte", {0x0B, 5, 1, 8}, false},
+        {"unknown version 1", {0x0A, 1, 1, 8}, false},
+        {"unknown version 6", {0x0A, 6, 1, 8}, false},
+        {"encoding 0", {0x0A, 5, 0, 8}, false},
+        {"encoding 32", {0x0A, 0, 32, 1}, false},
+        {"3 bits per pixel", {0x0A, 5, 1, 3}, false},
+        {"24 bits per pixel", {0x0A, 5, 1, 24}, false},
+        {"a TGA with a 10-byte ID, true colour", {10, 0, 2, 0, 0, 0, 0, 0}, false},
+        {"a TGA with a 10-byte ID, colour-mapped", {10, 1, 1, 0, 0, 2, 0, 24}, false},
+    };
+    const TPCXFileFormatReader Reader;
+    for (const Case &C : Cases)
+        EXPECT_EQ(Reader.IsFormat(C.Header), C.IsPCX) << C.What;
+}
+
 TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
 {
     auto With = [](auto Change) {

@@ -232,6 +232,36 @@ TEST_F(PNGTest, WriterStoresGammaOnlyWhenAsked)
     EXPECT_EQ(FindChunk(Encode(G), "gAMA"), 0u);
 }
 
+// The usual gAMA of 1/2.2 describes what the screen does anyway: such a file shows as the same
+// pixels stored in a BMP, which carries no gamma, and as other programs show it.
+TEST_F(PNGTest, UsualFileGammaDrawsAsTheSamePixelsWithoutGamma)
+{
+    const std::vector<TColor> Colors = {RGB(0x9C, 0x6F, 0x16), RGB(10, 128, 250), RGB(1, 254, 77)};
+    TPngFixture F = Fixture(int(Colors.size()), 1, 8, PNG_COLOR_TYPE_RGB);
+    F.Rows.emplace_back();
+    TPixelGraphic Source;
+    Source.SetSize(int(Colors.size()), 1, pgbc24);
+    for (int x = 0; x < int(Colors.size()); ++x) {
+        F.Rows[0].insert(F.Rows[0].end(), {std::uint8_t(GetRValue(Colors[std::size_t(x)])),
+                                           std::uint8_t(GetGValue(Colors[std::size_t(x)])),
+                                           std::uint8_t(GetBValue(Colors[std::size_t(x)]))});
+        Source.SetPixel(x, 0, int(Colors[std::size_t(x)]));
+    }
+    F.GammaFixed = 45455;
+    TMemoryStream PngData(MakePng(F));
+    TPixelGraphic Png;
+    Png.LoadFromStream(PngData);
+    TMemoryStream Saved;
+    Source.SaveToStreamAs(Saved, "bmp");
+    TMemoryStream BmpData(Saved.Data());
+    TPixelGraphic Bmp;
+    Bmp.LoadFromStream(BmpData);
+    for (int x = 0; x < int(Colors.size()); ++x) {
+        EXPECT_EQ(Png.GetPixelColor(x, 0), Colors[std::size_t(x)]) << "PNG, x " << x;
+        EXPECT_EQ(Bmp.GetPixelColor(x, 0), Colors[std::size_t(x)]) << "BMP, x " << x;
+    }
+}
+
 TEST_F(PNGTest, FileGammaBecomesThePicturesGamma)
 {
     TPngFixture F = Fixture(2, 1, 8, PNG_COLOR_TYPE_GRAY);
@@ -245,6 +275,7 @@ TEST_F(PNGTest, FileGammaBecomesThePicturesGamma)
                  {"no gAMA", -1, 1.8},
                  {"gAMA 1.0", 100000, 1.0},
                  {"gAMA 0", 0, 1.8}};
+    ScreenGamma = 1.8;
     for (const auto &C : Cases) {
         F.GammaFixed = C.Stored < 0 ? 0 : 45455;
         Bytes Data = MakePng(F);

@@ -61,6 +61,19 @@ TTga OfType(std::uint8_t ImageType)
     return T;
 }
 
+// Two 8-bit pixels through a map of two 24-bit entries.
+TTga MappedTwoPixels()
+{
+    TTga T = OfType(1);
+    T.Depth = 8;
+    T.MapType = 1;
+    T.MapLength = 2;
+    T.EntrySize = 24;
+    T.Width = 2;
+    T.Height = 1;
+    return T;
+}
+
 } // namespace
 
 TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
@@ -81,14 +94,7 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
     TTga Rgba32 = Rgb16;
     Rgba32.Depth = 32;
     Rgba32.Id = "an id field";
-    TTga Mapped;
-    Mapped.ImageType = 1;
-    Mapped.Depth = 8;
-    Mapped.MapType = 1;
-    Mapped.MapLength = 2;
-    Mapped.EntrySize = 24;
-    Mapped.Width = 2;
-    Mapped.Height = 1;
+    const TTga Mapped = MappedTwoPixels();
     TTga Mapped16 = Mapped;
     Mapped16.EntrySize = 16;
     TTga Mapped32 = Mapped;
@@ -126,6 +132,29 @@ TEST(TGAReader, ReadsRowOrdersDepthsAndColourMaps)
          Tga(UnusedMap, {1, 1, 2, 2, 3, 3}, {30, 20, 10}),
          {{RGB(10, 20, 30)}},
          pgbc24},
+    };
+    ExpectLoadsAs(Cases, "tga");
+}
+
+// A 10-byte ID field makes a TGA start with 0x0A, the byte PCX files start with; such files are
+// still TGAs, whichever of the types they are.
+TEST(TGAReader, ReadsFilesWhoseIdFieldStartsThemLikeAPCX)
+{
+    auto WithId = [](TTga T) {
+        T.Id = "0123456789";
+        return T;
+    };
+    TTga Gray8 = WithId(OfType(3));
+    Gray8.Depth = 8;
+    const TTga Mapped = WithId(MappedTwoPixels());
+    TTga Rle = WithId(OfType(10));
+    Rle.Width = 4;
+    Rle.Height = 1;
+    const TColorsCase Cases[] = {
+        {"24 bit", Tga(WithId(TTga{}), {}, kBottomUp), {{C, D}, {A, Bc}}, pgbc24},
+        {"8-bit grey", Tga(Gray8, {}, {10, 20, 30, 40}), {{Gray(30), Gray(40)}, {Gray(10), Gray(20)}}, pgbc8},
+        {"colour-mapped", Tga(Mapped, {3, 2, 1, 6, 5, 4}, {1, 0}), {{Bc, A}}, pgbc8},
+        {"run-length", Tga(Rle, {}, {0x83, 3, 2, 1}), {{A, A, A, A}}, pgbc24},
     };
     ExpectLoadsAs(Cases, "tga");
 }

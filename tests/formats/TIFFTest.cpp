@@ -329,7 +329,16 @@ TEST_F(TIFFTest, PalettesComeFromTheColorMapHighBytesOrTheGreyRamp)
     ReadTiff(SimpleTiff(ImageTags(1, 1, {4}, 0), {{0}}), G);
     EXPECT_EQ(G.GetPaletteIdent(), pGray16);
     ReadTiff(SimpleTiff(ImageTags(1, 1, {1}, 3), {{0}}), G);
-    EXPECT_EQ(G.GetPaletteIdent(), pBlackWhite);
+    EXPECT_EQ(G.GetPaletteIdent(), pBlackWhite) << "a 1-bit palette file without a colour map";
+
+    ReadTiff(
+        SimpleTiff(ImageTags(4, 1, {1}, 3, 1, {{320, SHORT, {0xFF00, 0x1000, 0x8000, 0x2000, 0, 0x30FF}}}),
+                   {{0x50}}),
+        G);
+    EXPECT_EQ(Pixels(G), (std::vector<int>{0, 1, 0, 1}));
+    ASSERT_EQ(G.GetPaletteCount(), 2) << "a 1-bit palette file shows its colour map";
+    EXPECT_EQ(G.GetPaletteEntry(0), RGB(0xFF, 0x80, 0x00));
+    EXPECT_EQ(G.GetPaletteEntry(1), RGB(0x10, 0x20, 0x30));
 }
 
 TEST_F(TIFFTest, ReadsAFileEmbeddedAtItsOwnStreamPosition)
