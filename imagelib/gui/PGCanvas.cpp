@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -85,11 +86,19 @@ void TPGCanvas::Begin()
     const int Width = FGraphic.GetWidth();
     const int Height = FGraphic.GetHeight();
     const std::size_t Bytes = std::size_t(Width) * std::size_t(Height) * 4;
-    FSurface.assign(Bytes, 0);
-    FLoaded.assign(Bytes, 0);
-    FImage = QImage(FSurface.data(), Width, Height, qsizetype(Width) * 4, QImage::Format_RGB32);
-    LoadPicture();
-    if (FImage.isNull() || !FPainter.begin(&FImage)) {
+    bool Begun = false;
+    try {
+        FSurface.assign(Bytes, 0);
+        FLoaded.assign(Bytes, 0);
+        FImage = QImage(FSurface.data(), Width, Height, qsizetype(Width) * 4, QImage::Format_RGB32);
+        if (!FImage.isNull()) {
+            LoadPicture();
+            Begun = FPainter.begin(&FImage);
+        }
+    } catch (const std::bad_alloc &) {
+        // The copies of a huge picture may not fit; that is a picture error like any other.
+    }
+    if (!Begun) {
         FImage = QImage();
         std::vector<std::uint8_t>().swap(FSurface);
         std::vector<std::uint8_t>().swap(FLoaded);
@@ -102,6 +111,8 @@ void TPGCanvas::Begin()
 void TPGCanvas::LoadPicture()
 {
     const QImage Picture = PixelGraphicToQImage(FGraphic).convertToFormat(QImage::Format_RGB32);
+    if (Picture.isNull())
+        throw std::bad_alloc(); // Qt gives a null image where its memory runs out
     const std::size_t RowBytes = std::size_t(FImage.width()) * 4;
     for (int Y = 0; Y < FImage.height(); ++Y)
         std::memcpy(FSurface.data() + Y * RowBytes, Picture.constScanLine(Y), RowBytes);
