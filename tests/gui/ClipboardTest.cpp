@@ -41,12 +41,13 @@ TEST_P(ClipboardTest, RoundTripsThroughTheApplicationClipboard)
     ASSERT_NE(Data, nullptr);
     // Our own type holds the packed DIB: its 40-byte header, no file header.
     EXPECT_EQ(Data->data(kClipboardDIBMimeType).left(4), QByteArray("\x28\0\0\0", 4));
-    EXPECT_EQ(Data->data("image/bmp").left(2), QByteArray("BM"));
+    const auto Expected = [&](int X, int Y) { return ExpectedColor(GetParam(), X, Y); };
+    const QImage FromBmp = QImage::fromData(Data->data("image/bmp"), "BMP");
+    ASSERT_EQ(FromBmp.size(), QSize(7, 5)) << "image/bmp is no BMP file";
+    EXPECT_EQ(FirstMismatch(FromBmp, FromBmp.rect(), Expected), "");
     ASSERT_TRUE(Data->hasImage());
     const QImage Image = qvariant_cast<QImage>(Data->imageData());
-    EXPECT_EQ(
-        FirstMismatch(Image, Image.rect(), [&](int X, int Y) { return ExpectedColor(GetParam(), X, Y); }),
-        "");
+    EXPECT_EQ(FirstMismatch(Image, Image.rect(), Expected), "");
 
     TPixelGraphic Loaded;
     LoadFromClipboard(Loaded);
@@ -214,11 +215,9 @@ protected:
 
 TEST_F(ClipboardBetweenProgramsTest, AnotherProgramReadsTheBMPThePNGAndOurOwnBitmap)
 {
-    // Every index inside its palette, so every decoder must show the same colours.
-    const TDepthCase Cases[] = {
-        {"1bit", pgbc1, 2}, {"4bit", pgbc4, 16}, {"8bit", pgbc8, 9}, {"24bit", pgbc24, 0}};
+    // The short palettes leave indices past their count, which every decoder must show as entry 0.
     const QStringList Types = {kClipboardDIBMimeType, "image/bmp", "image/png"};
-    for (const TDepthCase &Case : Cases) {
+    for (const TDepthCase &Case : kDepthCases) {
         SCOPED_TRACE(Case.Name);
         const auto Original = MakeTestPicture(Case, 7, 5);
         const auto Expected = [&](int X, int Y) { return ExpectedColor(Case, X, Y); };
