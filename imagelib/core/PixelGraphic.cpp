@@ -37,7 +37,11 @@ TPixelGraphic::TPixelGraphic(bool RangeCheck) : TPixelGraphic()
     FRangeCheck = RangeCheck;
 }
 
-TPixelGraphic::~TPixelGraphic() = default;
+TPixelGraphic::~TPixelGraphic()
+{
+    // The canvas may still be drawing on the pixels; it goes while they are there.
+    FCanvas.reset();
+}
 
 // Size and depth ---------------------------------------------------------------------------------
 
@@ -49,6 +53,7 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount)
         throw EPGInvalidSize(GetLangStr(21));
     if (BitCount > pgbc24)
         throw EPGInvalidBitCountNum(FormatLangStr(20, "BitCount"));
+    FreeCanvasHandle();
     if (Width == FWidth && Height == FHeight && BitCount == FBitCount) {
         Clear();
         return;
@@ -122,6 +127,7 @@ std::int64_t TPixelGraphic::GetStreamSize() const
 
 std::uint8_t *TPixelGraphic::GetScanLine(int Row)
 {
+    FlushCanvas();
     if (FBits.empty())
         return nullptr;
     return FBits.data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
@@ -129,6 +135,7 @@ std::uint8_t *TPixelGraphic::GetScanLine(int Row)
 
 const std::uint8_t *TPixelGraphic::GetScanLine(int Row) const
 {
+    FlushCanvas();
     if (FBits.empty())
         return nullptr;
     return FBits.data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
@@ -168,6 +175,7 @@ void TPixelGraphic::SetColorTableEntry(int Index, TColor Color)
 
 int TPixelGraphic::GetPixel(int X, int Y) const
 {
+    FlushCanvas();
     if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.empty()) {
         if (FRangeCheck)
             throw EPGXYIndexOutOfRange(GetLangStr(1));
@@ -191,6 +199,7 @@ int TPixelGraphic::GetPixel(int X, int Y) const
 
 void TPixelGraphic::SetPixel(int X, int Y, int Value)
 {
+    FlushCanvas();
     if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.empty()) {
         if (FRangeCheck)
             throw EPGXYIndexOutOfRange(GetLangStr(1));
@@ -246,6 +255,7 @@ void TPixelGraphic::SetPixelColor(int X, int Y, TColor Color)
 
 void TPixelGraphic::Clear()
 {
+    FlushCanvas();
     if (FBits.empty())
         return;
     if (FBackgroundColor == 0) {
@@ -278,6 +288,7 @@ void TPixelGraphic::SetPaletteEntry(int Index, TColor Color)
         throw EPGNoPalette(GetLangStr(2));
     if (Index < 0 || Index >= GetPaletteCount())
         throw EPGInvalidPaletteIndex(GetLangStr(3));
+    FreeCanvasHandle();
     Color &= 0xFFFFFF;
     SetColorTableEntry(Index, Color);
     FPalette[std::size_t(Index)] = Color;
@@ -292,6 +303,7 @@ void TPixelGraphic::SetPaletteCount(int Count)
     if (Count < 0 || Count > 256)
         throw EPGInvalidPaletteIndex(GetLangStr(3));
     if (Count != GetPaletteCount()) {
+        FreeCanvasHandle();
         FPalette.resize(std::size_t(Count), TColor(0));
         FPaletteIdent = Count > 0 ? pUnknown : pNone;
         if (!FBitmapInfo.Colors.empty()) {
@@ -352,6 +364,20 @@ void TPixelGraphic::SetRGBWeighting(bool Value)
     FCache->Invalidate();
 }
 
+// Canvas -------------------------------------------------------------------------------------------
+
+void TPixelGraphic::SetCanvas(std::unique_ptr<TPixelGraphicCanvas> Canvas)
+{
+    FreeCanvasHandle();
+    FCanvas = std::move(Canvas);
+}
+
+void TPixelGraphic::FreeCanvasHandle()
+{
+    if (FCanvas)
+        FCanvas->FreeContext();
+}
+
 // Events -------------------------------------------------------------------------------------------
 
 void TPixelGraphic::ProgressStart()
@@ -399,6 +425,7 @@ void TPixelGraphic::Assign(const TPixelGraphic *Source)
         return;
     }
     SetSize(Source->GetWidth(), Source->GetHeight(), Source->GetBitCount());
+    Source->FlushCanvas();
     if (!FBits.empty())
         std::memcpy(FBits.data(), Source->FBits.data(), std::size_t(FImageSize));
     SetPaletteIdent(Source->GetPaletteIdent());

@@ -37,6 +37,19 @@ struct TBitmapInfo {
     std::vector<TRGBQuad> Colors; // the full table of the depth: 2, 16, 256 or none
 };
 
+// A drawing context on a picture's pixels, kept by the picture. The core draws nothing itself;
+// imagelib/gui paints with Qt through one. The picture calls Flush before its pixels are read or
+// written directly, so that what was drawn is in them, and FreeContext before its pixel memory or
+// palette changes, so that drawing never lands in memory of another shape or is matched against
+// other colours. The picture destroys its canvas before its own pixels go.
+class TPixelGraphicCanvas
+{
+public:
+    virtual ~TPixelGraphicCanvas() = default;
+    virtual void Flush() = 0;
+    virtual void FreeContext() = 0;
+};
+
 // Pixel memory above this is refused before anything is allocated.
 inline constexpr std::int64_t kMaxImageBytes = std::int64_t(2) << 30; // 2 GiB
 
@@ -66,8 +79,16 @@ public:
     std::int64_t GetImageSize() const { return FImageSize; }
     bool GetEmpty() const { return FBits.empty(); }
     std::int64_t GetStreamSize() const; // 58 + 4 x PaletteCount + ImageSize
-    std::uint8_t *GetBits() { return FBits.empty() ? nullptr : FBits.data(); }
-    const std::uint8_t *GetBits() const { return FBits.empty() ? nullptr : FBits.data(); }
+    std::uint8_t *GetBits()
+    {
+        FlushCanvas();
+        return FBits.empty() ? nullptr : FBits.data();
+    }
+    const std::uint8_t *GetBits() const
+    {
+        FlushCanvas();
+        return FBits.empty() ? nullptr : FBits.data();
+    }
     // First byte of picture row Row (memory row Height - 1 - Row); no range check.
     std::uint8_t *GetScanLine(int Row);
     const std::uint8_t *GetScanLine(int Row) const;
@@ -130,6 +151,13 @@ public:
     TPGWarningAction GetSaveColorResWarningAction() const { return FSaveColorResWarningAction; }
     void SetSaveColorResWarningAction(TPGWarningAction Value) { FSaveColorResWarningAction = Value; }
     bool GetRangeCheck() const { return FRangeCheck; }
+
+    // Canvas ------------------------------------------------------------------------------------
+    TPixelGraphicCanvas *GetCanvas() const { return FCanvas.get(); }
+    // The picture keeps Canvas from now on; a former canvas is released and destroyed.
+    void SetCanvas(std::unique_ptr<TPixelGraphicCanvas> Canvas);
+    // Ends the canvas's drawing: the next drawing starts on the pixels and palette as they are then.
+    void FreeCanvasHandle();
 
     // Events ------------------------------------------------------------------------------------
     void SetOnPixelGraphicChange(TNotifyEvent Hook) { FOnChange = std::move(Hook); }
@@ -198,6 +226,11 @@ private:
     void RebuildBitmapInfo();
     void SetColorTableEntry(int Index, TColor Color);
     void MarkPaletteChanged();
+    void FlushCanvas() const
+    {
+        if (FCanvas)
+            FCanvas->Flush();
+    }
 
     int FBackgroundColor = 0;
     TPGBitCount FBitCount = pgbc24;
@@ -234,4 +267,5 @@ private:
 
     friend struct TNearestColorCache;
     std::unique_ptr<TNearestColorCache> FCache; // colour reduction's nearest-colour cache
+    std::unique_ptr<TPixelGraphicCanvas> FCanvas;
 };

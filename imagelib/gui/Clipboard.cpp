@@ -30,20 +30,31 @@ void ReadDIB(TPixelGraphic &Graphic, const QByteArray &Bytes)
         Graphic.LoadFromPackedDIB(Stream);
 }
 
+QByteArray ToByteArray(const TMemoryStream &Stream)
+{
+    const std::vector<std::uint8_t> &Bytes = Stream.Data();
+    return QByteArray(reinterpret_cast<const char *>(Bytes.data()), qsizetype(Bytes.size()));
+}
+
 } // namespace
 
 std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic)
 {
-    RegisterStandardFileFormats(); // the packed-DIB writer comes with the BMP format
-    TMemoryStream Stream;
+    RegisterStandardFileFormats(); // the packed-DIB and BMP writers come with the BMP format
     const TPackedDIBWriter Writer = PackedDIBWriter();
     if (!Writer)
         throw EPixelGraphic(FormatLangStr(16, "PackedDIBWriter"));
-    Writer(Stream, Graphic);
-    const std::vector<std::uint8_t> &Bytes = Stream.Data();
+    TFileFormatWriter *const BMPWriter = SpareBMPWriter();
+    if (!BMPWriter)
+        throw EPixelGraphic(FormatLangStr(16, "SpareBMPWriter"));
+    TMemoryStream DIB;
+    Writer(DIB, Graphic);
+    TMemoryStream BMP;
+    BMPWriter->WriteImage(BMP, Graphic);
+
     auto Data = std::make_unique<QMimeData>();
-    Data->setData(kClipboardDIBMimeType,
-                  QByteArray(reinterpret_cast<const char *>(Bytes.data()), qsizetype(Bytes.size())));
+    Data->setData(kClipboardDIBMimeType, ToByteArray(DIB));
+    Data->setData(kClipboardBMPMimeType, ToByteArray(BMP));
     Data->setImageData(PixelGraphicToQImage(Graphic));
     return Data;
 }
@@ -55,6 +66,8 @@ void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data)
     try {
         if (Data && Data->hasFormat(kClipboardDIBMimeType)) {
             ReadDIB(Graphic, Data->data(kClipboardDIBMimeType));
+        } else if (Data && Data->hasFormat(kClipboardBMPMimeType)) {
+            ReadDIB(Graphic, Data->data(kClipboardBMPMimeType));
         } else if (Data && Data->hasImage()) {
             QImageToPixelGraphic(qvariant_cast<QImage>(Data->imageData()), Graphic);
         } else {

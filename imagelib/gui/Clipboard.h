@@ -1,7 +1,8 @@
 #pragma once
-// Pictures on the clipboard. A picture goes there as a packed device-independent bitmap under
-// "image/bmp" (header, colour table, pixels; no file header) together with an image, which Qt
-// offers other programs in their formats.
+// Pictures on the clipboard. A picture goes there three ways: as a packed device-independent bitmap
+// (header, colour table, pixels; no file header) under a type of our own, which our windows read
+// back unchanged; as a BMP file under "image/bmp", which is what that type means to other programs;
+// and as an image, which Qt offers other programs as PNG and its other formats.
 
 #include "imagelib/core/PixelGraphic.h"
 
@@ -9,13 +10,15 @@
 
 #include <memory>
 
-inline constexpr const char *kClipboardDIBMimeType = "image/bmp";
+inline constexpr const char *kClipboardDIBMimeType = "application/x-morvane-dib";
+inline constexpr const char *kClipboardBMPMimeType = "image/bmp";
 
 // The clipboard data of a picture.
 std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic);
-// Reads a picture from clipboard data: "image/bmp" holding a packed DIB or a whole BMP file, else
-// an image. Raises EPGUnknownClipboardFormat ("Unknown clipboard format") when neither is there,
-// and the reader's error when the bitmap data is broken; a failure leaves Graphic empty.
+// Reads a picture from clipboard data: our packed DIB, else "image/bmp" holding a BMP file or a
+// packed DIB, else an image. Raises EPGUnknownClipboardFormat ("Unknown clipboard format") when
+// none is there, and the reader's error when the bitmap data is broken; a failure leaves Graphic
+// empty.
 void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data);
 
 // The same through the application's clipboard (user-interface thread only).

@@ -5,46 +5,24 @@
 #include "imagelib/core/LangStr.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-// The canvases that are painting, like the device contexts a bitmap can be selected into: at most
-// one per picture.
+// The canvases that are painting, so that all of them can be released at once. A canvas leaves the
+// list when it is released or destroyed, and it is destroyed with its picture.
 std::mutex CanvasListLock;
 std::vector<TPGCanvas *> PGCanvasList;
-
-std::vector<TPGCanvas *> CanvasesOf(const TPixelGraphic *Graphic)
-{
-    std::lock_guard Lock(CanvasListLock);
-    std::vector<TPGCanvas *> Found;
-    for (TPGCanvas *Canvas : PGCanvasList)
-        if (!Graphic || &Canvas->Graphic() == Graphic)
-            Found.push_back(Canvas);
-    return Found;
-}
 
 void Unlist(TPGCanvas *Canvas)
 {
     std::lock_guard Lock(CanvasListLock);
     PGCanvasList.erase(std::remove(PGCanvasList.begin(), PGCanvasList.end(), Canvas), PGCanvasList.end());
-}
-
-void FlipRows(TPixelGraphic &Graphic)
-{
-    const int Height = Graphic.GetHeight();
-    const std::size_t RowSize = std::size_t(Graphic.GetRowSize());
-    std::vector<std::uint8_t> Row(RowSize);
-    std::uint8_t *Bits = Graphic.GetBits();
-    for (int Top = 0, Bottom = Height - 1; Top < Bottom; ++Top, --Bottom) {
-        std::uint8_t *A = Bits + Top * RowSize;
-        std::uint8_t *B = Bits + Bottom * RowSize;
-        std::copy(A, A + RowSize, Row.data());
-        std::copy(B, B + RowSize, A);
-        std::copy(Row.data(), Row.data() + RowSize, B);
-    }
 }
 
 int GetIndex(const std::uint8_t *Row, int X, TPGBitCount BitCount)
@@ -79,15 +57,14 @@ void SetIndex(std::uint8_t *Row, int X, TPGBitCount BitCount, int Index)
 
 } // namespace
 
-TPGCanvas::TPGCanvas(TPixelGraphic &Graphic) : FGraphic(Graphic) {}
+TPGCanvas::TPGCanvas(TKey, TPixelGraphic &Graphic) : FGraphic(Graphic) {}
 
 TPGCanvas::~TPGCanvas()
 {
-    try {
-        Release();
-    } catch (...) {
-        // A destructor must not throw; Release only fails when memory runs out.
-    }
+    // Only the picture destroys its canvas, when the picture itself goes or takes another canvas
+    // (after releasing this one): there is nothing left to write back to.
+    if (FPainter.isActive())
+        FPainter.end();
     Unlist(this);
 }
 
@@ -95,6 +72,7 @@ QPainter &TPGCanvas::Painter()
 {
     if (!FPainter.isActive())
         Begin();
+    FFlushDue = true;
     return FPainter;
 }
 
@@ -102,66 +80,97 @@ void TPGCanvas::Begin()
 {
     if (FGraphic.GetEmpty())
         throw EPixelGraphic(FormatLangStr(16, "PixelGraphic"));
-    const bool Paletted = FGraphic.GetBitCount() != pgbc24;
-    if (Paletted && FGraphic.GetPaletteCount() == 0)
+    if (FGraphic.GetBitCount() != pgbc24 && FGraphic.GetPaletteCount() == 0)
         throw EPGNoPalette(GetLangStr(2));
-    for (TPGCanvas *Other : CanvasesOf(&FGraphic))
-        if (Other != this)
-            Other->Release();
 
-    if (Paletted) {
-        FImage = PixelGraphicToQImage(FGraphic).convertToFormat(QImage::Format_RGB32);
-    } else {
-        FlipRows(FGraphic);
-        FImage = QImage(FGraphic.GetBits(), FGraphic.GetWidth(), FGraphic.GetHeight(), FGraphic.GetRowSize(),
-                        QImage::Format_BGR888);
+    const int Width = FGraphic.GetWidth();
+    const int Height = FGraphic.GetHeight();
+    const std::size_t Bytes = std::size_t(Width) * std::size_t(Height) * 4;
+    bool Begun = false;
+    try {
+        FSurface.assign(Bytes, 0);
+        FLoaded.assign(Bytes, 0);
+        FImage = QImage(FSurface.data(), Width, Height, qsizetype(Width) * 4, QImage::Format_RGB32);
+        if (!FImage.isNull()) {
+            LoadPicture();
+            Begun = FPainter.begin(&FImage);
+        }
+    } catch (const std::bad_alloc &) {
+        // The copies of a huge picture may not fit; that is a picture error like any other.
     }
-    FBits = FGraphic.GetBits();
-    FWidth = FGraphic.GetWidth();
-    FHeight = FGraphic.GetHeight();
-    FBitCount = FGraphic.GetBitCount();
-    if (FImage.isNull() || !FPainter.begin(&FImage)) {
-        if (!Paletted)
-            FlipRows(FGraphic);
+    if (!Begun) {
         FImage = QImage();
+        std::vector<std::uint8_t>().swap(FSurface);
+        std::vector<std::uint8_t>().swap(FLoaded);
         throw EPixelGraphic(FormatLangStr(31, "QPainter::begin"));
     }
     std::lock_guard Lock(CanvasListLock);
     PGCanvasList.push_back(this);
 }
 
+void TPGCanvas::LoadPicture()
+{
+    const QImage Picture = PixelGraphicToQImage(FGraphic).convertToFormat(QImage::Format_RGB32);
+    if (Picture.isNull())
+        throw std::bad_alloc(); // Qt gives a null image where its memory runs out
+    const std::size_t RowBytes = std::size_t(FImage.width()) * 4;
+    for (int Y = 0; Y < FImage.height(); ++Y)
+        std::memcpy(FSurface.data() + Y * RowBytes, Picture.constScanLine(Y), RowBytes);
+    FLoaded = FSurface;
+}
+
+void TPGCanvas::Flush()
+{
+    if (!FFlushDue || !FPainter.isActive())
+        return;
+    // Cleared first: writing back reads the picture's rows, which asks for a flush again.
+    FFlushDue = false;
+    WriteBack();
+    // Later drawing then blends with what was written directly into the picture meanwhile.
+    LoadPicture();
+}
+
 void TPGCanvas::Release()
 {
     if (!FPainter.isActive())
         return;
+    FFlushDue = false;
     FPainter.end();
     Unlist(this);
-    const bool Same = FGraphic.GetBits() == FBits && FGraphic.GetWidth() == FWidth &&
-                      FGraphic.GetHeight() == FHeight && FGraphic.GetBitCount() == FBitCount;
-    if (Same) {
-        if (FBitCount == pgbc24)
-            FlipRows(FGraphic);
-        else
-            WriteBack();
-    }
+    WriteBack();
     FImage = QImage();
-    FBits = nullptr;
-    if (Same)
-        FGraphic.Changed();
+    std::vector<std::uint8_t>().swap(FSurface);
+    std::vector<std::uint8_t>().swap(FLoaded);
+    FGraphic.Changed();
 }
 
 void TPGCanvas::WriteBack()
 {
-    // Only pixels whose colour the painting changed are matched to the palette, so untouched
-    // pixels keep their index even where two palette entries share a colour.
-    const QList<QRgb> Table = PixelGraphicColorTable(FGraphic);
+    const TPGBitCount BitCount = FGraphic.GetBitCount();
+    const int Width = FImage.width();
+    const std::size_t RowBytes = std::size_t(Width) * 4;
+    const QList<QRgb> Table = BitCount == pgbc24 ? QList<QRgb>() : PixelGraphicColorTable(FGraphic);
     std::unordered_map<QRgb, int> Nearest;
-    for (int Y = 0; Y < FHeight; ++Y) {
-        const QRgb *Painted = reinterpret_cast<const QRgb *>(FImage.constScanLine(Y));
+    for (int Y = 0; Y < FImage.height(); ++Y) {
+        const QRgb *Painted = reinterpret_cast<const QRgb *>(FSurface.data() + Y * RowBytes);
+        const QRgb *Loaded = reinterpret_cast<const QRgb *>(FLoaded.data() + Y * RowBytes);
+        if (std::memcmp(Painted, Loaded, RowBytes) == 0)
+            continue;
         std::uint8_t *Row = FGraphic.GetScanLine(Y);
-        for (int X = 0; X < FWidth; ++X) {
+        for (int X = 0; X < Width; ++X) {
             const QRgb Colour = Painted[X] | 0xFF000000u;
-            if (Colour == (Table[GetIndex(Row, X, FBitCount)] | 0xFF000000u))
+            if (Colour == (Loaded[X] | 0xFF000000u))
+                continue;
+            if (BitCount == pgbc24) {
+                std::uint8_t *Pixel = Row + std::size_t(X) * 3;
+                Pixel[0] = std::uint8_t(qBlue(Colour));
+                Pixel[1] = std::uint8_t(qGreen(Colour));
+                Pixel[2] = std::uint8_t(qRed(Colour));
+                continue;
+            }
+            // A painted colour that the pixel's own entry already shows keeps its index, so
+            // entries that share a colour stay apart.
+            if (Colour == (Table[GetIndex(Row, X, BitCount)] | 0xFF000000u))
                 continue;
             auto Found = Nearest.find(Colour);
             if (Found == Nearest.end())
@@ -169,19 +178,28 @@ void TPGCanvas::WriteBack()
                             .emplace(Colour, FGraphic.NearestPaletteIndex(
                                                  RGB(qRed(Colour), qGreen(Colour), qBlue(Colour))))
                             .first;
-            SetIndex(Row, X, FBitCount, Found->second);
+            SetIndex(Row, X, BitCount, Found->second);
         }
     }
 }
 
-void FreePGCanvasHandlesOf(const TPixelGraphic &Graphic)
+TPGCanvas &GetPGCanvas(TPixelGraphic &Graphic)
 {
-    for (TPGCanvas *Canvas : CanvasesOf(&Graphic))
-        Canvas->Release();
+    if (auto *Canvas = dynamic_cast<TPGCanvas *>(Graphic.GetCanvas()))
+        return *Canvas;
+    auto Canvas = std::make_unique<TPGCanvas>(TPGCanvas::TKey{}, Graphic);
+    TPGCanvas &Made = *Canvas;
+    Graphic.SetCanvas(std::move(Canvas));
+    return Made;
 }
 
 void FreeAllPGCanvasHandles()
 {
-    for (TPGCanvas *Canvas : CanvasesOf(nullptr))
+    std::vector<TPGCanvas *> Painting;
+    {
+        std::lock_guard Lock(CanvasListLock);
+        Painting = PGCanvasList;
+    }
+    for (TPGCanvas *Canvas : Painting)
         Canvas->Release();
 }

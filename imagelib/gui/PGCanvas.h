@@ -1,55 +1,72 @@
 #pragma once
-// TPGCanvas: a QPainter that draws on a picture, in picture coordinates (row 0 at the top).
+// TPGCanvas: the canvas a picture keeps for painting on it with a QPainter, in picture coordinates
+// (row 0 at the top).
 //
-//     {
-//         TPGCanvas Canvas(Picture);
-//         Canvas.Painter().fillRect(0, 0, 10, 10, Qt::red);
-//     } // the drawing is in Picture and its Changed has fired
+//     TPGCanvas &Canvas = GetPGCanvas(Picture);
+//     Canvas.Painter().fillRect(0, 0, 10, 10, Qt::red);
+//     Canvas.Release(); // painting ends and the picture's Changed fires
 //
-// A 24-bit picture is painted in its own memory: its rows are turned top-down while the canvas
-// paints and turned back when it is released. Qt cannot paint into paletted images, so a paletted
-// picture is painted on a 32-bit copy whose changed pixels are written back through
-// NearestPaletteIndex on release. Either way the picture's pixels are only valid again after the
-// release, and the picture must not be resized, loaded or re-paletted while a canvas paints on it.
-// One thread at a time, the picture's owner.
+// Qt paints neither bottom-up rows nor palette indices, so the painter paints on a top-down 32-bit
+// copy. What it painted reaches the picture before the picture's pixels are next read or written
+// (pixel access, GetScanLine, GetBits, Clear, drawing, saving: the picture flushes its canvas) and
+// when the canvas is released. Only the pixels painted since the last flush are written, a paletted
+// picture's through NearestPaletteIndex, so direct writes in between survive where nothing was
+// painted over them. A flush is due after each call of Painter(): take the painter again for each
+// run of drawing that pixel reads are to see. Resizing the picture or changing its palette releases
+// the canvas first, and the picture destroys its canvas when it goes. One thread at a time, the
+// picture's owner.
 
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QImage>
 #include <QPainter>
 
-class TPGCanvas
+#include <cstdint>
+#include <vector>
+
+class TPGCanvas final : public TPixelGraphicCanvas
 {
+    struct TKey
+    {
+        explicit TKey() = default;
+    };
+
 public:
-    explicit TPGCanvas(TPixelGraphic &Graphic);
-    ~TPGCanvas();
+    TPGCanvas(TKey, TPixelGraphic &Graphic);
+    ~TPGCanvas() override;
     TPGCanvas(const TPGCanvas &) = delete;
     TPGCanvas &operator=(const TPGCanvas &) = delete;
 
     TPixelGraphic &Graphic() const { return FGraphic; }
-    // The painter, begun on first use. Another canvas painting on the same picture is released
-    // first. Raises EPGNoPalette for a paletted picture without a palette (nothing to write back
-    // through), EPixelGraphic when the picture is empty or Qt cannot paint.
+    // The painter, begun on first use. Raises EPGNoPalette for a paletted picture without a palette
+    // (nothing to write back through), EPixelGraphic when the picture is empty or Qt cannot paint.
     QPainter &Painter();
     // Ends painting: the drawing reaches the picture and its Changed fires. The next Painter()
     // begins again. Nothing when not painting.
     void Release();
     bool HandleAllocated() const { return FPainter.isActive(); }
 
+    void Flush() override;
+    void FreeContext() override { Release(); }
+
 private:
+    friend TPGCanvas &GetPGCanvas(TPixelGraphic &Graphic);
+
     void Begin();
+    void LoadPicture();
     void WriteBack();
 
     TPixelGraphic &FGraphic;
+    // The painted copy (the memory of FImage) and the copy as it was when last loaded from the
+    // picture: where they differ, the painter has drawn.
+    std::vector<std::uint8_t> FSurface;
+    std::vector<std::uint8_t> FLoaded;
     QImage FImage;
     QPainter FPainter;
-    // What the picture was when painting began; a canvas whose picture changed under it drops its
-    // drawing rather than writing into memory of another shape.
-    const std::uint8_t *FBits = nullptr;
-    int FWidth = 0, FHeight = 0;
-    TPGBitCount FBitCount = pgbc24;
+    bool FFlushDue = false;
 };
 
-// Releases every canvas painting on Graphic (before its pixels are read or replaced), or on any picture.
-void FreePGCanvasHandlesOf(const TPixelGraphic &Graphic);
+// The picture's canvas, made on first use.
+TPGCanvas &GetPGCanvas(TPixelGraphic &Graphic);
+// Releases every canvas that is painting, on any picture.
 void FreeAllPGCanvasHandles();
