@@ -429,6 +429,10 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     const bool RLE = H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
     std::int64_t DataSize = 0;
     if (RLE) {
+        // Coding each pixel on its own takes 2 bytes, ending a line 2 more: a biSizeImage beyond that
+        // is a damaged header, not data that a file cut short lost.
+        if (std::int64_t(H.SizeImage) > Height * (2 * Width + 2) + 2)
+            RaiseInvalid("BitmapInfoHeader.biSizeImage");
         DataSize = H.SizeImage == 0 ? Stream.Remaining() : std::int64_t(H.SizeImage);
         DataSize = std::min(DataSize, Stream.Remaining());
     } else if (RefusedAsTooShort(

@@ -564,6 +564,18 @@ std::vector<ErrorCase> ErrorCases()
         Add("a large picture whose rows are nearly all missing", F, "BMP: Unexpected end of file");
     }
     {
+        // 2 x 2 pixels take at most 14 bytes of RLE8, so this is no file cut short.
+        BmpFile F = Base();
+        F.BitCount = 8;
+        F.Compression = 1;
+        F.Palette = Ramp(4);
+        F.ClrUsed = 4;
+        F.SizeImage = 15;
+        F.Pixels = {0, 1};
+        Add("RLE data size more than any coding of the picture takes", F,
+            "BMP: BitmapInfoHeader.biSizeImage invalid");
+    }
+    {
         BmpFile F = Base();
         F.BitCount = 8;
         F.ClrUsed = 0xFF000006;
