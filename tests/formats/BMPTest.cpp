@@ -616,6 +616,11 @@ TEST_F(BMPTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
         {"all but the end of the picture", 104, 0, 3, 0, 0},
     };
     ExpectCutFilesLoad(Rle.Encode(), "bmp", RowsRle, "");
+
+    BmpFile TopDown{.Width = 2, .Height = -3};
+    TopDown.Pixels = Rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}});
+    const TCutCase RowsTopDown[] = {{"a top-down file's first row", 54 + 8, 0, 1, 1, 3}};
+    ExpectCutFilesLoad(TopDown.Encode(), "bmp", RowsTopDown, "");
 }
 
 TEST_F(BMPTest, OnlyALargePictureWhoseRowsAreMostlyMissingIsRefused)
