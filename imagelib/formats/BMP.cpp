@@ -7,6 +7,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/ShortStream.h"
 #include "imagelib/formats/WrittenPalette.h"
 
 #include <algorithm>
@@ -280,6 +281,8 @@ void ReadBitFieldRows(TStream &Stream, TPixelGraphic &Graphic, const TDIBHeader 
             Out[2] = std::uint8_t(Channels[0].Value(Pixel));
         }
         Abort = Graphic.Progress(i, Height);
+        if (Abort)
+            ZeroRows(Graphic, 0, Height - 1 - i);
     }
 }
 
@@ -422,17 +425,21 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     if (PixelOffset && *PixelOffset > TableEnd && *PixelOffset < Stream.Size())
         Stream.SetPosition(*PixelOffset);
 
+    // A file cut short is read as far as it goes, the rest of the picture staying 0; only a large
+    // picture whose rows are mostly missing is refused before its memory is taken.
     const bool RLE = H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
     std::int64_t DataSize = 0;
     if (RLE) {
+        // Coding each pixel on its own takes 2 bytes, ending a line 2 more: a biSizeImage beyond that
+        // is a damaged header, not data that a file cut short lost.
+        if (std::int64_t(H.SizeImage) > Height * (2 * Width + 2) + 2)
+            RaiseInvalid("BitmapInfoHeader.biSizeImage");
         DataSize = H.SizeImage == 0 ? Stream.Remaining() : std::int64_t(H.SizeImage);
-        if (DataSize > Stream.Remaining())
-            RaiseEndOfFile();
-    } else if (Width > 0 && Height > 0) {
-        // The uncompressed rows must be in the stream; only the last row's padding may be missing.
-        const std::int64_t Needed = RowBytes(H.BitCount, Width) * (Height - 1) + (H.BitCount * Width + 7) / 8;
-        if (Needed > Stream.Remaining())
-            RaiseEndOfFile();
+        DataSize = std::min(DataSize, Stream.Remaining());
+    } else if (RefusedAsTooShort(
+                   PixelMemoryOf(Width, Height, Depth),
+                   HoldsLessThanAnEighth(Stream.Remaining(), RowBytes(H.BitCount, Width) * Height))) {
+        RaiseEndOfFile();
     }
 
     std::array<TChannel, 3> Channels{};
@@ -455,6 +462,8 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
         std::vector<std::uint8_t> Buf(static_cast<std::size_t>(DataSize));
         const std::int64_t Got = ReadWithProgress(Stream, Graphic, Buf.data(), DataSize, Abort);
         Buf.resize(std::size_t(Got));
+        // Runs, deltas and ends of lines skip pixels: those stay 0.
+        ZeroBitsFrom(Graphic, 0);
         if (!Abort)
             DecodeRLE(Buf, Graphic, H.Compression == BI_RLE4, Abort);
     } else if (H.BitCount == 16 || H.BitCount == 32) {
@@ -462,7 +471,7 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     } else {
         // The file's rows have the layout of the pixel memory: read them straight in.
         const std::int64_t Count = std::min<std::int64_t>(Graphic.GetImageSize(), Stream.Remaining());
-        ReadWithProgress(Stream, Graphic, Graphic.GetBits(), Count, Abort);
+        ZeroBitsFrom(Graphic, ReadWithProgress(Stream, Graphic, Graphic.GetBits(), Count, Abort));
     }
     if (H.TopDown())
         FlipRows(Graphic);

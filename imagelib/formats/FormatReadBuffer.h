@@ -18,6 +18,9 @@ public:
 
     TFormatReadBuffer(TStream &Stream, TEndHandler OnEnd) : FStream(Stream), FOnEnd(OnEnd) {}
 
+    // The header's end is an error, the pixel data's end a file cut short: readers switch handlers.
+    void SetEndHandler(TEndHandler OnEnd) { FOnEnd = OnEnd; }
+
     std::uint8_t ReadByte()
     {
         if (FPos == FLen)

@@ -6,6 +6,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/ShortStream.h"
 
 #include <algorithm>
 #include <array>
@@ -305,7 +306,8 @@ void LoadWholeStream(TStream &Stream, std::vector<std::uint8_t> &Data)
 }
 
 // The most pixels LZW data of this many bytes can give: every code takes at least MinSize + 1 bits
-// and stands for at most 4096 pixels. A picture larger than that cannot come from the file.
+// and stands for at most 4096 pixels. A large picture beyond that cannot come from the file; a
+// small one is a file cut short, read as far as it goes.
 std::int64_t MostPixelsFrom(const tGifFileFormatReader::TGifWalk &Walk, int MinSize)
 {
     std::int64_t Payload = 0;
@@ -375,10 +377,14 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
         if (Image.Width == 0 || Image.Height == 0)
             throw EPixelGraphic(GetLangStr(35));
         const int MinSize = Walk.Left() > 0 ? std::min<int>(Walk.Data[Walk.Cursor], 11) : 11;
-        if (std::int64_t(Image.Width) * Image.Height > MostPixelsFrom(Walk, MinSize))
+        const TPGBitCount BitCount = GifBitsToBitCount(Image.Bits);
+        if (RefusedAsTooShort(PixelMemoryOf(Image.Width, Image.Height, BitCount),
+                              std::int64_t(Image.Width) * Image.Height > MostPixelsFrom(Walk, MinSize)))
             throw EPixelGraphic("Not a proper GIF file");
         TPixelGraphic &Graphic = *Walk.Target;
-        Graphic.SetSize(Image.Width, Image.Height, GifBitsToBitCount(Image.Bits));
+        Graphic.SetSize(Image.Width, Image.Height, BitCount);
+        // LZW data that ends early, or ends the image itself, leaves the rest of the picture 0.
+        ZeroRows(Graphic, 0, Image.Height);
         const int Count = std::max(1, 1 << (Image.LocalBits > 0 ? Image.LocalBits : Walk.GlobalBits));
         Graphic.SetPaletteCount(Count);
         for (int i = 0; i < Count; ++i) {

@@ -2,6 +2,7 @@
 
 #include "ByteOrder.h"
 #include "ProgressScope.h"
+#include "ShortStream.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/PixelGraphic.h"
@@ -98,16 +99,10 @@ void tIconHandler::CheckIconFile(TStream &Stream, std::int64_t Offset, int &Coun
     const int N = LE16(&Dir[4]);
     if (LE16(&Dir[0]) != 0 || (Type != 1 && Type != 2) || N == 0)
         return;
+    // Images may reach past the end of a file cut short: each is read as far as the stream holds it.
     std::vector<std::uint8_t> Entries(std::size_t(N) * kEntrySize);
     if (!ReadAt(Stream, Offset + kDirectoryHeaderSize, Entries.data(), Entries.size()))
         return;
-    for (int I = 0; I < N; ++I) {
-        const std::uint8_t *E = Entries.data() + std::size_t(I) * kEntrySize;
-        const std::int64_t BytesInRes = LE32(E + 8);
-        const std::int64_t ImageOffset = LE32(E + 12);
-        if (ImageOffset + BytesInRes > Size)
-            return;
-    }
     Count = N;
     ResType = Type;
     FCount = N;
@@ -147,16 +142,24 @@ bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
     TPositionKeeper Keep(Stream);
     std::array<std::uint8_t, kEntrySize> E{};
     ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size());
-    // The entry's byte count must describe exactly this image; the stream holds it (the directory
-    // check saw to that), so the one read below stays inside the file.
+    // The entry's byte count must describe exactly this image. A file cut short gives the bytes it
+    // holds; the rest of the image stays 0.
     const std::int64_t BytesInRes = LE32(&E[8]);
-    const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
-    if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize ||
-        !ReadAt(Stream, Offset + LE32(&E[12]) + std::int64_t(kInfoHeaderSize),
-                FImage.data() + FXorOffset - FColorTableSize, Bits)) {
+    if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize) {
         Clear();
         return false;
     }
+    const std::int64_t BitsStart = Offset + LE32(&E[12]) + std::int64_t(kInfoHeaderSize);
+    const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
+    const std::size_t Held =
+        std::size_t(std::clamp<std::int64_t>(Stream.Size() - BitsStart, 0, std::int64_t(Bits)));
+    if (Held > 0 && !ReadAt(Stream, BitsStart, FImage.data() + FXorOffset - FColorTableSize, Held)) {
+        Clear();
+        return false;
+    }
+    FXorRowsRead = Held < FColorTableSize
+                       ? 0
+                       : std::min<std::size_t>((Held - FColorTableSize) / FXorRowBytes, std::size_t(FHeight));
     return true;
 }
 
@@ -181,6 +184,7 @@ bool tIconHandler::BuildIcon(int Width, int Height, int ResType, int BitCount)
     FAndOffset = FXorOffset + FXorSize;
     FTotalSize = FAndOffset + FAndSize;
     FImage.assign(FTotalSize, 0);
+    FXorRowsRead = 0;
 
     std::uint8_t *P = FImage.data();
     PutLE16(P + 2, std::uint32_t(ResType));
@@ -210,6 +214,7 @@ void tIconHandler::Clear()
     FWidth = FHeight = FColorCount = FBitCount = 0;
     FTotalSize = FColorTableSize = FXorSize = FAndSize = FXorOffset = FAndOffset = 0;
     FXorRowBytes = FAndRowBytes = 0;
+    FXorRowsRead = 0;
     FXorRow = FAndRow = nullptr;
     FCurrentRow = -1;
 }
@@ -301,7 +306,10 @@ void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
 
     {
         TProgressScope Progress(Graphic);
-        for (int Y = 0; Y < Height; ++Y) {
+        // Rows whose pixels the file did not hold stay 0, the row it ends in included.
+        const int RowsUnread = Height - Handler.GetXorRowsRead();
+        ZeroRows(Graphic, 0, RowsUnread);
+        for (int Y = RowsUnread; Y < Height; ++Y) {
             std::uint8_t *Row = Graphic.GetScanLine(Y);
             for (int X = 0; X < Width; ++X) {
                 const TColor C = Handler.GetPixelColor(X, Y);
@@ -309,8 +317,10 @@ void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 Row[3 * X + 1] = std::uint8_t(GetGValue(C));
                 Row[3 * X + 2] = std::uint8_t(GetRValue(C));
             }
-            if (Graphic.Progress(Y, Height - 1))
+            if (Graphic.Progress(Y, Height - 1)) {
+                ZeroRows(Graphic, Y + 1, Height);
                 break;
+            }
         }
     }
     Handler.Clear();

@@ -18,13 +18,14 @@ public:
     TColor TransparentColor = 0; // returned for pixels the AND mask marks
 
     // The directory at Offset: Count images of ResType (1 icon, 2 cursor), or Count 0 and ResType
-    // 0 when the directory or an image's place in the stream is invalid. Leaves the position.
+    // 0 when the directory is invalid or not all in the stream. Leaves the position.
     void CheckIconFile(TStream &Stream, std::int64_t Offset, int &Count, int &ResType);
     // The image's size and depth from its BITMAPINFOHEADER; all 0 for an index outside the
     // directory or a header the stream does not hold. Leaves the position.
     void GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCount, int &Height, int &Width, int Index);
     // Takes image Index in; False (and nothing held) when its size, depth or byte count is not one
-    // the handler can take. Leaves the position.
+    // the handler can take, or the stream does not hold its header. Bytes past the end of the
+    // stream stay 0. Leaves the position.
     bool LoadIcon(TStream &Stream, std::int64_t Offset, int Index);
     bool BuildIcon(int Width, int Height, int ResType, int BitCount);
     void Clear();
@@ -40,6 +41,8 @@ public:
     int GetWidth() const { return FWidth; }
     int GetHeight() const { return FHeight; }
     bool GetValid() const { return !FImage.empty(); }
+    // Rows of XOR bits the stream held whole, counted from the bottom row.
+    int GetXorRowsRead() const { return int(FXorRowsRead); }
 
 private:
     std::uint32_t TableEntry(int Index) const;
@@ -59,6 +62,7 @@ private:
     std::size_t FAndOffset = 0;
     std::size_t FXorRowBytes = 0; // padded to a multiple of 4
     std::size_t FAndRowBytes = 0;
+    std::size_t FXorRowsRead = 0;
     const std::uint8_t *FXorRow = nullptr;
     const std::uint8_t *FAndRow = nullptr;
     int FCurrentRow = -1;

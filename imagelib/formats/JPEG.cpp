@@ -7,6 +7,7 @@
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/ShortStream.h"
 
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE and size_t declared first
@@ -30,8 +31,8 @@ constexpr std::size_t kIOBufferSize = 64 * 1024;
 
 // A complete Huffman-coded scan spends at least one bit on every 8 x 8 block of its first component,
 // so a file holds at most 512 pixels per byte; twice that leaves room for a file cut short by half.
-// A header declaring more than this cannot be backed by its data, and is refused before the library
-// allocates the picture and its coefficient buffers.
+// A large picture declaring more than this cannot be backed by its data, and is refused before the
+// library allocates the picture and its coefficient buffers; a small one loads as far as it goes.
 constexpr std::int64_t kMaxPixelsPerFileByte = 1024;
 
 [[noreturn]] void Fail(const std::string &Text)
@@ -451,8 +452,9 @@ void TJPGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     }
     // Huffman-coded data cannot back more pixels than this; arithmetic-coded data has no such floor (a
     // flat picture takes a few bytes), so those files are held to the picture's memory bound alone.
-    if (!Info.arith_code &&
-        std::int64_t(Info.image_width) * Info.image_height > kMaxPixelsPerFileByte * Available) {
+    if (RefusedAsTooShort(PixelMemoryOf(Info.image_width, Info.image_height, Depth),
+                          !Info.arith_code && std::int64_t(Info.image_width) * Info.image_height >
+                                                  kMaxPixelsPerFileByte * Available)) {
         D.reset();
         Fail(GetLangStr(32));
     }

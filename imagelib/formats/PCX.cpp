@@ -4,6 +4,7 @@
 #include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "ProgressScope.h"
+#include "ShortStream.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
@@ -267,36 +268,47 @@ void TPCXFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     const int Height = H.Height();
     const std::int64_t LineSize = std::int64_t(H.NPlanes) * H.BytesPerLine;
     // Every line takes at least one code byte per 63 bytes; refuse before taking memory for a
-    // picture the file cannot hold.
-    if (std::int64_t(Height) * ((LineSize + kMaxRun - 1) / kMaxRun) > Available)
+    // large picture the file cannot hold.
+    if (RefusedAsTooShort(PixelMemoryOf(Width, Height, Depth),
+                          std::int64_t(Height) * ((LineSize + kMaxRun - 1) / kMaxRun) > Available))
         FailEndOfFile();
 
     Graphic.SetSize(Width, Height, Depth);
     SetPalette(Graphic, H, Depth, Tail);
 
-    TFormatReadBuffer In(Stream, &FailEndOfFile);
+    TFormatReadBuffer In(Stream, &ThrowStreamCut);
     std::vector<std::uint8_t> Line(std::size_t(LineSize), 0);
     TProgressScope Progress(Graphic);
-    for (int Y = 0; Y < Height; ++Y) {
-        DecodeLine(In, Line);
-        std::uint8_t *Row = Graphic.GetScanLine(Y);
-        switch (Depth) {
-        case pgbc1:
-            StoreRow1(Line, Width, Row);
-            break;
-        case pgbc4:
-            StoreRow4(Line, Width, H.BytesPerLine, Row);
-            break;
-        case pgbc8:
-            std::memcpy(Row, Line.data(), std::size_t(Width));
-            break;
-        case pgbc24:
-            StoreRow24(Line, Width, H.BytesPerLine, Row);
-            break;
+    int Y = 0;
+    try {
+        for (; Y < Height; ++Y) {
+            DecodeLine(In, Line);
+            std::uint8_t *Row = Graphic.GetScanLine(Y);
+            switch (Depth) {
+            case pgbc1:
+                StoreRow1(Line, Width, Row);
+                break;
+            case pgbc4:
+                StoreRow4(Line, Width, H.BytesPerLine, Row);
+                break;
+            case pgbc8:
+                std::memcpy(Row, Line.data(), std::size_t(Width));
+                break;
+            case pgbc24:
+                StoreRow24(Line, Width, H.BytesPerLine, Row);
+                break;
+            }
+            if (Graphic.Progress(Y, Height)) {
+                ++Y;
+                break;
+            }
         }
-        if (Graphic.Progress(Y, Height))
-            break;
+    } catch (const TStreamCut &) {
+        if (!KeepShortPicture(Graphic, "PCX " + GetLangStr(28), "PCX: "))
+            FailEndOfFile();
     }
+    // Lines from Y on were not read, the one the file ends in included.
+    ZeroRows(Graphic, Y, Height);
 }
 
 void TPCXFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const

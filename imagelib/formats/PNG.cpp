@@ -7,6 +7,7 @@
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/ShortStream.h"
 #include "imagelib/formats/WrittenPalette.h"
 
 #include <cmath>
@@ -57,6 +58,7 @@ struct TPngCall
     TStream *Stream = nullptr;
     char Message[256] = {};
     std::exception_ptr Pending; // a stream failure met inside a callback, raised as it was
+    bool StreamEnded = false;   // the stream held fewer bytes than libpng asked for
 };
 
 TPngCall &CallOf(png_structp Png)
@@ -129,8 +131,10 @@ void PNGReadData(png_structp Png, png_bytep Data, std::size_t Length)
     } catch (...) {
         Call.Pending = std::current_exception();
     }
-    if (Count != Length)
+    if (Count != Length) {
+        Call.StreamEnded = !Call.Pending;
         png_error(Png, "Read Error");
+    }
 }
 
 void PNGWriteData(png_structp Png, png_bytep Data, std::size_t Length)
@@ -220,6 +224,18 @@ template <class T> [[noreturn]] void RaiseAfterDestroy(std::unique_ptr<T> &Objec
     if (Pending)
         std::rethrow_exception(Pending);
     Fail(Message);
+}
+
+// libpng failed while it read the image data. A stream that ended there is a file cut short: the
+// rows read so far stay when the read warning action allows. Anything else raises as it is.
+void KeepShortFileOrRaise(std::unique_ptr<TPngReader> &R, const TPixelGraphic &Graphic)
+{
+    if (!R->Call.StreamEnded)
+        RaiseAfterDestroy(R);
+    if (!KeepShortPicture(Graphic, "PNG " + GetLangStr(28), "PNG: ")) {
+        R.reset();
+        Fail(GetLangStr(32));
+    }
 }
 
 void CheckVersions()
@@ -361,10 +377,6 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 FileGamma = 0;
         }))
         RaiseAfterDestroy(R);
-    if (std::int64_t(H.RowBytes) * H.Height > kMaxInflateRatio * Available) {
-        R.reset();
-        Fail(GetLangStr(32));
-    }
 
     // Depth and palette, from the file's own header and PLTE (not composed over any background).
     TPGBitCount Depth = pgbc8;
@@ -375,6 +387,11 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         Depth = pgbc1;
     else if (H.BitDepth <= 4)
         Depth = pgbc4;
+    if (RefusedAsTooShort(PixelMemoryOf(H.Width, H.Height, Depth),
+                          std::int64_t(H.RowBytes) * H.Height > kMaxInflateRatio * Available)) {
+        R.reset();
+        Fail(GetLangStr(32));
+    }
     if (H.ColorType == PNG_COLOR_TYPE_GRAY || H.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         switch (H.BitDepth) {
         case 1:
@@ -443,6 +460,12 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
 
     bool Aborted = false;
     const int Height = Graphic.GetHeight();
+    // Rows of the first pass from here on are not read yet. Passes after the first write only some
+    // pixels of a row, so an interlaced picture starts from zero. Volatile: libpng jumps out of the
+    // loop that counts it.
+    volatile int NextRow = 0;
+    if (Passes > 1)
+        ZeroRows(Graphic, 0, Height);
     TProgressScope Progress(Graphic);
     if (Height > 0 && Graphic.GetWidth() > 0) {
         // The same picture rows are handed in on every pass, so libpng combines the passes in place.
@@ -450,20 +473,25 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 for (int Pass = 0; Pass < Passes && !Aborted; ++Pass)
                     for (int y = 0; y < Height; ++y) {
                         png_read_row(Png, Graphic.GetScanLine(y), nullptr);
+                        if (y >= NextRow)
+                            NextRow = y + 1;
                         if (Graphic.Progress(Pass * Height + y, Passes * Height)) {
                             Aborted = true;
                             break;
                         }
                     }
-            }))
-            RaiseAfterDestroy(R);
+            })) {
+            KeepShortFileOrRaise(R, Graphic);
+            Aborted = true;
+        }
     }
-    if (Aborted)
-        return; // the rows read so far stay; an abort is no error
+    ZeroRows(Graphic, NextRow, Height);
     if (Widen)
         Widen2To4Bit(Graphic);
+    if (Aborted)
+        return; // the rows read so far stay; an abort is no error
     if (!RunGuarded(Png, [&] { png_read_end(Png, nullptr); }))
-        RaiseAfterDestroy(R);
+        KeepShortFileOrRaise(R, Graphic);
 }
 
 void TPNGFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const

@@ -3,6 +3,7 @@
 #include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "ProgressScope.h"
+#include "ShortStream.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
@@ -143,14 +144,13 @@ int ChannelsOf(const TPxMHeader &H)
     return H.Kind == '3' || H.Kind == '6' ? 3 : 1;
 }
 
-// Whether the rest of the stream can hold the pixel data: at least one byte per ASCII sample (a
-// digit), else the binary size. Compared row by row, since the full count of a picture at the
-// largest sizes does not fit in 64 bits.
-bool HoldsPixelData(const TPxMHeader &H, std::int64_t Available)
+// The bytes of pixel data the header claims: one per ASCII sample (a digit), else the binary size;
+// the largest sizes saturate instead of overflowing 64 bits.
+std::int64_t ClaimedPixelData(const TPxMHeader &H)
 {
     const std::int64_t RowBytes =
         H.Kind == '4' ? (std::int64_t(H.Width) + 7) / 8 : std::int64_t(H.Width) * ChannelsOf(H);
-    return H.Height <= Available / RowBytes;
+    return RowBytes > INT64_MAX / H.Height ? INT64_MAX : RowBytes * H.Height;
 }
 
 TPGBitCount BitCountOf(const TPxMHeader &H)
@@ -434,10 +434,11 @@ void TPxMFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     Graphic.SetGamma(ScreenGamma);
     TPxMText Text(Stream);
     const TPxMHeader H = ReadHeader(Text);
-    if (!HoldsPixelData(H, Text.Bytes().Remaining()))
+    const TPGBitCount BitCount = BitCountOf(H);
+    if (RefusedAsTooShort(PixelMemoryOf(H.Width, H.Height, BitCount),
+                          HoldsLessThanAnEighth(Text.Bytes().Remaining(), ClaimedPixelData(H))))
         FailEndOfFile();
 
-    const TPGBitCount BitCount = BitCountOf(H);
     Graphic.SetSize(H.Width, H.Height, BitCount);
     if (BitCount == pgbc1)
         Graphic.SetPaletteIdent(pBlackWhite);
@@ -446,26 +447,37 @@ void TPxMFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
 
     const std::array<std::uint8_t, 256> Table = ScaleTable(H.MaxValue);
     TProgressScope Progress(Graphic);
-    for (int Y = 0; Y < H.Height; ++Y) {
-        std::uint8_t *Row = Graphic.GetScanLine(Y);
-        switch (H.Kind) {
-        case '1':
-            ReadRowP1(Text, H.Width, Row);
-            break;
-        case '2':
-        case '3':
-            ReadRowAsciiSamples(Text, H, Row);
-            break;
-        case '4':
-            ReadRowP4(Text.Bytes(), H.Width, Row);
-            break;
-        default:
-            ReadRowBinarySamples(Text.Bytes(), H, Table, Row);
-            break;
+    Text.Bytes().SetEndHandler(&ThrowStreamCut);
+    int Y = 0;
+    try {
+        for (; Y < H.Height; ++Y) {
+            std::uint8_t *Row = Graphic.GetScanLine(Y);
+            switch (H.Kind) {
+            case '1':
+                ReadRowP1(Text, H.Width, Row);
+                break;
+            case '2':
+            case '3':
+                ReadRowAsciiSamples(Text, H, Row);
+                break;
+            case '4':
+                ReadRowP4(Text.Bytes(), H.Width, Row);
+                break;
+            default:
+                ReadRowBinarySamples(Text.Bytes(), H, Table, Row);
+                break;
+            }
+            if (Graphic.Progress(Y, H.Height)) {
+                ++Y;
+                break;
+            }
         }
-        if (Graphic.Progress(Y, H.Height))
-            break;
+    } catch (const TStreamCut &) {
+        if (!KeepShortPicture(Graphic, "PBM, PGM, PPM " + GetLangStr(28), kReadPrefix))
+            FailEndOfFile();
     }
+    // Rows from Y on were not read, the one the file ends in included.
+    ZeroRows(Graphic, Y, H.Height);
 }
 
 void TPxMFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const

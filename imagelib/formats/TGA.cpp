@@ -4,6 +4,7 @@
 #include "ColorCountText.h"
 #include "FormatReadBuffer.h"
 #include "ProgressScope.h"
+#include "ShortStream.h"
 #include "WrittenPalette.h"
 
 #include "imagelib/core/Exceptions.h"
@@ -175,7 +176,7 @@ void StoreRow(const std::vector<std::uint8_t> &Buffer, const TTGAHeader &H, std:
 }
 
 // The fewest bytes the pixel data can take: raw, the whole picture; run-length coded, one
-// repeated packet per 128 pixels.
+// repeated packet per 128 pixels (the floor of the code).
 std::int64_t MinimumDataSize(const TTGAHeader &H)
 {
     const std::int64_t Pixels = std::int64_t(H.Width) * H.Height;
@@ -220,12 +221,16 @@ void TTGAFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         else
             Skip(In, std::int64_t(H.ColorMapLength) * H.EntryBytes());
     }
-    if (MinimumDataSize(H) > In.Remaining())
+    const TPGBitCount Depth = H.PixelDepth == 8 ? pgbc8 : pgbc24;
+    const std::int64_t Held = In.Remaining();
+    const std::int64_t Least = MinimumDataSize(H);
+    if (RefusedAsTooShort(PixelMemoryOf(H.Width, H.Height, Depth),
+                          H.RunLength() ? Held < Least : HoldsLessThanAnEighth(Held, Least)))
         FailEndOfFile();
 
     const int Width = H.Width;
     const int Height = H.Height;
-    Graphic.SetSize(Width, Height, H.PixelDepth == 8 ? pgbc8 : pgbc24);
+    Graphic.SetSize(Width, Height, Depth);
     if (H.PixelDepth == 8) {
         if (Map.empty()) {
             Graphic.SetPaletteIdent(pGray256);
@@ -242,20 +247,34 @@ void TTGAFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     std::vector<std::uint8_t> Buffer(Direct ? 0 : std::size_t(Width) * Bpp);
     TPacketState Packet;
     TProgressScope Progress(Graphic);
-    for (int R = 0; R < Height; ++R) {
-        std::uint8_t *Row = Graphic.GetScanLine(H.TopDown() ? R : Height - 1 - R);
-        if (Direct) {
-            In.ReadBlock(Row, std::size_t(Width) * Bpp);
-        } else {
-            if (H.RunLength())
-                ReadRunLengthRow(In, Packet, Bpp, Width, Buffer.data());
-            else
-                In.ReadBlock(Buffer.data(), Buffer.size());
-            StoreRow(Buffer, H, Row);
+    In.SetEndHandler(&ThrowStreamCut);
+    int R = 0;
+    try {
+        for (; R < Height; ++R) {
+            std::uint8_t *Row = Graphic.GetScanLine(H.TopDown() ? R : Height - 1 - R);
+            if (Direct) {
+                In.ReadBlock(Row, std::size_t(Width) * Bpp);
+            } else {
+                if (H.RunLength())
+                    ReadRunLengthRow(In, Packet, Bpp, Width, Buffer.data());
+                else
+                    In.ReadBlock(Buffer.data(), Buffer.size());
+                StoreRow(Buffer, H, Row);
+            }
+            if (Graphic.Progress(R, Height)) {
+                ++R;
+                break;
+            }
         }
-        if (Graphic.Progress(R, Height))
-            break;
+    } catch (const TStreamCut &) {
+        if (!KeepShortPicture(Graphic, "TGA " + GetLangStr(28), "TGA: "))
+            FailEndOfFile();
     }
+    // File rows from R on were not read, the one the file ends in included.
+    if (H.TopDown())
+        ZeroRows(Graphic, R, Height);
+    else
+        ZeroRows(Graphic, 0, Height - R);
 }
 
 void TTGAFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const

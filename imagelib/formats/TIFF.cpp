@@ -8,6 +8,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
 #include "imagelib/formats/ProgressScope.h"
+#include "imagelib/formats/ShortStream.h"
 
 #include <algorithm>
 #include <array>
@@ -367,7 +368,7 @@ private:
     void Reload()
     {
         if (Position >= File.Size)
-            RaiseEndOfFile();
+            ThrowStreamCut();
         WindowPos = Position;
         WindowLen = std::min<std::int64_t>(std::int64_t(Window.size()), File.Size - Position);
         File.ReadAt(WindowPos, Window.data(), std::size_t(WindowLen));
@@ -403,6 +404,26 @@ void UnpackBitsRow(TCachedBytes &Source, std::uint8_t *Row, std::size_t RowBytes
             X += Count;
         }
     }
+}
+
+// Reads row RowNumber of a strip at Position (advanced past it); false when the file ends first.
+bool ReadStripRow(TTIFFFile &File, TCachedBytes &Cached, bool PackBits, std::int64_t &Position,
+                  std::uint8_t *Row, std::size_t RowBytes, int RowNumber)
+{
+    if (PackBits) {
+        try {
+            UnpackBitsRow(Cached, Row, RowBytes, RowNumber);
+        } catch (const TStreamCut &) {
+            return false;
+        }
+        return true;
+    }
+    // Uncompressed rows follow each other from the strip's start, where the stream was placed.
+    if (!File.Holds(Position, std::int64_t(RowBytes)))
+        return false;
+    File.Stream.ReadBuffer(Row, RowBytes);
+    Position += std::int64_t(RowBytes);
+    return true;
 }
 
 void InvertBytes(std::uint8_t *Row, std::size_t Count)
@@ -552,24 +573,18 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     const int FileBitsPerPixel = SampleBits * int(Info.SamplesPerPixel);
     const std::uint64_t RowBytes = (std::uint64_t(FileBitsPerPixel) * Info.ImageWidth + 7) / 8;
 
-    // Every strip must hold its rows before any pixel memory is taken: uncompressed rows exactly,
-    // PackBits rows at least two bytes per 128 bytes of row. Strips do not share bytes, so together
-    // they fit the file too; otherwise many offsets to one strip would make a huge picture.
-    const std::uint64_t MinRowInput = PackBits ? 2 * ((RowBytes + 127) / 128) : RowBytes;
-    const std::uint64_t StripCount = (Length + Info.RowsPerStrip - 1) / Info.RowsPerStrip;
-    const std::uint64_t FileSize = std::uint64_t(File.Size);
-    std::uint64_t AllStrips = 0;
-    for (std::uint64_t i = 0; i < StripCount; ++i) {
-        const std::uint64_t Rows = std::min<std::uint64_t>(Info.RowsPerStrip, Length - i * Info.RowsPerStrip);
-        const std::uint64_t Offset = Info.StripOffsets[i];
-        if (Offset > FileSize || Rows * MinRowInput > FileSize - Offset)
-            RaiseEndOfFile();
-        AllStrips += Rows * MinRowInput;
-        if (AllStrips > FileSize)
-            RaiseEndOfFile();
-    }
-
+    // Strips may share bytes (a blank page may point every strip at one stored row), and a strip
+    // that passes the end of a file cut short leaves its rows 0. Only a large picture from a file
+    // holding less than an eighth of its rows (PackBits: two bytes per 128 bytes of row, the least
+    // the code can take) is refused before its memory is taken.
     const TPGBitCount Depth = Info.SamplesPerPixel == 1 ? BitCountFromNum(SampleBits) : pgbc24;
+    const std::uint64_t MinRowInput = PackBits ? 2 * ((RowBytes + 127) / 128) : RowBytes;
+    const std::int64_t Claimed =
+        MinRowInput > std::uint64_t(INT64_MAX) / Length ? INT64_MAX : std::int64_t(Length * MinRowInput);
+    if (RefusedAsTooShort(PixelMemoryOf(Width, Height, Depth),
+                          PackBits ? File.Size < Claimed : HoldsLessThanAnEighth(File.Size, Claimed)))
+        RaiseEndOfFile();
+
     Graphic.SetSize(Width, Height, Depth);
     SetTIFFPalette(Graphic, Info, Info.SamplesPerPixel == 1 ? SampleBits : 24);
 
@@ -579,6 +594,7 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     std::vector<std::uint8_t> RowBuffer(Buffered ? std::size_t(RowBytes) : 0);
     TCachedBytes Cached(File);
     std::int64_t Position = 0;
+    bool Cut = false;
 
     TProgressScope Progress(Graphic);
     for (int r = 0; r < Height; ++r) {
@@ -586,15 +602,24 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
             Position = Info.StripOffsets[std::size_t(r / Info.RowsPerStrip)];
             if (PackBits)
                 Cached.SetPosition(Position);
-            else
+            else if (Position <= File.Size)
                 Stream.SetPosition(File.Start + Position);
         }
         std::uint8_t *Line = Graphic.GetScanLine(r);
         std::uint8_t *Target = Buffered ? RowBuffer.data() : Line;
-        if (PackBits)
-            UnpackBitsRow(Cached, Target, std::size_t(RowBytes), r);
-        else
-            Stream.ReadBuffer(Target, std::size_t(RowBytes));
+        if (!ReadStripRow(File, Cached, PackBits, Position, Target, std::size_t(RowBytes), r)) {
+            // The first row past the end asks whether to keep the picture; the file's later strips
+            // may still lie inside it.
+            if (!Cut && !KeepShortPicture(Graphic, "TIFF-Warning", "TIFF: "))
+                RaiseEndOfFile();
+            Cut = true;
+            ZeroRows(Graphic, r, r + 1);
+            if (Graphic.Progress(r, Height)) {
+                ZeroRows(Graphic, r + 1, Height);
+                break;
+            }
+            continue;
+        }
 
         switch (FileBitsPerPixel) {
         case 1:
@@ -610,8 +635,10 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
             StoreRow32(RowBuffer.data(), Line, std::size_t(Width), Photometric == 5);
             break;
         }
-        if (Graphic.Progress(r, Height))
+        if (Graphic.Progress(r, Height)) {
+            ZeroRows(Graphic, r + 1, Height);
             break;
+        }
     }
 }
 

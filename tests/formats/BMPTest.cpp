@@ -559,19 +559,21 @@ std::vector<ErrorCase> ErrorCases()
     }
     {
         BmpFile F = Base();
-        F.Width = 3000;
-        F.Height = 3000;
-        Add("uncompressed rows that are not in the file", F, "BMP: Unexpected end of file");
+        F.Width = 5000;
+        F.Height = 5000;
+        Add("a large picture whose rows are nearly all missing", F, "BMP: Unexpected end of file");
     }
     {
+        // 2 x 2 pixels take at most 14 bytes of RLE8, so this is no file cut short.
         BmpFile F = Base();
         F.BitCount = 8;
         F.Compression = 1;
         F.Palette = Ramp(4);
         F.ClrUsed = 4;
-        F.SizeImage = 100000;
+        F.SizeImage = 15;
         F.Pixels = {0, 1};
-        Add("RLE data longer than the file", F, "BMP: Unexpected end of file");
+        Add("RLE data size more than any coding of the picture takes", F,
+            "BMP: BitmapInfoHeader.biSizeImage invalid");
     }
     {
         BmpFile F = Base();
@@ -591,6 +593,47 @@ std::vector<ErrorCase> ErrorCases()
         Cases.push_back({"header cut short", File, "BMP: Unexpected end of file"});
     }
     return Cases;
+}
+
+TEST_F(BMPTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    TPixelGraphic G;
+    FillWithoutZeros(G, 6, 8, pgbc24); // rows of 18 bytes padded to 20, after 54 bytes of header
+    const TCutCase Rows24[] = {
+        {"no rows", 54, 0, 0, 0, 8},
+        {"half the file: two bottom rows and part of the third", 107, 6, 8, 0, 5},
+        {"the top row cut in its sixth pixel", 210, 1, 8, 0, 0},
+    };
+    ExpectCutFilesLoad(EncodeWith<TBMPFileFormatWriter>(G), "bmp", Rows24, "");
+
+    // RLE8 rows from the bottom: four 5s, four 6s, four 7s, each row ended; 94 bytes before the data.
+    BmpFile Rle{.Width = 4, .Height = 3, .BitCount = 8, .Compression = 1, .Palette = Ramp(10)};
+    Rle.Pixels = {4, 5, 0, 0, 4, 6, 0, 0, 4, 7, 0, 1};
+    Rle.SizeImage = std::uint32_t(Rle.Pixels.size());
+    const TCutCase RowsRle[] = {
+        {"the bottom run", 96, 2, 3, 0, 2},
+        {"two runs, the second line not ended", 100, 1, 3, 0, 1},
+        {"all but the end of the picture", 104, 0, 3, 0, 0},
+    };
+    ExpectCutFilesLoad(Rle.Encode(), "bmp", RowsRle, "");
+
+    BmpFile TopDown{.Width = 2, .Height = -3};
+    TopDown.Pixels = Rows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18}});
+    const TCutCase RowsTopDown[] = {{"a top-down file's first row", 54 + 8, 0, 1, 1, 3}};
+    ExpectCutFilesLoad(TopDown.Encode(), "bmp", RowsTopDown, "");
+}
+
+TEST_F(BMPTest, OnlyALargePictureWhoseRowsAreMostlyMissingIsRefused)
+{
+    // 8192 x 8192 at 8 bits is 64 MiB of pixels: it loads from its header alone, one row more does not.
+    for (const auto &[Height, Error] :
+         {std::pair{8192, "loaded"}, std::pair{8193, "BMP: Unexpected end of file"}}) {
+        BmpFile F{.Width = 8192, .Height = Height, .BitCount = 8, .Palette = Ramp(2)};
+        EXPECT_EQ(LoadError(F.Encode()), Error) << Height;
+    }
+    BmpFile Eighth{.Width = 8192, .Height = 8193, .BitCount = 8, .Palette = Ramp(2)};
+    Eighth.Pixels.assign(8192 * 8193 / 8 + 8192, 1);
+    EXPECT_EQ(LoadError(Eighth.Encode()), "loaded") << "an eighth of the rows";
 }
 
 TEST_F(BMPTest, BadFilesRaiseTheirMessageAndLeaveThePictureEmpty)

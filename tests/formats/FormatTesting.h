@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the format tests: low-byte-first fields for the files they build, a fixture that
 // starts and ends every test with the library's default settings and no prompter, writing and reading
-// through one reader or writer class, the message of the format's own error, and a prompter that
-// records what it is asked.
+// through one reader or writer class, the message of the format's own error, a prompter that
+// records what it is asked, and the check of files cut short.
 
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/core/LibSettings.h"
@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,4 +101,73 @@ void ExpectOnlyImageZero(const Bytes &Data, int Index, const std::string &ReadMe
                   TReader().GetInfo(S, Index, Info);
               }),
               InfoMessage);
+}
+
+// Fills a picture of the size and depth with pixels that hold no zero byte, so that rows a cut
+// file leaves 0 show. Paletted pictures get a grey ramp.
+inline void FillWithoutZeros(TPixelGraphic &G, int Width, int Height, TPGBitCount Depth)
+{
+    G.SetSize(Width, Height, Depth);
+    if (Depth == pgbc8)
+        G.SetPaletteIdent(pGray256);
+    const std::size_t RowBytes = (std::size_t(Width) * std::size_t(G.GetBitsPerPixel()) + 7) / 8;
+    for (int Y = 0; Y < Height; ++Y)
+        for (std::size_t I = 0; I < RowBytes; ++I)
+            G.GetScanLine(Y)[I] =
+                Depth == pgbc1 ? 0xFF : std::uint8_t(1 + (I * 7 + std::size_t(Y) * 13) % 254);
+}
+
+// A file cut to Length bytes loads at the whole file's size and depth: picture rows (from the top)
+// SameFrom .. SameTo - 1 as the whole file loads them, rows ZeroFrom .. ZeroTo - 1 all 0.
+struct TCutCase
+{
+    const char *What;
+    std::size_t Length;
+    int SameFrom, SameTo;
+    int ZeroFrom, ZeroTo;
+};
+
+// Loads File and each cut of it through the registry as a file with the extension. A format that
+// warns about a cut file (Caption not empty) asks once with Caption under pgwaOKBox and refuses the
+// cut under pgwaRaise; the others load it silently.
+inline void ExpectCutFilesLoad(const Bytes &File, const std::string &Extension,
+                               std::span<const TCutCase> Cases, const std::string &Caption)
+{
+    RegisterStandardFileFormats();
+    const auto Load = [&](const Bytes &Data, TPixelGraphic &G) {
+        TMemoryStream S(Data);
+        G.LoadFromStreamAs(S, Extension, 0);
+    };
+    TPixelGraphic Whole;
+    Load(File, Whole);
+    const std::size_t RowBytes =
+        (std::size_t(Whole.GetWidth()) * std::size_t(Whole.GetBitsPerPixel()) + 7) / 8;
+    for (const TCutCase &C : Cases) {
+        SCOPED_TRACE(std::string(C.What) + ", " + std::to_string(C.Length) + " bytes");
+        ASSERT_LT(C.Length, File.size());
+        const Bytes Cut(File.begin(), File.begin() + std::ptrdiff_t(C.Length));
+        TRecordingPrompter Prompter(true);
+        SetPGPrompter(&Prompter);
+        TPixelGraphic G;
+        G.SetReadWarningAction(pgwaOKBox);
+        ASSERT_NO_THROW(Load(Cut, G));
+        SetPGPrompter(nullptr);
+        EXPECT_EQ(Prompter.Captions, Caption.empty() ? std::vector<std::string>{} : std::vector{Caption});
+        ASSERT_EQ(G.GetWidth(), Whole.GetWidth());
+        ASSERT_EQ(G.GetHeight(), Whole.GetHeight());
+        ASSERT_EQ(G.GetBitCount(), Whole.GetBitCount());
+        for (int Y = C.SameFrom; Y < C.SameTo; ++Y)
+            EXPECT_EQ(std::memcmp(G.GetScanLine(Y), Whole.GetScanLine(Y), RowBytes), 0)
+                << "row " << Y << " differs";
+        for (int Y = C.ZeroFrom; Y < C.ZeroTo; ++Y) {
+            const std::uint8_t *Row = G.GetScanLine(Y);
+            const auto *NonZero = std::find_if(Row, Row + RowBytes, [](std::uint8_t B) { return B != 0; });
+            EXPECT_EQ(NonZero, Row + RowBytes) << "row " << Y << " byte " << (NonZero - Row) << " is not 0";
+        }
+        if (!Caption.empty()) {
+            TPixelGraphic Strict;
+            Strict.SetReadWarningAction(pgwaRaise);
+            EXPECT_ANY_THROW(Load(Cut, Strict));
+        }
+    }
 }

@@ -490,6 +490,25 @@ TEST(GIFTest, DamagedFilesEndEarlyOrFailCleanly)
     }
 }
 
+TEST(GIFTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    // The LZW data begins after header, screen, table, descriptor, code size and block length.
+    const std::size_t DataStart = 13 + 768 + 10 + 2;
+    const Bytes File = GifFile("GIF89a", 8, Ramp(256)).Image(Pattern(40, 30, 256)).Done();
+    const TCutCase Cases[] = {
+        {"in the first code", DataStart + 1, 0, 0, 0, 30},
+        {"in the data: 200 bytes of at most 9-bit codes give 177 to 400 pixels", DataStart + 200, 0, 4, 10,
+         30},
+        {"without the trailer", File.size() - 1, 0, 30, 0, 0},
+    };
+    ExpectCutFilesLoad(File, "gif", Cases, "");
+
+    GifImage Interlaced = Pattern(40, 30, 256);
+    Interlaced.Interlaced = true;
+    const TCutCase FirstCode[] = {{"in the first code", DataStart + 1, 0, 0, 0, 30}};
+    ExpectCutFilesLoad(GifFile("GIF89a", 8, Ramp(256)).Image(Interlaced).Done(), "gif", FirstCode, "");
+}
+
 TEST(GIFTest, SizesTheDataCannotFillAreRefused)
 {
     Bytes ZeroWidth = GifFile("GIF89a", 1, Ramp(2)).Done();

@@ -192,8 +192,8 @@ TEST(ICOReader, RefusesWhatItCannotTake)
 {
     TIconImage WrongCount = Image(16, 16, 4);
     WrongCount.BytesInResDelta = -4;
-    TBytes Truncated = Ico({Image(32, 32, 4)});
-    Truncated.resize(Truncated.size() - 1);
+    TBytes HeaderCut = Ico({Image(32, 32, 4)});
+    HeaderCut.resize(6 + 16 + 20);
     TBytes TinyHeader = {0, 0, 1, 0, 1, 0};
     TBytes NoImages = {0, 0, 1, 0, 0, 0, 0, 0};
     TBytes EntryPastEnd = Ico({Image(16, 16, 4)});
@@ -213,10 +213,10 @@ TEST(ICOReader, RefusesWhatItCannotTake)
         {"the entry's byte count disagrees", Ico({WrongCount}), 0, "Index out of bounds"},
         {"an index past the directory", Ico({Image(16, 16, 4)}), 1, "Index out of bounds"},
         {"a cursor file", Ico({Image(16, 16, 4)}, 2), 0, "Not an Icon file"},
-        {"image data cut short", Truncated, 0, "Not an Icon file"},
+        {"image header cut short", HeaderCut, 0, "Index out of bounds"},
         {"a directory with no entries", NoImages, 0, "Not an Icon file"},
         {"a directory cut short", TinyHeader, 0, "Not an Icon file"},
-        {"an image past the end of the file", EntryPastEnd, 0, "Not an Icon file"},
+        {"an image past the end of the file", EntryPastEnd, 0, "Index out of bounds"},
     };
     // Straight to the reader: the registry would not pick it for a cursor or an empty directory.
     const tIcoFileFormatReader Reader;
@@ -289,4 +289,18 @@ TEST(ICOReader, ReportsProgressPerRowAndStopsOnAbort)
     const TBytes File = Ico({Image(8, 8, 1)});
     ExpectFullProgress(LoadWithProgress(File, "ico"), {0, 1, 2, 3, 4, 5, 6, 7}, 7);
     EXPECT_EQ(LoadWithProgress(File, "ico", 2).Steps, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ICOReader, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    // 16 x 16 at 8 bits without masked pixels: the image's table starts at 62, its XOR rows of 16
+    // bytes (bottom-up) at 1086, its AND rows at 1342.
+    TIconImage I = Image(16, 16, 8);
+    I.Masked = [](int, int) { return false; };
+    const TCutCase Cases[] = {
+        {"in the colour table", 562, 0, 0, 0, 16},
+        {"five rows and a bit", 1086 + 83, 11, 16, 0, 11},
+        {"in the mask", 1342 + 10, 0, 16, 0, 0},
+    };
+    ExpectCutFilesLoad(Ico({I}), "ico", Cases, "");
 }

@@ -424,6 +424,27 @@ TEST_F(JPEGTest, FileCutInTheScanFollowsTheWarningAction)
     EXPECT_EQ(Shown.GetHeight(), 64);
 }
 
+TEST_F(JPEGTest, FilesCutShortLoadAtFullSizeCompletedByTheLibrary)
+{
+    // Rows past the cut are the library's completion, neither the file's nor 0, so only the rows
+    // before it are compared.
+    TPixelGraphic Small;
+    FillPhoto(Small, 64, 64);
+    const Bytes SmallData = Encode(Small);
+    std::size_t Scan = 0;
+    while (!(SmallData[Scan] == 0xFF && SmallData[Scan + 1] == 0xDA))
+        ++Scan;
+    const TCutCase SmallCases[] = {
+        {"three quarters of the scan", Scan + (SmallData.size() - Scan) * 3 / 4, 0, 8, 0, 0}};
+    ExpectCutFilesLoad(SmallData, "jpg", SmallCases, "JPG Warning");
+
+    // Far more pixels per byte than a whole file can hold, but a picture small enough to load.
+    TPixelGraphic Photo;
+    FillPhoto(Photo, 3000, 2000);
+    const TCutCase PhotoCases[] = {{"4000 bytes of a 3000 x 2000 photo", 4000, 0, 0, 0, 0}};
+    ExpectCutFilesLoad(Encode(Photo), "jpg", PhotoCases, "JPG Warning");
+}
+
 TEST_F(JPEGTest, EveryTruncationEndsInAPictureOrAJpegError)
 {
     TPixelGraphic G;

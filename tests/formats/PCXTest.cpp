@@ -235,7 +235,6 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
     NoMarker.resize(128 + 769 + 2, 0);
     TBytes ShortTail = Header(TPcx{});
     ShortTail.push_back(0x0C); // a marker, but no room for the table behind it
-    TBytes Truncated = Pcx8(4, 8, {{1, 2, 3, 4}});
     TBytes HalfHeader = Header(TPcx{});
     HalfHeader.resize(50);
     TPcx Huge;
@@ -265,7 +264,6 @@ TEST(PCXReader, RefusesWhatItCannotReadWithAClearError)
              P.Width = 0;
          }),
          "PCX: Width = 0 or Height = 0"},
-        {"rows missing", Truncated, "PCX: Unexpected end of file"},
         {"header cut short", HalfHeader, "PCX: Unexpected end of file"},
         {"a huge size in a tiny file", Pcx(Huge, {{1}}), "PCX: Unexpected end of file"},
     };
@@ -329,4 +327,21 @@ TEST(PCXReader, ReportsProgressPerRowAndStopsOnAbort)
     Cut.resize(128 + 3);
     const TProgressLog Failed = LoadWithProgress(Cut, "pcx");
     EXPECT_NE(Failed.Error, "");
+}
+
+TEST(PCXReader, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    // 24 bits, three planes of 2 bytes per line; the 200s take a run code each.
+    TPcx P;
+    P.Planes = 3;
+    P.Width = 2;
+    P.Height = 3;
+    const TBytes File = Pcx(P, {{1, 2, 3, 4, 5, 6}, {200, 200, 7, 7, 9, 9}, {10, 11, 12, 13, 14, 15}});
+    const TCutCase Cases[] = {
+        {"no lines", 128, 0, 0, 0, 3},
+        {"a line and a half", 128 + 6 + 4, 0, 1, 1, 3},
+        {"in the run code of the second line", 128 + 6 + 1, 0, 1, 1, 3},
+        {"all but the last byte", 128 + 6 + 8 + 5, 0, 2, 2, 3},
+    };
+    ExpectCutFilesLoad(File, "pcx", Cases, "PCX Warning");
 }

@@ -50,6 +50,7 @@ struct TPngFixture
     const png_color_16 *Background{};  // bKGD
     int GammaFixed = 0;                // gAMA times 100000, 0 for none
     bool Offset = false;               // oFFs
+    std::size_t StoredIdatSize = 0;    // > 0: rows stored unfiltered and uncompressed, IDAT chunks this long
 };
 
 TPngFixture Fixture(int Width, int Height, int BitDepth, int ColorType, bool Interlaced = false)
@@ -95,6 +96,11 @@ Bytes MakePng(TPngFixture F)
         png_set_gAMA_fixed(Png, Info, F.GammaFixed);
     if (F.Offset)
         png_set_oFFs(Png, Info, 3, 4, PNG_OFFSET_PIXEL);
+    if (F.StoredIdatSize > 0) {
+        png_set_compression_level(Png, 0);
+        png_set_filter(Png, 0, PNG_FILTER_NONE);
+        png_set_compression_buffer_size(Png, F.StoredIdatSize);
+    }
     png_write_info(Png, Info);
     std::vector<png_bytep> Rows;
     for (Bytes &R : F.Rows)
@@ -623,7 +629,7 @@ TEST_F(PNGTest, AncillaryCrcErrorFollowsTheWarningAction)
     EXPECT_EQ(Cancel.Captions, std::vector<std::string>{"PNG Warning"});
 }
 
-TEST_F(PNGTest, EveryTruncationEndsInAPngError)
+TEST_F(PNGTest, EveryTruncationEndsInAPngErrorOrTheWholePictureSize)
 {
     TPixelGraphic G;
     G.SetSize(30, 20, pgbc24);
@@ -635,8 +641,52 @@ TEST_F(PNGTest, EveryTruncationEndsInAPngError)
         const Bytes Part(Data.begin(), Data.begin() + std::ptrdiff_t(Cut));
         TPixelGraphic Back;
         const std::string Message = PngError([&] { Decode(Part, Back); });
-        EXPECT_EQ(Message.rfind("PNG: ", 0), 0u) << "cut at " << Cut << ": " << Message;
+        if (Message.empty())
+            EXPECT_TRUE(Back.GetWidth() == 30 && Back.GetHeight() == 20) << "cut at " << Cut;
+        else
+            EXPECT_EQ(Message.rfind("PNG: ", 0), 0u) << "cut at " << Cut << ": " << Message;
+        // Raising on warnings refuses every cut file.
+        TPixelGraphic Strict;
+        Strict.SetReadWarningAction(pgwaRaise);
+        const std::string StrictMessage = PngError([&] { Decode(Part, Strict); });
+        EXPECT_EQ(StrictMessage.rfind("PNG: ", 0), 0u) << "cut at " << Cut << ": " << StrictMessage;
     }
+}
+
+// The end of the N-th IDAT chunk (1-based), CRC included.
+std::size_t EndOfIdat(const Bytes &Data, int N)
+{
+    for (std::size_t i = 8; i + 8 <= Data.size();) {
+        const std::size_t End = i + 12 + BigEndian32(Data, i);
+        if (std::memcmp(&Data[i + 4], "IDAT", 4) == 0 && --N == 0)
+            return End;
+        i = End;
+    }
+    return 0;
+}
+
+TEST_F(PNGTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    // Rows of 1 + 8 bytes stored after 7 bytes of zlib and block header, in IDAT chunks of 20 bytes:
+    // the first two chunks hold rows 0 to 2 and part of row 3.
+    TPngFixture F = Fixture(8, 6, 8, PNG_COLOR_TYPE_GRAY);
+    for (int y = 0; y < 6; ++y)
+        F.Rows.push_back(Bytes(8, std::uint8_t(10 + y)));
+    F.StoredIdatSize = 20;
+    const Bytes Stored = MakePng(F);
+    const TCutCase Cases[] = {
+        {"in the first chunk", EndOfIdat(Stored, 1) - 5, 0, 0, 0, 6},
+        {"after two chunks", EndOfIdat(Stored, 2), 0, 3, 3, 6},
+        {"in the third chunk", EndOfIdat(Stored, 2) + 10, 0, 3, 3, 6},
+        {"before the end chunk", EndOfIdat(Stored, 4), 0, 6, 0, 0},
+    };
+    ExpectCutFilesLoad(Stored, "png", Cases, "PNG Warning");
+
+    // Passes after the first write only some pixels of a row: what no pass reached stays 0.
+    F.Interlaced = true;
+    const Bytes Interlaced = MakePng(F);
+    const TCutCase InterlacedCases[] = {{"in the first chunk", EndOfIdat(Interlaced, 1) - 5, 0, 0, 0, 6}};
+    ExpectCutFilesLoad(Interlaced, "png", InterlacedCases, "PNG Warning");
 }
 
 TEST_F(PNGTest, HostileHeadersAreRefusedBeforeAllocating)

@@ -129,8 +129,6 @@ TEST(PxMReader, RefusesWhatItCannotReadWithAClearError)
         {"maximum 0", "P2 1 1 0 0\n", "PBM, PGM, PPM: Invalid value for MaxVal"},
         {"maximum 0, binary", "P6 1 1 0\nabc", "PBM, PGM, PPM: Invalid value for MaxVal"},
         {"header cut short", "P6 12 ", "PBM, PGM, PPM: Unexpected end of file"},
-        {"samples missing", "P3 2 1 255 1 2 3 4 5\n", "PBM, PGM, PPM: Unexpected end of file"},
-        {"binary rows missing", "P5 4 4 255\nabcd", "PBM, PGM, PPM: Unexpected end of file"},
         {"a huge size in a tiny file", "P6 60000 60000 255\nabc", "PBM, PGM, PPM: Unexpected end of file"},
         {"a size too large for a number", "P5 99999999999999999999 1 255\nabc",
          "PBM, PGM, PPM: Unexpected end of file"},
@@ -280,8 +278,9 @@ TEST(PxMReader, ReportsProgressPerRowAndStopsOnAbort)
     const TBytes File = TextBytes("P2 1 3 255 1 2 3\n");
     ExpectFullProgress(LoadWithProgress(File, "pgm"), {0, 1, 2}, 3);
     EXPECT_EQ(LoadWithProgress(File, "pgm", 0).Steps, (std::vector<int>{0}));
-    const TProgressLog Failed = LoadWithProgress(TextBytes("P2 1 3 255 1 2 "), "pgm");
-    EXPECT_EQ(Failed.Error, "PBM, PGM, PPM: Unexpected end of file");
+    const TProgressLog Short = LoadWithProgress(TextBytes("P2 1 3 255 1 2 "), "pgm");
+    EXPECT_EQ(Short.Error, "");
+    EXPECT_EQ(Short.Ends, 1);
 }
 
 TEST(PxMReader, BinaryPixmapRowsOfEveryWidthComeOutInTheirColours)
@@ -332,4 +331,22 @@ TEST_F(TPxMSettings, SavingAPictureOfAnotherDepthWritesAConvertedCopy)
     }
     EXPECT_EQ(Picture.GetBitCount(), pgbc24);
     EXPECT_TRUE(SameColors(Before, Picture));
+}
+
+TEST_F(TPxMSettings, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    PxMWriteBinary = true;
+    TPixelGraphic G;
+    FillWithoutZeros(G, 4, 3, pgbc24); // "P6\n4 3\n255\n", then rows of 12 bytes
+    const TCutCase Binary[] = {
+        {"no rows", 11, 0, 0, 0, 3},
+        {"a row and a half", 29, 0, 1, 1, 3},
+    };
+    ExpectCutFilesLoad(EncodeWith<TPPMFileFormatWriter>(G), "ppm", Binary, "PBM, PGM, PPM Warning");
+
+    const TCutCase Ascii[] = {
+        {"a row and a half", 17, 0, 1, 1, 3},
+        {"two rows, the last number ending the file", 18, 0, 2, 2, 3},
+    };
+    ExpectCutFilesLoad(TextBytes("P2 2 3 255\n1 2\n3 4\n5 6\n"), "pgm", Ascii, "PBM, PGM, PPM Warning");
 }

@@ -211,10 +211,7 @@ TEST(TGAReader, RefusesWhatItCannotReadWithAClearError)
         {"map entries of 12 bits", Tga(BadEntry, {1, 2}, {0, 0, 0, 0}), "TGA: Not supported subformat"},
         {"no width", Tga(ZeroWidth, {}, {}), "TGA: Width = 0 or Height = 0"},
         {"no height", Tga(ZeroHeight, {}, {}), "TGA: Width = 0 or Height = 0"},
-        {"header only", Tga(TTga{}, {}, {}), "TGA: Unexpected end of file"},
         {"header cut short", Header, "TGA: Unexpected end of file"},
-        {"raw rows missing", Tga(TTga{}, {}, {1, 2, 3, 4, 5, 6}), "TGA: Unexpected end of file"},
-        {"packets missing", Tga(OfType(10), {}, {0x81, 1, 2, 3}), "TGA: Unexpected end of file"},
         {"a huge raw size in a tiny file", Tga(Huge, {}, kBottomUp), "TGA: Unexpected end of file"},
         {"a huge run-length size in a tiny file", ShortRle, "TGA: Unexpected end of file"},
     };
@@ -341,4 +338,25 @@ TEST(TGAReader, ReportsProgressPerRowAndStopsOnAbort)
     const TBytes File = Tga(TTga{}, {}, kBottomUp);
     ExpectFullProgress(LoadWithProgress(File, "tga"), {0, 1}, 2);
     EXPECT_EQ(LoadWithProgress(File, "tga", 0).Steps, (std::vector<int>{0}));
+}
+
+TEST(TGAReader, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    TPixelGraphic G;
+    FillWithoutZeros(G, 5, 4, pgbc24); // written bottom-up, rows of 15 bytes after 18 of header
+    const TCutCase Raw[] = {
+        {"no rows", 18, 0, 0, 0, 4},
+        {"two rows and part of the third", 53, 2, 4, 0, 2},
+    };
+    ExpectCutFilesLoad(EncodeWith<TTGAFileFormatWriter>(G), "tga", Raw, "TGA Warning");
+
+    TTga TopDownRle = OfType(10);
+    TopDownRle.Descriptor = 0x20;
+    TTga Gray8 = OfType(3);
+    Gray8.Depth = 8;
+    Gray8.Height = 3;
+    const TCutCase FirstRow[] = {{"the first packet", 22, 0, 1, 1, 2}};
+    ExpectCutFilesLoad(Tga(TopDownRle, {}, {0x81, 1, 2, 3, 0x81, 4, 5, 6}), "tga", FirstRow, "TGA Warning");
+    const TCutCase MidRow[] = {{"a bottom-up row and a half", 21, 2, 3, 0, 2}};
+    ExpectCutFilesLoad(Tga(Gray8, {}, {9, 9, 8, 8, 7, 7}), "tga", MidRow, "TGA Warning");
 }

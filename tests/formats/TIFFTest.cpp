@@ -7,6 +7,8 @@
 #include "imagelib/core/Prompter.h"
 #include "imagelib/core/Stream.h"
 
+#include "FormatTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 enum : std::uint16_t { BYTE = 1, SHORT = 3, LONG = 4, RATIONAL = 5 };
 
@@ -413,10 +413,6 @@ TEST_F(TIFFTest, RefusesBadFilesWithAClearMessage)
          "TIFF: Unexpected end of file"},
         {"strip shorter than its rows", SimpleTiff(ImageTags(100, 100, {8}, 1), {{1, 2, 3}}),
          "TIFF: Unexpected end of file"},
-        {"strips sharing one strip's bytes",
-         SimpleTiff(ImageTags(100, 3, {8}, 1, 1, {{278, LONG, {1}}, {273, LONG, {8, 8, 8}}}),
-                    {Bytes(100, 7)}),
-         "TIFF: Unexpected end of file"},
         {"huge picture from a tiny file", SimpleTiff(ImageTags(40000, 40000, {8}, 1, 32773), {{0x80}}),
          "TIFF: Unexpected end of file"},
         {"PackBits run past the end of the row",
@@ -452,6 +448,22 @@ public:
         return Answer;
     }
 };
+
+TEST_F(TIFFTest, StripsSharingOneStoredRowLoad)
+{
+    // A blank page: 300 one-row strips of a 200-pixel bilevel picture all point at one stored row.
+    const Bytes File = SimpleTiff(
+        ImageTags(200, 300, {1}, 0, 1, {{278, LONG, {1}}, {273, LONG, std::vector<std::uint32_t>(300, 8)}}),
+        {Bytes(25, 0)});
+    TPixelGraphic G;
+    ASSERT_EQ(ReadError(File), "(loaded)");
+    ReadTiff(File, G);
+    ASSERT_EQ(G.GetWidth(), 200);
+    ASSERT_EQ(G.GetHeight(), 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(G.GetPixelColor(x, y), RGB(255, 255, 255)) << x << ", " << y;
+}
 
 TEST_F(TIFFTest, SingleStripWithWrongRowsPerStripFollowsTheWarningAction)
 {
@@ -863,3 +875,24 @@ TEST_F(TIFFTest, RegisteredClassesAndSettings)
 }
 
 } // namespace
+
+TEST_F(TIFFTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
+{
+    // The writer puts its directory first; the one strip of rows (18 bytes each uncompressed, 19 as
+    // one PackBits literal) ends the file.
+    TPixelGraphic G;
+    FillWithoutZeros(G, 6, 8, pgbc24);
+    const Bytes Plain = Write(G);
+    const std::size_t PlainStrip = Entries(Plain)[273].second;
+    const TCutCase PlainCases[] = {
+        {"no rows", PlainStrip, 0, 0, 0, 8},
+        {"three rows and a bit", PlainStrip + 3 * 18 + 5, 0, 3, 3, 8},
+    };
+    ExpectCutFilesLoad(Plain, "tif", PlainCases, "TIFF-Warning");
+
+    TIFFWriteCompression = 32773;
+    const Bytes Packed = Write(G);
+    const std::size_t PackedStrip = Entries(Packed)[273].second;
+    const TCutCase PackedCases[] = {{"two rows and a bit", PackedStrip + 2 * 19 + 4, 0, 2, 2, 8}};
+    ExpectCutFilesLoad(Packed, "tif", PackedCases, "TIFF-Warning");
+}

@@ -120,8 +120,7 @@ TEST(ClipboardFormatsTest, BrokenBitmapDataRaisesAPictureError)
     const auto Original = MakeTestPicture(kDepthCases[3]);
     const std::unique_ptr<QMimeData> Good = PixelGraphicToMimeData(*Original);
     const QByteArray Bytes = Good->data(kClipboardDIBMimeType);
-    for (const QByteArray &Broken :
-         {Bytes.left(20), Bytes.left(50), QByteArray("\x28\0\0\0\xff\xff\xff\x7f", 8)}) {
+    for (const QByteArray &Broken : {Bytes.left(20), QByteArray("\x28\0\0\0\xff\xff\xff\x7f", 8)}) {
         QMimeData Data;
         Data.setData(kClipboardDIBMimeType, Broken);
         TPixelGraphic Graphic;
