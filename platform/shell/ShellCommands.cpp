@@ -1,9 +1,10 @@
 #include "ShellCommands.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 
 #include <cerrno>
@@ -108,13 +109,13 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
                       const QString &Original, QString *Name)
 {
     const QByteArray Info =
-        "[Trash Info]\nPath=" + QUrl::toPercentEncoding(Original, "/") +
+        "[Trash Info]\nPath=" + FileNameToBytes(Original).toPercentEncoding("/") +
         "\nDeletionDate=" + QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toLatin1() + "\n";
     for (int Attempt = 1; Attempt < 10000; ++Attempt) {
         const QString Candidate = Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base).arg(Attempt);
-        if (Exists(QFile::encodeName(FilesDir + '/' + Candidate)))
+        if (Exists(FileNameToBytes(FilesDir + '/' + Candidate)))
             continue;
-        const QByteArray InfoPath = QFile::encodeName(InfoDir + '/' + Candidate + ".trashinfo");
+        const QByteArray InfoPath = FileNameToBytes(InfoDir + '/' + Candidate + ".trashinfo");
         const int Fd = open(InfoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (Fd < 0) {
             if (errno == EEXIST)
@@ -159,10 +160,13 @@ std::unique_ptr<ShellContextMenu> MakeShellContextMenu(std::vector<ShellTarget> 
 
 bool MoveToTrash(const QString &Path, QString *Error)
 {
-    const QFileInfo Source(Path);
-    if (Path.isEmpty() || (!Source.exists() && !Source.isSymLink())) {
+    // The path is taken apart as text and reached through its bytes: a name that is not valid
+    // UTF-8 must move itself, never the file whose name only looks like it.
+    const QString Absolute = AbsoluteFileName(Path);
+    const QByteArray From = FileNameToBytes(Absolute);
+    if (Path.isEmpty() || !Exists(From)) {
         if (Error)
-            *Error = QObject::tr("%1 does not exist.").arg(Path);
+            *Error = QObject::tr("%1 does not exist.").arg(FileNameForDisplay(Path));
         return false;
     }
     const QString Trash = GetShellEnvironment().TrashDir();
@@ -170,19 +174,26 @@ bool MoveToTrash(const QString &Path, QString *Error)
     const QString Info = Trash + "/info";
     QString Name;
     if (!QDir().mkpath(Files) || !QDir().mkpath(Info) ||
-        !ReserveTrashName(Files, Info, Source.fileName(), Source.absoluteFilePath(), &Name)) {
+        !ReserveTrashName(Files, Info, Absolute.mid(Absolute.lastIndexOf('/') + 1), Absolute, &Name)) {
         if (Error)
             *Error = SystemError();
         return false;
     }
-    const QByteArray From = QFile::encodeName(Source.absoluteFilePath());
-    const QByteArray To = QFile::encodeName(Files + '/' + Name);
+    const QByteArray To = FileNameToBytes(Files + '/' + Name);
     if (RenameWithoutReplacing(From, To))
         return true;
     const int Reason = errno;
-    QFile::remove(Info + '/' + Name + ".trashinfo");
-    // Another volume keeps its own trash folder; Qt knows where that lives.
-    if (Reason == EXDEV && QFile::moveToTrash(Source.absoluteFilePath()))
+    unlink(FileNameToBytes(Info + '/' + Name + ".trashinfo").constData());
+    // Another volume keeps its own trash folder; Qt knows where that lives, but can only be handed
+    // names that are valid UTF-8.
+    if (Reason == EXDEV && HasRawFileNameBytes(Absolute)) {
+        if (Error)
+            *Error = QObject::tr(
+                         "%1 is on another volume, whose trash cannot take a name that is not valid UTF-8.")
+                         .arg(FileNameForDisplay(Absolute));
+        return false;
+    }
+    if (Reason == EXDEV && QFile::moveToTrash(Absolute))
         return true;
     if (Error)
         *Error = QString::fromLocal8Bit(std::strerror(Reason));

@@ -1,5 +1,7 @@
 #include "ShellFolder.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -65,13 +67,18 @@ void ShowPropertiesBox(QWidget *Owner, const QStringList &Paths)
     QStringList Lines;
     const QLocale Locale;
     for (const QString &Path : Paths) {
-        const QFileInfo Info(Path);
-        Lines << (Info.fileName().isEmpty() ? Path : Info.fileName());
-        Lines << QObject::tr("Location: %1").arg(Info.absolutePath());
-        if (Info.isFile())
-            Lines << QObject::tr("Size: %1").arg(Locale.formattedDataSize(Info.size()));
-        Lines << QObject::tr("Modified: %1").arg(Locale.toString(Info.lastModified(), QLocale::ShortFormat));
-        Lines << QObject::tr("Writable: %1").arg(Info.isWritable() ? QObject::tr("yes") : QObject::tr("no"));
+        // Asked through the path's bytes, so a name that is not valid UTF-8 shows its own
+        // values, not those of the file whose name only looks like it.
+        const TFileStatus Status = FileStatus(Path);
+        const qsizetype Slash = Path.lastIndexOf('/');
+        const QString Name = Path.mid(Slash + 1);
+        Lines << FileNameForDisplay(Name.isEmpty() ? Path : Name);
+        Lines << QObject::tr("Location: %1")
+                     .arg(FileNameForDisplay(Slash <= 0 ? QStringLiteral("/") : Path.left(Slash)));
+        if (Status.Regular)
+            Lines << QObject::tr("Size: %1").arg(Locale.formattedDataSize(Status.Size));
+        Lines << QObject::tr("Modified: %1").arg(Locale.toString(Status.Modified, QLocale::ShortFormat));
+        Lines << QObject::tr("Writable: %1").arg(Status.Writable ? QObject::tr("yes") : QObject::tr("no"));
         Lines << QString();
     }
     QMessageBox::information(Owner, QObject::tr("Properties"), Lines.join('\n').trimmed());

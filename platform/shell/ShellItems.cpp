@@ -1,9 +1,9 @@
 #include "ShellItems.h"
 
 #include "ShellFolder.h"
+#include "platform/files/FileNames.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cctype>
@@ -88,7 +88,7 @@ Item Read(const ItemIDList *IDList)
     const std::uint8_t *Data = ItemIDData(IDList);
     Result.Kind = Data[0];
     Result.Flags = Data[1];
-    Result.Name = QString::fromUtf8(reinterpret_cast<const char *>(Data + 2), Size - 4);
+    Result.Name = FileNameFromBytes(QByteArrayView(Data + 2, Size - 4));
     Result.Valid = true;
     return Result;
 }
@@ -98,7 +98,7 @@ ItemIDList *Make(std::uint8_t Kind, std::uint8_t Flags, const QString &Name)
     QByteArray Payload;
     Payload.append(static_cast<char>(Kind));
     Payload.append(static_cast<char>(Flags));
-    Payload.append(Name.toUtf8());
+    Payload.append(FileNameToBytes(Name));
     return MakeItemID(reinterpret_cast<const std::uint8_t *>(Payload.constData()),
                       static_cast<std::size_t>(Payload.size()));
 }
@@ -185,7 +185,7 @@ const ItemIDList *LastItem(const ItemIDList *IDList)
 
 bool ScanDirectory(const QString &Path, std::uint32_t Flags, std::vector<DirEntry> &Entries)
 {
-    const QByteArray Native = QFile::encodeName(Path);
+    const QByteArray Native = FileNameToBytes(Path);
     DirPtr Dir(opendir(Native.constData()));
     if (!Dir)
         return false;
@@ -215,7 +215,7 @@ bool ScanDirectory(const QString &Path, std::uint32_t Flags, std::vector<DirEntr
         }
         if (Found.Folder ? !WantFolders : !WantFiles)
             continue;
-        Found.Name = QFile::decodeName(Name);
+        Found.Name = FileNameFromBytes(Name);
         Entries.push_back(std::move(Found));
     }
     return true;
@@ -223,7 +223,7 @@ bool ScanDirectory(const QString &Path, std::uint32_t Flags, std::vector<DirEntr
 
 bool HasSubfolder(const QString &Path)
 {
-    const QByteArray Native = QFile::encodeName(Path);
+    const QByteArray Native = FileNameToBytes(Path);
     // A folder's link count is two plus one for each subfolder's "..", which answers without
     // reading the folder, but only where the file system keeps it: SMB shares without Unix
     // extensions and many FUSE file systems report 2 (or 1) for every folder. A symbolic link to

@@ -1,7 +1,8 @@
 #pragma once
 // How the namespace's own folders encode their items, shared by the folders, the icon lookup
 // and the command sets; nothing outside platform/shell reads item bytes.
-// An item's payload is a kind byte, a flags byte and the UTF-8 name.
+// An item's payload is a kind byte, a flags byte and the name's bytes as the folder listing gave
+// them; Item::Name carries them without loss (platform/files/FileNames.h).
 
 #include "ItemIDList.h"
 

@@ -4,10 +4,9 @@
 
 #include "ShellCommands.h"
 #include "ShellItems.h"
+#include "platform/files/FileNames.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,7 +54,7 @@ std::unique_ptr<EnumIDList> EnumEntries(const QString &Path, std::uint32_t Flags
 
 bool Exists(const QString &Path, std::uint8_t *Flags)
 {
-    const QByteArray Native = QFile::encodeName(Path);
+    const QByteArray Native = FileNameToBytes(Path);
     struct stat Info;
     if (lstat(Native.constData(), &Info) != 0)
         return false;
@@ -138,7 +137,7 @@ public:
         if (ItemIDSize(IDList) == 0)
             return std::make_shared<FileSystemFolder>(Path);
         const QString Child = PathOf(IDList);
-        if (Child.isEmpty() || !QFileInfo(Child).isDir())
+        if (Child.isEmpty() || !IsDirectoryPath(Child))
             return nullptr;
         return std::make_shared<FileSystemFolder>(Child);
     }
@@ -158,7 +157,7 @@ public:
         if (Flags & SHGDN::FORPARSING)
             return PathOf(IDList);
         const Item Entry = Read(LastItem(IDList));
-        return Entry.Valid ? Entry.Name : QString();
+        return Entry.Valid ? FileNameForDisplay(Entry.Name) : QString();
     }
 
     int CompareIDs(const ItemIDList *First, const ItemIDList *Second) override
@@ -206,7 +205,9 @@ public:
         const Item Entry = Read(IDList);
         if (!Entry.Valid || Entry.Kind != ShellItems::Entry || !IsPlainName(NewName))
             return nullptr;
-        if (Entry.Name == NewName)
+        // A name that is not valid UTF-8 is edited as it is shown; handed back unchanged it leaves
+        // the item as it is rather than renaming it to the name it only looks like.
+        if (Entry.Name == NewName || FileNameForDisplay(Entry.Name) == NewName)
             return CopyFirstItemID(IDList);
         if (!RenameWithoutReplacing(JoinPath(Path, Entry.Name), JoinPath(Path, NewName)))
             return nullptr;
@@ -221,7 +222,7 @@ public:
             const QString Child = PathOf(IDList);
             if (Child.isEmpty())
                 return nullptr;
-            Targets.push_back({Child, QUrl::fromLocalFile(Child), true});
+            Targets.push_back({Child, FileNameUrl(Child), true});
         }
         return MakeShellContextMenu(std::move(Targets));
     }
@@ -241,7 +242,7 @@ public:
             Result |= SFGAO::LINK;
         if (Entry.Name.startsWith('.'))
             Result |= SFGAO::HIDDEN;
-        if ((Mask & SFGAO::READONLY) && access(QFile::encodeName(ChildPath).constData(), W_OK) != 0)
+        if ((Mask & SFGAO::READONLY) && access(FileNameToBytes(ChildPath).constData(), W_OK) != 0)
             Result |= SFGAO::READONLY;
         return Result & Mask;
     }
@@ -250,14 +251,14 @@ private:
     bool FolderWritable()
     {
         if (Writable < 0)
-            Writable = access(QFile::encodeName(Path).constData(), W_OK | X_OK) == 0 ? 1 : 0;
+            Writable = access(FileNameToBytes(Path).constData(), W_OK | X_OK) == 0 ? 1 : 0;
         return Writable == 1;
     }
 
     static bool RenameWithoutReplacing(const QString &From, const QString &To)
     {
-        const QByteArray Source = QFile::encodeName(From);
-        const QByteArray Target = QFile::encodeName(To);
+        const QByteArray Source = FileNameToBytes(From);
+        const QByteArray Target = FileNameToBytes(To);
         if (renameat2(AT_FDCWD, Source.constData(), AT_FDCWD, Target.constData(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EINVAL && errno != ENOSYS)
@@ -299,7 +300,7 @@ public:
     std::shared_ptr<ShellFolder> BindToObject(const ItemIDList *IDList) override
     {
         const Item Volume = Read(IDList);
-        if (!Volume.Valid || Volume.Kind != Entry || !QFileInfo(Volume.Name).isDir())
+        if (!Volume.Valid || Volume.Kind != Entry || !IsDirectoryPath(Volume.Name))
             return nullptr;
         auto Root = std::make_shared<FileSystemFolder>(Volume.Name);
         return Root->BindToObject(NextItemID(IDList));
@@ -332,7 +333,7 @@ public:
         if (Flags & SHGDN::FORPARSING)
             return Volume.Name;
         const ShellVolume Found = Find(Volume.Name);
-        return Found.DisplayName.isEmpty() ? Volume.Name : Found.DisplayName;
+        return Found.DisplayName.isEmpty() ? FileNameForDisplay(Volume.Name) : Found.DisplayName;
     }
 
     int CompareIDs(const ItemIDList *First, const ItemIDList *Second) override
@@ -375,7 +376,7 @@ public:
             const Item Volume = Read(IDList);
             if (!Volume.Valid)
                 return nullptr;
-            Targets.push_back({Volume.Name, QUrl::fromLocalFile(Volume.Name), false});
+            Targets.push_back({Volume.Name, FileNameUrl(Volume.Name), false});
         }
         return MakeShellContextMenu(std::move(Targets));
     }
@@ -571,7 +572,7 @@ public:
                 break;
             default: {
                 const QString Path = JoinPath(Environment.Desktop, First.Name);
-                Targets.push_back({Path, QUrl::fromLocalFile(Path), true});
+                Targets.push_back({Path, FileNameUrl(Path), true});
             }
             }
         }
@@ -589,7 +590,7 @@ private:
 
 ItemIDList *ParseInDesktop(const QString &Path)
 {
-    if (Path.isEmpty() || !QFileInfo(Path).isDir())
+    if (Path.isEmpty() || !IsDirectoryPath(Path))
         return nullptr;
     return SHGetDesktopFolder()->ParseDisplayName(nullptr, Path, nullptr);
 }

@@ -1,8 +1,13 @@
 #include "ChangeNotification.h"
 
-#include <QDirIterator>
+#include "platform/files/FileNames.h"
+
 #include <QElapsedTimer>
-#include <QFile>
+
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 #include <cerrno>
 #include <poll.h>
@@ -56,7 +61,7 @@ TChangeNotification::TChangeNotification(const QString &Directory, bool WatchSub
         LastError = errno;
         return;
     }
-    if (!AddWatch(Directory)) {
+    if (!AddWatch(FileNameToBytes(Directory))) {
         LastError = errno;
         close(Fd);
         Fd = -1;
@@ -64,10 +69,34 @@ TChangeNotification::TChangeNotification(const QString &Directory, bool WatchSub
     }
     if (!WatchSubtree)
         return;
-    QDirIterator Folders(Directory, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                         QDirIterator::Subdirectories);
-    for (int Count = 0; Folders.hasNext() && Count < MaxSubtreeWatches; ++Count)
-        AddWatch(Folders.next());
+    AddSubfolderWatches(FileNameToBytes(Directory));
+}
+
+void TChangeNotification::AddSubfolderWatches(const QByteArray &Root)
+{
+    // Walked by their bytes, as a name that is not valid UTF-8 has no other way to its folder.
+    std::vector<QByteArray> Pending{Root};
+    int Count = 0;
+    while (!Pending.empty() && Count < MaxSubtreeWatches) {
+        const QByteArray Folder = std::move(Pending.back());
+        Pending.pop_back();
+        const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(Folder.constData()), closedir);
+        if (!Dir)
+            continue;
+        while (const dirent *Entry = readdir(Dir.get())) {
+            const QByteArray Name(Entry->d_name);
+            if (Name == "." || Name == ".." || Count >= MaxSubtreeWatches)
+                continue;
+            const QByteArray Child = Folder + '/' + Name;
+            struct stat Info;
+            // Links are not followed: a link back up the tree would never end.
+            if (lstat(Child.constData(), &Info) != 0 || !S_ISDIR(Info.st_mode))
+                continue;
+            AddWatch(Child);
+            ++Count;
+            Pending.push_back(Child);
+        }
+    }
 }
 
 TChangeNotification::~TChangeNotification()
@@ -76,9 +105,9 @@ TChangeNotification::~TChangeNotification()
         close(Fd);
 }
 
-bool TChangeNotification::AddWatch(const QString &Path)
+bool TChangeNotification::AddWatch(const QByteArray &Path)
 {
-    const int Watch = inotify_add_watch(Fd, QFile::encodeName(Path).constData(), EventMask(Filter));
+    const int Watch = inotify_add_watch(Fd, Path.constData(), EventMask(Filter));
     if (Watch < 0)
         return false;
     if (RootWatch < 0)

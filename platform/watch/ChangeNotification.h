@@ -3,6 +3,7 @@
 // asked kinds changes inside the folder (or the folder itself goes away). Built on inotify, so
 // it also sees writes to files that stay open, which a path watcher alone would miss.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,7 @@ public:
     enum class TWaitResult { Signalled, Timeout, Failed };
 
     // Watches Directory (and with WatchSubtree its folders, as they are now) for Filter's kinds.
+    // Directory carries the folder's bytes (platform/files/FileNames.h).
     TChangeNotification(const QString &Directory, bool WatchSubtree, std::uint32_t Filter);
     ~TChangeNotification();
     TChangeNotification(const TChangeNotification &) = delete;
@@ -37,7 +39,8 @@ public:
     TWaitResult Wait(int TimeoutMs);
 
 private:
-    bool AddWatch(const QString &Path);
+    bool AddWatch(const QByteArray &Path);
+    void AddSubfolderWatches(const QByteArray &Root);
     // Reads the queued events; true when one of them matters.
     bool Drain(bool *Failed);
 

@@ -1,0 +1,251 @@
+#include "FileNames.h"
+
+#include <QDir>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool IsEscape(char16_t Unit)
+{
+    return Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF;
+}
+
+// The length of the valid UTF-8 sequence at Bytes[At], 0 when the byte there starts none.
+// Overlong forms, encoded surrogates and code points past U+10FFFF are not valid: their bytes
+// are raw, so each name has one carrying string.
+int Utf8SequenceAt(QByteArrayView Bytes, qsizetype At, char32_t *CodePoint)
+{
+    const auto Lead = static_cast<unsigned char>(Bytes[At]);
+    int Length = 0;
+    char32_t Value = 0;
+    char32_t Least = 0;
+    if (Lead < 0x80) {
+        *CodePoint = Lead;
+        return 1;
+    }
+    if (Lead >= 0xC2 && Lead <= 0xDF) {
+        Length = 2, Value = Lead & 0x1F, Least = 0x80;
+    } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Length = 3, Value = Lead & 0x0F, Least = 0x800;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Length = 4, Value = Lead & 0x07, Least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (At + Length > Bytes.size())
+        return 0;
+    for (int Index = 1; Index < Length; ++Index) {
+        const auto Next = static_cast<unsigned char>(Bytes[At + Index]);
+        if ((Next & 0xC0) != 0x80)
+            return 0;
+        Value = (Value << 6) | (Next & 0x3F);
+    }
+    if (Value < Least || Value > 0x10FFFF || (Value >= 0xD800 && Value <= 0xDFFF))
+        return 0;
+    *CodePoint = Value;
+    return Length;
+}
+
+int HexValue(QChar Digit)
+{
+    const char16_t C = Digit.unicode();
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    return -1;
+}
+
+// The byte of the escape at Text[At], -1 when none starts there. Only "%25" and the bytes that
+// can never be text on their own (0x80 and up) are escapes, so a "%" in older stored names
+// mostly reads as itself.
+int EscapeAt(QStringView Text, qsizetype At)
+{
+    if (Text[At] != '%' || At + 2 >= Text.size())
+        return -1;
+    const int High = HexValue(Text[At + 1]);
+    const int Low = HexValue(Text[At + 2]);
+    if (High < 0 || Low < 0)
+        return -1;
+    const int Byte = High * 16 + Low;
+    return Byte == '%' || Byte >= 0x80 ? Byte : -1;
+}
+
+void AppendHex(QString &Text, unsigned char Byte)
+{
+    constexpr char Digits[] = "0123456789ABCDEF";
+    Text += '%';
+    Text += QLatin1Char(Digits[Byte >> 4]);
+    Text += QLatin1Char(Digits[Byte & 0xF]);
+}
+
+} // namespace
+
+QString FileNameFromBytes(QByteArrayView Bytes)
+{
+    QString Result;
+    Result.reserve(Bytes.size());
+    for (qsizetype At = 0; At < Bytes.size();) {
+        char32_t CodePoint = 0;
+        const int Length = Utf8SequenceAt(Bytes, At, &CodePoint);
+        if (Length == 0) {
+            Result += QChar(char16_t(EscapeBase + static_cast<unsigned char>(Bytes[At])));
+            ++At;
+            continue;
+        }
+        Result += QString::fromUcs4(&CodePoint, 1);
+        At += Length;
+    }
+    return Result;
+}
+
+QByteArray FileNameToBytes(QStringView Name)
+{
+    QByteArray Result;
+    Result.reserve(Name.size());
+    for (qsizetype At = 0; At < Name.size(); ++At) {
+        const char16_t Unit = Name[At].unicode();
+        if (IsEscape(Unit)) {
+            Result += static_cast<char>(Unit - EscapeBase);
+            continue;
+        }
+        qsizetype Length = 1;
+        if (QChar::isHighSurrogate(Unit) && At + 1 < Name.size() &&
+            QChar::isLowSurrogate(Name[At + 1].unicode()))
+            Length = 2;
+        if (QChar::isSurrogate(Unit) && Length == 1) {
+            // A lone surrogate that stands for no byte comes from no file name; writing it out as
+            // three bytes keeps it from turning into the bytes of U+FFFD, the name of another file.
+            Result += static_cast<char>(0xE0 | (Unit >> 12));
+            Result += static_cast<char>(0x80 | ((Unit >> 6) & 0x3F));
+            Result += static_cast<char>(0x80 | (Unit & 0x3F));
+            continue;
+        }
+        Result += Name.mid(At, Length).toUtf8();
+        At += Length - 1;
+    }
+    return Result;
+}
+
+bool HasRawFileNameBytes(QStringView Name)
+{
+    for (qsizetype At = 0; At < Name.size(); ++At) {
+        const char16_t Unit = Name[At].unicode();
+        if (QChar::isHighSurrogate(Unit) && At + 1 < Name.size() &&
+            QChar::isLowSurrogate(Name[At + 1].unicode())) {
+            ++At;
+            continue;
+        }
+        if (QChar::isSurrogate(Unit))
+            return true;
+    }
+    return false;
+}
+
+QString FileNameForDisplay(QStringView Name)
+{
+    QString Result = Name.toString();
+    for (QChar &C : Result)
+        if (IsEscape(C.unicode()))
+            C = QChar::ReplacementCharacter;
+    return Result;
+}
+
+QUrl FileNameUrl(const QString &Path)
+{
+    return QUrl::fromEncoded("file://" + FileNameToBytes(Path).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString FileNameToText(QStringView Name)
+{
+    QString Result;
+    Result.reserve(Name.size());
+    for (qsizetype At = 0; At < Name.size(); ++At) {
+        const char16_t Unit = Name[At].unicode();
+        if (IsEscape(Unit))
+            AppendHex(Result, static_cast<unsigned char>(Unit - EscapeBase));
+        else if (EscapeAt(Name, At) >= 0)
+            AppendHex(Result, '%');
+        else
+            Result += Name[At];
+    }
+    return Result;
+}
+
+QString FileNameFromText(QStringView Text)
+{
+    // Escaped bytes may together make valid UTF-8; going through the bytes gives such a name the
+    // one carrying string it has when read from the folder.
+    QByteArray Bytes;
+    Bytes.reserve(Text.size());
+    qsizetype Plain = 0;
+    for (qsizetype At = 0; At < Text.size();) {
+        const int Byte = EscapeAt(Text, At);
+        if (Byte < 0) {
+            ++At;
+            continue;
+        }
+        Bytes += FileNameToBytes(Text.mid(Plain, At - Plain));
+        Bytes += static_cast<char>(Byte);
+        At += 3;
+        Plain = At;
+    }
+    Bytes += FileNameToBytes(Text.mid(Plain));
+    return FileNameFromBytes(Bytes);
+}
+
+TFileStatus FileStatus(const QString &Path)
+{
+    TFileStatus Result;
+    const QByteArray Native = FileNameToBytes(Path);
+    struct stat Info;
+    if (Native.isEmpty() || stat(Native.constData(), &Info) != 0)
+        return Result;
+    Result.Exists = true;
+    Result.Directory = S_ISDIR(Info.st_mode);
+    Result.Regular = S_ISREG(Info.st_mode);
+    Result.Size = Info.st_size;
+    Result.Modified =
+        QDateTime::fromMSecsSinceEpoch(qint64(Info.st_mtim.tv_sec) * 1000 + Info.st_mtim.tv_nsec / 1000000);
+    Result.Writable = access(Native.constData(), W_OK) == 0;
+    return Result;
+}
+
+bool IsDirectoryPath(const QString &Path)
+{
+    return FileStatus(Path).Directory;
+}
+
+bool PathEntryExists(const QString &Path)
+{
+    const QByteArray Native = FileNameToBytes(Path);
+    struct stat Info;
+    return !Native.isEmpty() && lstat(Native.constData(), &Info) == 0;
+}
+
+bool IsRegularFilePath(const QString &Path)
+{
+    return FileStatus(Path).Regular;
+}
+
+QString AbsoluteFileName(const QString &Path)
+{
+    if (QDir::isAbsolutePath(Path))
+        return QDir::cleanPath(Path);
+    char Folder[PATH_MAX];
+    const QString Current = getcwd(Folder, sizeof Folder) ? FileNameFromBytes(Folder) : QString();
+    return QDir::cleanPath(Current + '/' + Path);
+}
+
+bool SetCurrentFolder(const QString &Path)
+{
+    const QByteArray Native = FileNameToBytes(Path);
+    return !Native.isEmpty() && chdir(Native.constData()) == 0;
+}
