@@ -1,6 +1,7 @@
 #include "BMEdit.h"
 
 #include "Bookmarks.h"
+#include "platform/files/FileNames.h"
 #include "ui_BMEdit.h"
 
 #include <QScreen>
@@ -26,8 +27,12 @@ QListWidget *TfBMEdit::ListBox1() const
 QStringList TfBMEdit::Lines() const
 {
     QStringList Result;
-    for (int I = 0; I < ui->ListBox1->count(); ++I)
-        Result.append(ui->ListBox1->item(I)->text());
+    for (int I = 0; I < ui->ListBox1->count(); ++I) {
+        // A row shows how its folder looks; the folder itself is in its data.
+        const QListWidgetItem *Row = ui->ListBox1->item(I);
+        const QVariant Folder = Row->data(Qt::UserRole);
+        Result.append(Folder.isValid() ? Folder.toString() : Row->text());
+    }
     return Result;
 }
 
@@ -44,7 +49,10 @@ void TfBMEdit::FormShow()
     if (const QScreen *Screen = screen())
         move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
     ui->ListBox1->clear();
-    ui->ListBox1->addItems(LoadBookmarkFile(BookmarkFileName()));
+    for (const QString &Folder : LoadBookmarkFile(BookmarkFileName())) {
+        auto *Item = new QListWidgetItem(FileNameForDisplay(Folder), ui->ListBox1);
+        Item->setData(Qt::UserRole, Folder);
+    }
     if (ui->ListBox1->count() > 0)
         ui->ListBox1->setCurrentRow(0);
 }

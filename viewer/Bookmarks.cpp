@@ -1,6 +1,7 @@
 #include "Bookmarks.h"
 
 #include "imagelib/core/Exceptions.h"
+#include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -19,9 +20,11 @@ QStringList LoadBookmarkFile(const QString &FileName)
     if (!File.open(QIODevice::ReadOnly))
         return {};
     QStringList Lines = QString::fromUtf8(File.readAll()).split('\n');
-    for (QString &Line : Lines)
+    for (QString &Line : Lines) {
         if (Line.endsWith('\r'))
             Line.chop(1);
+        Line = FileNameFromText(Line);
+    }
     // The last line break ends the last line; it does not start another.
     if (!Lines.isEmpty() && Lines.last().isEmpty())
         Lines.removeLast();
@@ -34,7 +37,7 @@ void SaveBookmarkFile(const QString &FileName, const QStringList &Lines)
     QSaveFile File(FileName);
     QByteArray Data;
     for (const QString &Line : Lines)
-        Data += Line.toUtf8() + "\r\n";
+        Data += FileNameToText(Line).toUtf8() + "\r\n";
     if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !File.commit())
         throw EFCreateError(
             QString("Cannot create file \"%1\". %2").arg(FileName, File.errorString()).toStdString());

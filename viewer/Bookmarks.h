@@ -1,6 +1,7 @@
 #pragma once
 // The bookmark file "bookmrks.dat": one folder per line in menu order, lines ending in CR LF,
-// UTF-8. It lives in the user's data folder, since the program's own folder is not writable.
+// UTF-8, each folder in the text form of platform/files/FileNames.h. It lives in the user's data
+// folder, since the program's own folder is not writable.
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,13 @@
 #include "FileList.h"
 #include "controls/StatusBar.h"
+#include "platform/files/FileNames.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
 #include <stdexcept>
 
 QString BuildFileMasks(const QString &FileTypes)
@@ -49,31 +50,55 @@ bool MatchesAny(const std::vector<QRegularExpression> &Patterns, const QString &
 
 } // namespace
 
+namespace {
+
+// The ordinary files of a folder that are not hidden, in name order without regard to case (then
+// exactly, so two names differing only in case keep one order). Read through the bytes of each
+// name, which a name that is not valid UTF-8 needs to reach its own file.
+std::vector<TFileEntry> ReadFolderFiles(const QString &Folder)
+{
+    const QByteArray Native = FileNameToBytes(Folder);
+    const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(Native.constData()), closedir);
+    if (!Dir)
+        throw std::runtime_error(
+            QString("Cannot open folder %1").arg(FileNameForDisplay(Folder)).toStdString());
+    const QString Base = AddBackslash(Folder);
+    std::vector<TFileEntry> Files;
+    while (const dirent *Entry = readdir(Dir.get())) {
+        if (Entry->d_name[0] == '.')
+            continue;
+        const QString Name = FileNameFromBytes(Entry->d_name);
+        const TFileStatus Status = FileStatus(Base + Name);
+        if (Status.Regular)
+            Files.push_back(MakeFileEntry(Name, Status.Size, Status.Modified));
+    }
+    std::sort(Files.begin(), Files.end(), [](const TFileEntry &A, const TFileEntry &B) {
+        const int ByText = A.Name.compare(B.Name, Qt::CaseInsensitive);
+        return ByText != 0 ? ByText < 0 : A.Name < B.Name;
+    });
+    return Files;
+}
+
+} // namespace
+
 std::vector<TFileEntry> ListFolderFiles(const QString &Folder, const QString &Masks, bool AllFiles)
 {
-    const QDir Dir(Folder);
-    if (!Dir.exists() || !QFileInfo(Folder).isReadable())
-        throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
     // The folder is read once; each mask then takes its matches from it in name order, so a
     // large folder is not read again for every type.
-    const QFileInfoList Files = Dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    std::vector<TFileEntry> Files = ReadFolderFiles(Folder);
+    if (AllFiles)
+        return Files;
     std::vector<TFileEntry> Entries;
-    auto Add = [&Entries](const QFileInfo &Info) {
-        Entries.push_back(MakeFileEntry(Info.fileName(), Info.size(), Info.lastModified()));
-    };
-    if (AllFiles) {
-        Entries.reserve(size_t(Files.size()));
-        std::for_each(Files.begin(), Files.end(), Add);
-        return Entries;
-    }
     for (const QString &Mask : SplitFileMasks(Masks)) {
         std::vector<QRegularExpression> Patterns;
         for (const QString &Spelling : MaskSpellings(Mask))
             Patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(Spelling),
                                   QRegularExpression::CaseInsensitiveOption);
-        for (const QFileInfo &Info : Files)
-            if (MatchesAny(Patterns, Info.fileName()))
-                Add(Info);
+        // Matched as shown: the expression engine rejects the lone surrogates that carry raw bytes,
+        // and a mask names only valid text.
+        for (const TFileEntry &Entry : Files)
+            if (MatchesAny(Patterns, FileNameForDisplay(Entry.Name)))
+                Entries.push_back(Entry);
     }
     return Entries;
 }

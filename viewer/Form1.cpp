@@ -4,6 +4,7 @@
 #include "LoadFile.h"
 #include "NView.h"
 #include "imagelib/gui/PGImage.h"
+#include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"
@@ -400,16 +401,17 @@ void TForm1::FormShow()
     };
     try {
         if (CommandLine.size() == 1) {
-            const QFileInfo Argument(CommandLine.first());
-            OpenFolder(Argument.absolutePath());
+            const QString Argument = AbsoluteFileName(CommandLine.first());
+            const QString Folder = Argument.left(std::max<qsizetype>(1, Argument.lastIndexOf('/')));
+            OpenFolder(Folder);
             // The named file itself, even when the tree could not select its folder and still
             // shows another one.
-            ShowImageFile(AddBackslash(Argument.absolutePath()) + Argument.fileName());
+            ShowImageFile(Argument);
             return;
         }
-        const QString Directory = ReadProgramSetting("Directory");
-        if (!Directory.isEmpty() && QFileInfo(Directory).isDir())
-            OpenFolder(QDir(Directory).absolutePath());
+        const QString Directory = FileNameFromText(ReadProgramSetting("Directory"));
+        if (!Directory.isEmpty() && IsDirectoryPath(Directory))
+            OpenFolder(AbsoluteFileName(Directory));
     } catch (const std::exception &E) {
         MessageBox(QString::fromStdString(E.what()));
     }
@@ -439,7 +441,7 @@ void TForm1::WriteWindowSettings()
     WriteSetting(SettingsKey, "LeftWidth", QString::number(ui->LeftMain->width()));
     WriteSetting(SettingsKey, "LeftHeight", QString::number(ui->LeftTop->height()));
     WriteSetting(SettingsKey, "Seconds", FSeconds->text());
-    WriteSetting(SettingsKey, "Directory", ui->STV1->Selection());
+    WriteSetting(SettingsKey, "Directory", FileNameToText(ui->STV1->Selection()));
     WriteSetting(SettingsKey, "Left", QString::number(x()));
     WriteSetting(SettingsKey, "Top", QString::number(y()));
     WriteSetting(SettingsKey, "Width", QString::number(width()));

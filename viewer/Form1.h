@@ -50,6 +50,8 @@ public:
                       const QString &Masks);
     static QString AddBackslash(const QString &Path) { return ::AddBackslash(Path); }
     static bool IsSingleSelection(QTreeWidget *ListView);
+    // The file name a row of the list stands for; its text shows only how the name looks.
+    static QString RowFileName(const QTreeWidgetItem *Row);
     void BuildFileMasks();
     void SelectFileByName(const QString &FileName);
     void LoadBookmarks();

@@ -4,14 +4,13 @@
 #include "Bookmarks.h"
 #include "Form1.h"
 #include "NView.h"
+#include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -27,7 +26,8 @@ class TFileListItem : public QTreeWidgetItem
 public:
     explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry)
     {
-        setText(0, Entry.Name);
+        setText(0, FileNameForDisplay(Entry.Name));
+        setData(0, Qt::UserRole, Entry.Name);
         setText(1, SizeKBText(Entry.Size));
         setText(2, TypeText(Entry.Name));
         setText(3, ModifiedText(Entry.Modified));
@@ -56,8 +56,9 @@ public:
 void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatusBar *StatusBar,
                           const QString &Masks)
 {
-    if (!QDir::setCurrent(Folder))
-        throw std::runtime_error(QString("Cannot open folder %1").arg(Folder).toStdString());
+    if (!SetCurrentFolder(Folder))
+        throw std::runtime_error(
+            QString("Cannot open folder %1").arg(FileNameForDisplay(Folder)).toStdString());
     const TBusyCursor Busy;
     struct TFinally
     {
@@ -80,6 +81,12 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
     for (const TFileEntry &Entry : Entries)
         Items.append(new TFileListItem(Entry));
     ListView->addTopLevelItems(Items);
+}
+
+QString TForm1::RowFileName(const QTreeWidgetItem *Row)
+{
+    const QVariant Name = Row->data(0, Qt::UserRole);
+    return Name.isValid() ? Name.toString() : Row->text(0);
 }
 
 bool TForm1::IsSingleSelection(QTreeWidget *ListView)
@@ -136,7 +143,7 @@ void TForm1::Refresh1Click()
 void TForm1::STV1Change()
 {
     const QString Folder = ui->STV1->Selection();
-    if (Folder.isEmpty() || !QFileInfo(Folder).isDir())
+    if (Folder.isEmpty() || !IsDirectoryPath(Folder))
         return;
     try {
         FillFileList(ui->SLV1, Folder, FSB1, FFileMasks);
@@ -151,31 +158,31 @@ void TForm1::SLV1Change()
     const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
     if (Selected.size() != 1)
         return;
-    const QString Path = AddBackslash(ui->STV1->Selection()) + Selected.first()->text(0);
+    const QString Path = AddBackslash(ui->STV1->Selection()) + RowFileName(Selected.first());
     if (Path == LastShownName)
         return;
     LastShownName = Path;
-    if (QFileInfo(Path).isFile())
+    if (IsRegularFilePath(Path))
         ShowImageFile(Path);
 }
 
 void TForm1::SelectFileByName(const QString &FileName)
 {
-    if (!QFileInfo::exists(FileName))
+    if (!FileStatus(FileName).Exists)
         return;
     ui->SLV1->clearSelection();
-    const QString Name = QFileInfo(FileName).fileName();
+    const QString Name = FileName.mid(FileName.lastIndexOf('/') + 1);
     // The file itself, even where another one whose name begins with its name is listed first; a
     // name beginning with it only when the file is not listed. Names differing only in case are
     // different files here.
     QTreeWidgetItem *Found = nullptr;
     for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
         QTreeWidgetItem *Item = ui->SLV1->topLevelItem(I);
-        if (Item->text(0) == Name) {
+        if (RowFileName(Item) == Name) {
             Found = Item;
             break;
         }
-        if (!Found && Item->text(0).startsWith(Name, Qt::CaseSensitive))
+        if (!Found && RowFileName(Item).startsWith(Name, Qt::CaseSensitive))
             Found = Item;
     }
     if (Found) {
@@ -226,7 +233,7 @@ void TForm1::MorvaneBtnClick()
             ui->SLV1->selectionModel()->setCurrentIndex(ui->SLV1->indexFromItem(First),
                                                         QItemSelectionModel::NoUpdate);
             First->setSelected(true);
-            ShowImageFile(AddBackslash(ui->STV1->Selection()) + First->text(0));
+            ShowImageFile(AddBackslash(ui->STV1->Selection()) + RowFileName(First));
         }
         FTimer1->setInterval(FSeconds->value() * 1000);
         if (Button->isChecked())
@@ -251,7 +258,7 @@ void TForm1::UpDown1Click()
 void TForm1::AddBookmarkItem(const QString &Folder)
 {
     // A menu caption takes "&" for a shortcut letter; the folder's own "&" must show as it is.
-    QAction *Item = ui->Bookmarks1->addAction(QString(Folder).replace('&', "&&"));
+    QAction *Item = ui->Bookmarks1->addAction(FileNameForDisplay(Folder).replace('&', "&&"));
     Item->setData(Folder);
     connect(Item, &QAction::triggered, this, &TForm1::BookmarkClick);
 }
@@ -273,7 +280,7 @@ void TForm1::AddBookmark1Click()
     BookmarkList = LoadBookmarkFile(BookmarkFileName());
     const QString Folder = ui->STV1->Selection();
     if (IsBookmarked(BookmarkList, Folder)) {
-        MessageBox(Folder + " is already bookmarked!");
+        MessageBox(FileNameForDisplay(Folder) + " is already bookmarked!");
         return;
     }
     BookmarkList.append(Folder);

@@ -6,6 +6,7 @@
 #include "PaneFit.h"
 #include "imagelib/gui/Clipboard.h"
 #include "imagelib/gui/PGImage.h"
+#include "platform/files/FileNames.h"
 #include "platform/wallpaper/Wallpaper.h"
 #include "ui_Form1.h"
 #include "viewer/controls/StatusBar.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -64,7 +64,7 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
 {
     FSB1->Panels()[2]->SetText(FileSizePanelText(Loaded.FileSize));
     FPGImage1->hide();
-    const QString Name = QFileInfo(Loaded.FileName).fileName();
+    const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     if (!Loaded.Graphic) {
         // A file that cannot be shown says why, instead of leaving the previous file's text.
         QString Reason = Loaded.Error;
@@ -113,7 +113,7 @@ QString TForm1::SelectedFilePath() const
     QTreeWidgetItem *Item = ui->SLV1->currentItem() && ui->SLV1->currentItem()->isSelected()
                                 ? ui->SLV1->currentItem()
                                 : Selected.first();
-    return AddBackslash(ui->STV1->Selection()) + Item->text(0);
+    return AddBackslash(ui->STV1->Selection()) + RowFileName(Item);
 }
 
 void TForm1::ShowSelectedAfresh()
@@ -199,9 +199,9 @@ void TForm1::SetWallpaper(const QString &FileName, const QString &Tile, const QS
                 ~TRestore() { QApplication::restoreOverrideCursor(); }
             } Restore;
             TPixelGraphic Picture;
-            Picture.LoadFromFile(QFile::encodeName(FileName).toStdString());
+            Picture.LoadFromFile(FileNameToBytes(FileName).toStdString());
             Wallpaper = WallpaperBitmapName(FileName);
-            Picture.SaveToFile(QFile::encodeName(Wallpaper).toStdString());
+            Picture.SaveToFile(FileNameToBytes(Wallpaper).toStdString());
             ui->SLV1->viewport()->update();
         }
         SetDesktopWallpaper(Wallpaper, Tile, Style);

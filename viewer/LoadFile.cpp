@@ -1,7 +1,8 @@
 #include "LoadFile.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 #include <exception>
@@ -26,14 +27,16 @@ void TLoadFile::run()
     Event->Generation = FGeneration;
     Event->FileName = FFileName;
     Event->Ext = Ext;
-    Event->FileSize = QFileInfo(FFileName).size();
+    Event->FileSize = FileStatus(FFileName).Size;
     try {
         auto Graphic = std::make_unique<TPixelGraphic>();
         // The preview never asks about a reader's recoverable problems.
         Graphic->SetReadWarningAction(pgwaIgnore);
         Graphic->SetOnProgress(
             [this](TPixelGraphic *, int, int, bool &Abort) { Abort = isInterruptionRequested(); });
-        Graphic->LoadFromFile(QFile::encodeName(FFileName).toStdString());
+        // The name's own bytes: Qt's encoding would give a name that is not valid UTF-8 the bytes
+        // of another file's name.
+        Graphic->LoadFromFile(FileNameToBytes(FFileName).toStdString());
         // The picture outlives this thread object: nothing of it may call back here.
         Graphic->SetOnProgress({});
         if (!isInterruptionRequested())

@@ -1,5 +1,7 @@
 #include "PaneFit.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QFileInfo>
 
 #include <cmath>
@@ -56,7 +58,7 @@ QString WallpaperBitmapName(const QString &FileName)
     const QFileInfo Info(FileName);
     const QString Base = Info.absolutePath() + '/' + Info.fileName().section('.', 0, 0);
     QString Candidate = Base + ".bmp";
-    for (int Number = 2; QFileInfo::exists(Candidate); ++Number)
+    for (int Number = 2; FileStatus(Candidate).Exists; ++Number)
         Candidate = Base + '-' + QString::number(Number) + ".bmp";
     return Candidate;
 }

@@ -7,6 +7,7 @@
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/Prompter.h"
 #include "imagelib/gui/ScreenSettings.h"
+#include "platform/files/FileNames.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,16 @@ public:
 };
 
 } // namespace
+
+QStringList CommandLineArguments(int argc, const char *const *argv)
+{
+    // From the bytes themselves: QApplication::arguments() decodes a name that is not valid UTF-8
+    // into the name of another file.
+    QStringList Result;
+    for (int Index = 1; Index < argc; ++Index)
+        Result << FileNameFromBytes(argv[Index]);
+    return Result;
+}
 
 void CreateLongLivedWindows(const QStringList &Arguments)
 {
@@ -64,7 +75,8 @@ int RunMorvane(int &argc, char **argv)
     // The application title is its name, "Morvane", set above: a display name would be appended by
     // the desktop to every window title, the main window's caption included.
 
-    CreateLongLivedWindows(QApplication::arguments().mid(1));
+    // The application has taken its own options out of argv by now.
+    CreateLongLivedWindows(CommandLineArguments(argc, argv));
     Form1->show();
     const int Result = App.exec();
     DestroyLongLivedWindows();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+// The command line without the program name, each argument carrying its bytes.
+QStringList CommandLineArguments(int argc, const char *const *argv);
 // Creates the long-lived windows (the main window first); Arguments are the command line without
 // the program name.
 void CreateLongLivedWindows(const QStringList &Arguments);

@@ -1,5 +1,6 @@
 // The main window end to end: a real folder of pictures, the program body started on it, driven
 // as a user would, closed and started again.
+#include "common/LookAlikeNames.h"
 #include "common/QtPrinters.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
@@ -235,6 +236,110 @@ TEST_F(MainWindowTest, CommandLineFileIsShownAndFailuresAreNamed)
     ASSERT_TRUE(Loaded());
     Form1->Action("AutoZoom")->trigger();
     EXPECT_EQ(Form1->PGImage1()->width(), Form1->RightMain()->width() - 8);
+}
+
+// Beside the pictures: for each look-alike case a picture named by the raw bytes and one by its
+// look-alike, and a raw-named folder with a picture of its own. Widths tell them apart.
+class MainWindowByteNames : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        Names = FileNameToBytes(Folder()) + "/names";
+        MakeFolderBytes(Names);
+        int Width = 20;
+        for (const TLookAlikeName &Case : LookAlikeNames()) {
+            SavePicture(Names + '/' + Case.Raw + ".png", Width++);
+            SavePicture(Names + '/' + Case.LookAlike() + ".png", Width + 100);
+        }
+        MakeFolderBytes(Names + '/' + RawFolder());
+        SavePicture(Names + '/' + RawFolder() + "/inside.png", 7);
+        MakeFolderBytes(Names + '/' + LookAlikeNames().front().LookAlike());
+    }
+
+    void SavePicture(const QByteArray &Path, int Width)
+    {
+        SaveImage("plain.png", Width, 10, Qt::darkCyan);
+        ASSERT_EQ(std::rename(FileNameToBytes(Folder() + "/plain.png").constData(), Path.constData()), 0);
+    }
+    static QByteArray RawFolder() { return LookAlikeNames().front().Raw; }
+    QString RawFolderPath() const { return FileNameFromBytes(Names + '/' + RawFolder()); }
+    void SelectRow(const QString &Name)
+    {
+        List()->clearSelection();
+        for (int I = 0; I < List()->topLevelItemCount(); ++I) {
+            if (TForm1::RowFileName(List()->topLevelItem(I)) == Name) {
+                List()->setCurrentItem(List()->topLevelItem(I));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << FileNameToText(Name).toStdString();
+    }
+
+    QByteArray Names;
+};
+
+TEST_F(MainWindowByteNames, CommandLineListAndPreviewReachTheNamedFile)
+{
+    const TLookAlikeName &First = LookAlikeNames().front();
+    const QByteArray File = Names + '/' + First.Raw + ".png";
+    const char *Argv[] = {"morvane", File.constData()};
+    Start(CommandLineArguments(2, Argv));
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(3), QString(" %1.png  (20 x 10)").arg(FileNameForDisplay(First.Name())));
+    EXPECT_EQ(FileNameToBytes(Form1->STV1()->Selection()), Names);
+    EXPECT_EQ(Panel(1), QString("%1 files").arg(2 * LookAlikeNames().size()));
+
+    int Width = 20;
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        SCOPED_TRACE(Case.What);
+        SelectRow(Case.LookAlikeName() + ".png");
+        ASSERT_TRUE(Loaded());
+        EXPECT_EQ(Panel(3),
+                  QString(" %1.png  (%2 x 10)").arg(FileNameForDisplay(Case.Name())).arg(Width + 101));
+        SelectRow(Case.Name() + ".png");
+        ASSERT_TRUE(Loaded());
+        EXPECT_EQ(Panel(3), QString(" %1.png  (%2 x 10)").arg(FileNameForDisplay(Case.Name())).arg(Width));
+        EXPECT_EQ(FileNameToBytes(Form1->CurrentFile()), Names + '/' + Case.Raw + ".png");
+        ++Width;
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
+TEST_F(MainWindowByteNames, RawFolderOpensFromTheCommandLineAndComesBackFromSettingsAndBookmarks)
+{
+    const QByteArray File = Names + '/' + RawFolder() + "/inside.png";
+    const char *Argv[] = {"morvane", File.constData()};
+    Start(CommandLineArguments(2, Argv));
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(Panel(3), " inside.png  (7 x 10)");
+    EXPECT_EQ(Form1->STV1()->Selection(), RawFolderPath());
+    EXPECT_EQ(Panel(1), "1 files");
+    Stop();
+
+    // Kept in the settings in the escaped text form, and opened again from it.
+    const QString Stored = ReadSetting(kSettingsKey, "Directory", {});
+    EXPECT_EQ(Stored, FileNameToText(RawFolderPath()));
+    EXPECT_TRUE(Stored.endsWith("/caf%E9")) << Stored.toStdString();
+    Start();
+    EXPECT_EQ(Form1->STV1()->Selection(), RawFolderPath());
+    EXPECT_EQ(Panel(1), "1 files");
+    Stop();
+
+    // A bookmark holds the same form, shows the name as it looks and opens the folder itself.
+    WriteSetting(kSettingsKey, "Directory", Folder());
+    SaveBookmarkFile(BookmarkFileName(), {RawFolderPath()});
+    QFile Saved(BookmarkFileName());
+    ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Saved.readAll(), FileNameToText(RawFolderPath()).toUtf8() + "\r\n");
+    Start();
+    QAction *Bookmark = Form1->Bookmarks1()->actions()[3];
+    EXPECT_EQ(Bookmark->iconText(), FileNameForDisplay(RawFolderPath()));
+    Bookmark->trigger();
+    EXPECT_EQ(Form1->STV1()->Selection(), RawFolderPath());
+    EXPECT_EQ(Panel(1), "1 files");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, SlideShowOnAnEmptyListRefuses)

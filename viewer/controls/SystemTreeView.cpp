@@ -2,6 +2,7 @@
 
 #include "ItemProp.h"
 #include "MaskSearch.h"
+#include "platform/files/FileNames.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -181,7 +182,7 @@ bool FolderExists(const QString &Path)
     QString Folder = Path;
     if (Folder.size() > 1 && Folder.endsWith('/'))
         Folder.chop(1);
-    return QFileInfo(Folder).isDir();
+    return IsDirectoryPath(Folder);
 }
 
 TmvSystemTreeView::TmvSystemTreeView(QWidget *Parent) : TmvCustomSystemTreeView(Parent)
@@ -733,7 +734,7 @@ void TmvSystemTreeView::WatchFolder(QTreeWidgetItem *Node)
 {
     StopWatching();
     QString Path = GetNodePath(Node);
-    if (ShowFilesValue && QFileInfo(Path).isFile())
+    if (ShowFilesValue && IsRegularFilePath(Path))
         Path = QFileInfo(Path).path();
     if (Path.isEmpty())
         return;
@@ -763,7 +764,7 @@ void TmvSystemTreeView::FolderChanged()
     const TUpdateLock Lock(this);
     // A selected file is watched through its folder, so the change happened there: only re-reading
     // that folder shows it, where watching the folder from now on would let this one pass unseen.
-    if (ShowFilesValue && QFileInfo(Path).isFile() && Node->parent() &&
+    if (ShowFilesValue && IsRegularFilePath(Path) && Node->parent() &&
         !GetNodePath(Node->parent()).isEmpty()) {
         Node = Node->parent();
         Path = GetNodePath(Node);
@@ -821,7 +822,7 @@ void TmvSystemTreeView::RefreshNode(QTreeWidgetItem *Node)
             const bool Allowed = Expanding(Node);
             if (Kept) {
                 const QString KeptPath = GetNodePath(Kept);
-                if (!KeptPath.isEmpty() && !QFileInfo::exists(KeptPath) && !QFileInfo(KeptPath).isSymLink()) {
+                if (!KeptPath.isEmpty() && !PathEntryExists(KeptPath)) {
                     // Gone or renamed: the selection goes to the folder that held it.
                     setCurrentItem(Node);
                     delete Kept;

@@ -1,4 +1,5 @@
 #include "viewer/controls/SystemTreeView.h"
+#include "common/LookAlikeNames.h"
 #include "common/ShellTestTree.h"
 #include "viewer/controls/ItemProp.h"
 
@@ -396,6 +397,50 @@ TEST_F(SystemTree, FolderGoneBeforeItsExpansionIsReportedAfterTheNodeIsDone)
     EXPECT_EQ(Errors, QStringList{"Could not open the folder Old."});
     EXPECT_EQ(ChildTexts(Folder), (QStringList{"Holiday", "Work"}));
     EXPECT_EQ(View.Selection(), Pictures);
+}
+
+// A folder whose name is not valid UTF-8 beside its look-alike (the same name as Qt decodes it,
+// with U+FFFD), which has no subfolder: the tree selects, expands, watches and renames the
+// folder itself.
+TEST_F(SystemTree, FolderNamedByBytesIsSelectedExpandedWatchedAndRenamed)
+{
+    View.HandleNeeded();
+    const QByteArray Pictures = FileNameToBytes(Tree.Path("home/Pictures"));
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        SCOPED_TRACE(Case.What);
+        MakeFolderBytes(Pictures + '/' + Case.Raw);
+        MakeFolderBytes(Pictures + '/' + Case.Raw + "/inner");
+        MakeFolderBytes(Pictures + '/' + Case.LookAlike());
+        const QString Raw = FileNameFromBytes(Pictures + '/' + Case.Raw);
+        View.SetSelection(Raw);
+        QTreeWidgetItem *Node = View.currentItem();
+        ASSERT_TRUE(Node);
+        EXPECT_EQ(FileNameToBytes(View.Selection()), FileNameToBytes(Raw));
+        EXPECT_EQ(Node->text(0), FileNameForDisplay(Case.Name()));
+        EXPECT_TRUE(HasButton(Node));
+        ASSERT_TRUE(View.ExpandNode(Node));
+        EXPECT_EQ(ChildTexts(Node), QStringList{"inner"});
+
+        // Watched as itself: a folder made in the look-alike is not seen, one made in it is.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Raw; }, WatchTimeoutMs));
+        MakeFolderBytes(Pictures + '/' + Case.LookAlike() + "/elsewhere");
+        MakeFolderBytes(Pictures + '/' + Case.Raw + "/added");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ChildTexts(View.currentItem()).contains("added"); },
+                                    WatchTimeoutMs));
+        EXPECT_EQ(ChildTexts(View.currentItem()), QStringList({"added", "inner"}));
+
+        // Renamed in place: handed back as shown it stays; a new name moves it and not its look-alike.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View.WatchedPath() == Raw; }, WatchTimeoutMs));
+        EXPECT_TRUE(View.RenameNode(View.currentItem(), View.currentItem()->text(0)));
+        EXPECT_TRUE(ExistsBytes(Pictures + '/' + Case.Raw + "/inner"));
+        const QString NewName = QStringLiteral("renamed ") + Case.What;
+        ASSERT_TRUE(View.RenameNode(View.currentItem(), NewName));
+        EXPECT_TRUE(ExistsBytes(Pictures + '/' + NewName.toUtf8() + "/inner"));
+        EXPECT_FALSE(ExistsBytes(Pictures + '/' + Case.Raw));
+        EXPECT_TRUE(ExistsBytes(Pictures + '/' + Case.LookAlike() + "/elsewhere"));
+        EXPECT_EQ(View.Selection(), Tree.Path("home/Pictures/") + NewName);
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
 // A change in a folder that holds the selection (its watcher still there during the read delay,

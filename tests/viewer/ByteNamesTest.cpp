@@ -1,0 +1,49 @@
+// Names that are not valid UTF-8 beside their look-alikes: the file list and the command line
+// reach the named file and never the other one. The folder tree, the preview and the names kept
+// in text are tried with the tree's and the main window's tests.
+#include "common/LookAlikeNames.h"
+#include "common/QtPrinters.h"
+#include "viewer/FileList.h"
+#include "viewer/Program.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ByteNamesList, EachNameListsItsOwnFile)
+{
+    QTemporaryDir Temp;
+    const QByteArray Folder = FileNameToBytes(Temp.path());
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        WriteFileBytes(Folder + '/' + Case.Raw + ".jpg", "raw");
+        WriteFileBytes(Folder + '/' + Case.LookAlike() + ".jpg", "the look-alike");
+    }
+    const std::vector<TFileEntry> Entries = ListFolderFiles(FileNameFromBytes(Folder), "*.jpg;", false);
+    ASSERT_EQ(Entries.size(), 2 * LookAlikeNames().size());
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        for (const auto &[Name, Size] : {std::pair(Case.Name(), 3), std::pair(Case.LookAlikeName(), 14)}) {
+            const auto Found = std::find_if(Entries.begin(), Entries.end(), [&](const TFileEntry &Entry) {
+                return Entry.Name == Name + ".jpg";
+            });
+            ASSERT_NE(Found, Entries.end()) << Case.What;
+            EXPECT_EQ(Found->Size, Size) << Case.What;
+        }
+    }
+}
+
+TEST(ByteNamesCommandLine, ArgumentsKeepTheirBytes)
+{
+    const QByteArray Arguments[] = {"morvane", "/tmp/caf\xE9/a.jpg", "plain.png", "/tmp/caf\xEF\xBF\xBD"};
+    char *Argv[] = {
+        const_cast<char *>(Arguments[0].constData()), const_cast<char *>(Arguments[1].constData()),
+        const_cast<char *>(Arguments[2].constData()), const_cast<char *>(Arguments[3].constData())};
+    const QStringList Parsed = CommandLineArguments(4, Argv);
+    ASSERT_EQ(Parsed.size(), 3);
+    for (int Index = 0; Index < 3; ++Index)
+        EXPECT_EQ(FileNameToBytes(Parsed[Index]), Arguments[Index + 1]);
+    EXPECT_NE(Parsed[0].left(9), Parsed[2]);
+}
+
+} // namespace
