@@ -188,6 +188,8 @@ void TForm1::SetWallpaper(const QString &FileName, const QString &Tile, const QS
 {
     QString Wallpaper = FileName;
     try {
+        // Before a bitmap is made beside the file, which the desktop could not be given either.
+        CheckWallpaperName(FileName);
         if (QFileInfo(FileName).suffix().toUpper() != "BMP" && FileName != "(None)") {
             if (!ConfirmBox(
                     "I need a BMP (bitmap) file to set the wallpaper. Can I create a new bitmap file and "

@@ -1,5 +1,7 @@
 #include "Wallpaper.h"
 
+#include "platform/files/FileNames.h"
+
 #include <QProcess>
 #include <QUrl>
 
@@ -98,8 +100,20 @@ TDesktopKind CurrentDesktopKind()
     return TDesktopKind::dkUnknown;
 }
 
+void CheckWallpaperName(const QString &FileName)
+{
+    // The desktops' tools take the name as text, which for a name that is not valid UTF-8 names
+    // the file that only looks like it.
+    if (HasRawFileNameBytes(FileName))
+        throw EWallpaperError(
+            QString("%1 cannot be made the wallpaper: the desktop takes only names that are valid UTF-8")
+                .arg(FileNameForDisplay(FileName))
+                .toStdString());
+}
+
 void SetDesktopWallpaper(const QString &FileName, const QString &Tile, const QString &Style)
 {
+    CheckWallpaperName(FileName);
     switch (CurrentDesktopKind()) {
     case TDesktopKind::dkGnome:
         SetGnome(FileName, Tile, Style);

@@ -1,3 +1,4 @@
+#include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/wallpaper/Wallpaper.h"
 
@@ -108,6 +109,18 @@ TEST_F(WallpaperTest, UnknownDesktopsAndFailingToolsAreReported)
     qputenv("XDG_CURRENT_DESKTOP", "KDE");
     Fail = true;
     EXPECT_THROW(SetDesktopWallpaper("/p/a.bmp", "0", "0"), EWallpaperError);
+}
+
+// The desktops' tools take names as text, which would give them the look-alike "caf\uFFFD.bmp".
+TEST_F(WallpaperTest, NameThatIsNotValidUtf8IsRefusedBeforeAnyTool)
+{
+    for (const char *Desktop : {"GNOME", "KDE", "XFCE"}) {
+        qputenv("XDG_CURRENT_DESKTOP", Desktop);
+        Calls.clear();
+        EXPECT_THROW(SetDesktopWallpaper(FileNameFromBytes("/p/caf\xE9.bmp"), "0", "0"), EWallpaperError)
+            << Desktop;
+        EXPECT_TRUE(Calls.isEmpty()) << Desktop;
+    }
 }
 
 } // namespace
