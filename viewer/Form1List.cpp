@@ -29,7 +29,7 @@ public:
         setText(0, FileNameForDisplay(Entry.Name));
         setData(0, Qt::UserRole, Entry.Name);
         setText(1, SizeKBText(Entry.Size));
-        setText(2, TypeText(Entry.Name));
+        setText(2, TypeText(FileNameForDisplay(Entry.Name)));
         setText(3, ModifiedText(Entry.Modified));
         for (int Column = 1; Column < 4; ++Column)
             setTextAlignment(Column, Qt::AlignRight | Qt::AlignVCenter);
