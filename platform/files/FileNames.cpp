@@ -100,7 +100,12 @@ QString FileNameFromBytes(QByteArrayView Bytes)
             ++At;
             continue;
         }
-        Result += QString::fromUcs4(&CodePoint, 1);
+        if (QChar::requiresSurrogates(CodePoint)) {
+            Result += QChar(QChar::highSurrogate(CodePoint));
+            Result += QChar(QChar::lowSurrogate(CodePoint));
+        } else {
+            Result += QChar(char16_t(CodePoint));
+        }
         At += Length;
     }
     return Result;
@@ -108,8 +113,11 @@ QString FileNameFromBytes(QByteArrayView Bytes)
 
 QByteArray FileNameToBytes(QStringView Name)
 {
+    // Most names are plain text, which Qt encodes the same way, only faster.
+    if (!HasRawFileNameBytes(Name))
+        return Name.toUtf8();
     QByteArray Result;
-    Result.reserve(Name.size());
+    Result.reserve(Name.size() * 3);
     for (qsizetype At = 0; At < Name.size(); ++At) {
         const char16_t Unit = Name[At].unicode();
         if (IsEscape(Unit)) {

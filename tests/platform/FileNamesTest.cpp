@@ -48,6 +48,15 @@ TEST(FileNames, BytesComeBackExactly)
     }
 }
 
+// A lone surrogate that stands for no byte (typed, or from a damaged text) never becomes the
+// bytes of U+FFFD, which would name the look-alike.
+TEST(FileNames, StrayLoneSurrogateNamesNoOtherFile)
+{
+    const QString Stray = QStringLiteral("caf") + QChar(0xD800);
+    EXPECT_TRUE(HasRawFileNameBytes(Stray));
+    EXPECT_EQ(FileNameToBytes(Stray), QByteArray("caf\xED\xA0\x80"));
+}
+
 TEST(FileNames, LookAlikesStayApartEverywhere)
 {
     for (const TLookAlikeName &Case : LookAlikeNames()) {
