@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <dirent.h>
-#include <memory>
 #include <stdexcept>
 
 QString BuildFileMasks(const QString &FileTypes)
@@ -57,25 +55,19 @@ namespace {
 // name, which a name that is not valid UTF-8 needs to reach its own file.
 std::vector<TFileEntry> ReadFolderFiles(const QString &Folder)
 {
-    const QByteArray Native = FileNameToBytes(Folder);
-    const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(Native.constData()), closedir);
-    if (!Dir)
+    QStringList Names;
+    if (!ReadFolderNames(Folder, &Names))
         throw std::runtime_error(
             QString("Cannot open folder %1").arg(FileNameForDisplay(Folder)).toStdString());
     const QString Base = AddBackslash(Folder);
     std::vector<TFileEntry> Files;
-    while (const dirent *Entry = readdir(Dir.get())) {
-        if (Entry->d_name[0] == '.')
+    for (const QString &Name : Names) {
+        if (Name.startsWith('.'))
             continue;
-        const QString Name = FileNameFromBytes(Entry->d_name);
         const TFileStatus Status = FileStatus(Base + Name);
         if (Status.Regular)
             Files.push_back(MakeFileEntry(Name, Status.Size, Status.Modified));
     }
-    std::sort(Files.begin(), Files.end(), [](const TFileEntry &A, const TFileEntry &B) {
-        const int ByText = A.Name.compare(B.Name, Qt::CaseInsensitive);
-        return ByText != 0 ? ByText < 0 : A.Name < B.Name;
-    });
     return Files;
 }
 

@@ -2,7 +2,10 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <climits>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +232,26 @@ TFileStatus FileStatus(const QString &Path)
 bool IsDirectoryPath(const QString &Path)
 {
     return FileStatus(Path).Directory;
+}
+
+bool ReadFolderNames(const QString &Folder, QStringList *Names)
+{
+    const QByteArray Native = FileNameToBytes(Folder);
+    const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(Native.constData()), closedir);
+    if (Native.isEmpty() || !Dir)
+        return false;
+    Names->clear();
+    while (const dirent *Entry = readdir(Dir.get())) {
+        const char *Name = Entry->d_name;
+        if (Name[0] == '.' && (Name[1] == 0 || (Name[1] == '.' && Name[2] == 0)))
+            continue;
+        Names->append(FileNameFromBytes(Name));
+    }
+    std::sort(Names->begin(), Names->end(), [](const QString &A, const QString &B) {
+        const int ByText = A.compare(B, Qt::CaseInsensitive);
+        return ByText != 0 ? ByText < 0 : A < B;
+    });
+    return true;
 }
 
 bool PathEntryExists(const QString &Path)

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 
@@ -45,6 +46,9 @@ struct TFileStatus
 };
 TFileStatus FileStatus(const QString &Path);
 bool IsDirectoryPath(const QString &Path);
+// The names in a folder, "." and ".." left out, in order without regard to case (then exactly,
+// so names that differ only in case keep one order); false when the folder cannot be read.
+bool ReadFolderNames(const QString &Folder, QStringList *Names);
 // Whether the name is in its folder, a link to nothing included.
 bool PathEntryExists(const QString &Path);
 bool IsRegularFilePath(const QString &Path);

@@ -1,10 +1,12 @@
-// Names that are not valid UTF-8 beside their look-alikes: the file list and the command line
-// reach the named file and never the other one. The folder tree, the preview and the names kept
-// in text are tried with the tree's and the main window's tests.
+// Names that are not valid UTF-8 beside their look-alikes: the file list, the command line and
+// commands on items named by path reach the named file and never the other one. The folder tree, the preview
+// and the names kept in text are tried with the tree's and the main window's tests.
 #include "common/LookAlikeNames.h"
 #include "common/QtPrinters.h"
+#include "common/ShellTestTree.h"
 #include "viewer/FileList.h"
 #include "viewer/Program.h"
+#include "viewer/controls/ItemProp.h"
 
 #include <QTemporaryDir>
 
@@ -44,6 +46,34 @@ TEST(ByteNamesCommandLine, ArgumentsKeepTheirBytes)
     for (int Index = 0; Index < 3; ++Index)
         EXPECT_EQ(FileNameToBytes(Parsed[Index]), Arguments[Index + 1]);
     EXPECT_NE(Parsed[0].left(9), Parsed[2]);
+}
+
+TEST(ByteNamesCommands, MaskAndNameReachTheNamedItems)
+{
+    ShellTestTree Tree;
+    const QByteArray Pictures = FileNameToBytes(Tree.Path("home/Pictures"));
+    auto Command = [](const QString &FileName, TShellCommandMode Mode, const QString &Verb) {
+        return ShellItemCommand(FileName, nullptr, {}, 0, Mode, Verb, nullptr, QPoint());
+    };
+    QStringList Expected{FileNameUrl(Tree.Path("home/Pictures/a.jpg")).toString()};
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        WriteFileBytes(Pictures + '/' + Case.Raw + ".jpg", "raw");
+        WriteFileBytes(Pictures + '/' + Case.LookAlike() + ".jpg", "look-alike");
+        Expected << FileNameUrl(FileNameFromBytes(Pictures + '/' + Case.Raw + ".jpg")).toString()
+                 << FileNameUrl(FileNameFromBytes(Pictures + '/' + Case.LookAlike() + ".jpg")).toString();
+    }
+    EXPECT_TRUE(Command(Tree.Path("home/Pictures/*.jpg"), TShellCommandMode::NamedVerb, "open"));
+    Tree.Opened.sort();
+    Expected.sort();
+    EXPECT_EQ(Tree.Opened, Expected);
+
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        EXPECT_TRUE(Command(FileNameFromBytes(Pictures + '/' + Case.Raw + ".jpg"),
+                            TShellCommandMode::NamedVerb, "delete"))
+            << Case.What;
+        EXPECT_FALSE(ExistsBytes(Pictures + '/' + Case.Raw + ".jpg")) << Case.What;
+        EXPECT_TRUE(ExistsBytes(Pictures + '/' + Case.LookAlike() + ".jpg")) << Case.What;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ItemProp.h"
 
 #include "MaskSearch.h"
+#include "platform/files/FileNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,8 +171,9 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
     OwnedLists Lists;
     std::uint32_t Reported = 0;
     if (HasWildcards(Name)) {
-        const QStringList Entries =
-            QDir(FolderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        // Listed by the names' bytes: a name that is not valid UTF-8 must reach its own item.
+        QStringList Entries;
+        ReadFolderNames(FolderPath, &Entries);
         for (const QString &Entry : Entries) {
             if (!MatchFileSearch(Entry, Name))
                 continue;
