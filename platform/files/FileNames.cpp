@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -273,6 +274,14 @@ QString AbsoluteFileName(const QString &Path)
     char Folder[PATH_MAX];
     const QString Current = getcwd(Folder, sizeof Folder) ? FileNameFromBytes(Folder) : QString();
     return QDir::cleanPath(Current + '/' + Path);
+}
+
+QString CanonicalFileName(const QString &Path)
+{
+    const QByteArray Native = FileNameToBytes(Path);
+    const std::unique_ptr<char, void (*)(void *)> Resolved(
+        Native.isEmpty() ? nullptr : realpath(Native.constData(), nullptr), std::free);
+    return Resolved ? FileNameFromBytes(Resolved.get()) : QString();
 }
 
 bool SetCurrentFolder(const QString &Path)

@@ -55,5 +55,8 @@ bool IsRegularFilePath(const QString &Path);
 // Path made absolute against the working folder (read as bytes) and cleaned of "." and "..",
 // as text only: nothing is looked up.
 QString AbsoluteFileName(const QString &Path);
+// The path with its symbolic links, "." and ".." resolved by the system (realpath); empty when
+// it leads nowhere.
+QString CanonicalFileName(const QString &Path);
 // Makes Path the working folder; false when it cannot be entered.
 bool SetCurrentFolder(const QString &Path);

@@ -74,6 +74,21 @@ TEST(ByteNamesCommands, MaskAndNameReachTheNamedItems)
         EXPECT_FALSE(ExistsBytes(Pictures + '/' + Case.Raw + ".jpg")) << Case.What;
         EXPECT_TRUE(ExistsBytes(Pictures + '/' + Case.LookAlike() + ".jpg")) << Case.What;
     }
+
+    // A path the system resolves first ("." and "..") resolves through the bytes too.
+    for (const TLookAlikeName &Case : LookAlikeNames()) {
+        MakeFolderBytes(Pictures + '/' + Case.Raw);
+        MakeFolderBytes(Pictures + '/' + Case.LookAlike());
+        MakeFolderBytes(Pictures + '/' + Case.Raw + "/inner");
+        for (const QByteArray Tail : {"/.", "/inner/..", "/"}) {
+            Tree.Properties.clear();
+            EXPECT_TRUE(Command(FileNameFromBytes(Pictures + '/' + Case.Raw + Tail),
+                                TShellCommandMode::Properties, {}))
+                << Case.What << Tail.constData();
+            EXPECT_EQ(Tree.Properties, QStringList{FileNameFromBytes(Pictures + '/' + Case.Raw)})
+                << Case.What << Tail.constData();
+        }
+    }
 }
 
 } // namespace

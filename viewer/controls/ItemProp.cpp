@@ -122,7 +122,7 @@ bool SplitNamedItem(const QString &FileName, QString &FolderPath, QString &Name)
     QFileInfo Info(FileName);
     Name = Info.fileName();
     if (Name.isEmpty() || IsDotPart(Name)) {
-        const QString Resolved = Info.canonicalFilePath();
+        const QString Resolved = CanonicalFileName(FileName);
         if (Resolved.isEmpty())
             return false;
         Info.setFile(Resolved);
@@ -131,7 +131,7 @@ bool SplitNamedItem(const QString &FileName, QString &FolderPath, QString &Name)
     FolderPath = Info.path();
     const QStringList Parts = FolderPath.split('/');
     if (std::any_of(Parts.begin(), Parts.end(), IsDotPart)) {
-        FolderPath = QFileInfo(FolderPath).canonicalFilePath();
+        FolderPath = CanonicalFileName(FolderPath);
         if (FolderPath.isEmpty())
             return false;
     }
