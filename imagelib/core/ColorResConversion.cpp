@@ -2,6 +2,42 @@
 
 #include "OptimalPalette.h"
 
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The index of pixel X in a row of 1 or 4 bits.
+int IndexAt(const std::uint8_t *Row, int Bits, int X)
+{
+    if (Bits == 1)
+        return (Row[X >> 3] >> (7 - (X & 7))) & 1;
+    return (X & 1) ? (Row[X >> 1] & 0x0F) : (Row[X >> 1] >> 4);
+}
+
+// Target, of Source's size and a greater depth of 4 or 8 bits, takes Source's palette and the same
+// index in every pixel.
+void CopyIndicesWidened(const TPixelGraphic &Source, TPixelGraphic &Target)
+{
+    Target.CopyPaletteFrom(Source);
+    const int FromBits = Source.GetBitsPerPixel();
+    const bool ToBytes = Target.GetBitsPerPixel() == 8;
+    for (int Y = 0; Y < Source.GetHeight(); ++Y) {
+        const std::uint8_t *From = Source.GetScanLine(Y);
+        std::uint8_t *To = Target.GetScanLine(Y);
+        std::fill_n(To, Target.GetRowSize(), std::uint8_t(0));
+        for (int X = 0; X < Source.GetWidth(); ++X) {
+            const int Index = IndexAt(From, FromBits, X);
+            if (ToBytes)
+                To[X] = std::uint8_t(Index);
+            else
+                To[X >> 1] |= std::uint8_t((X & 1) ? Index : Index << 4);
+        }
+    }
+}
+
+} // namespace
+
 std::unique_ptr<TPixelGraphic> ConvertForWriter(const TPixelGraphic &Source, TPGColorRes Target)
 {
     auto converted = std::make_unique<TPixelGraphic>();
@@ -27,6 +63,16 @@ std::unique_ptr<TPixelGraphic> ConvertForWriter(const TPixelGraphic &Source, TPG
         break;
     }
     converted->SetBitCount(depth);
+    // A paletted picture is already a picture of any palette of a greater depth: it keeps its
+    // palette and its indices. Matching its colours against an optimal palette would merge colours
+    // that lie close together, and a writer that stores the deeper palette would lose them.
+    const bool AnyPalette = Target == pgcr16Colors || Target == pgcr256Colors;
+    if (AnyPalette && Source.GetBitCount() < depth && Source.GetPaletteCount() > 0) {
+        converted->SetSize(Source.GetWidth(), Source.GetHeight(), depth);
+        CopyIndicesWidened(Source, *converted);
+        converted->RecognizePalette();
+        return converted;
+    }
     switch (Target) {
     case pgcrBlackWhite:
         converted->SetPaletteIdent(pBlackWhite);

@@ -402,7 +402,8 @@ TEST_F(LoadSave, ColourResolutionFallback)
         {"16 greys to 256 greys or true colour", pgbc4, pGray16, "jpx", pgbc8, pGray256,
          "(16 shades of gray).\r\rThe graphic will be saved with a different color resolution (256 shades of "
          "gray)"},
-        {"16 system colours to 256 colours or true colour", pgbc4, pSys16, "tgx", pgbc8, pUnknown,
+        {"16 system colours to 256 colours or true colour: the same 16 colours", pgbc4, pSys16, "tgx", pgbc8,
+         pSys16,
          "(16 system colors).\r\rThe graphic will be saved with a different color resolution (256 colors)"},
         {"2 colours to 256 greys only", pgbc1, pUnknown, "pgx", pgbc8, pGray256,
          "(2 colors).\r\rThe graphic will be saved with a different color resolution (256 shades of gray)"},

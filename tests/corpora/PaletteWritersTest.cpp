@@ -233,8 +233,19 @@ class PaletteWriters : public TFormatTest, public ::testing::WithParamInterface<
 {
 };
 
-// The picture is saved with no question asked; a writer that cannot store its depth gets the converted
-// copy saving makes, which must show the same colours too.
+// Saves G with W without a question asked (a writer that cannot store its depth gets the converted
+// copy saving makes) and expects both decoders to show every pixel as G shows it.
+void ExpectSavedAsShown(TPixelGraphic &G, const WriterCase &W, const char *What)
+{
+    G.SetSaveColorResWarningAction(pgwaIgnore);
+    Bytes File;
+    ASSERT_NO_THROW(File = SavedAs(G, W.Extension)) << What;
+    EXPECT_EQ(CompareWithDecoded(G, DecodeIndependently(W, File)), "")
+        << What << " as " << W.Extension << " decoded independently";
+    EXPECT_EQ(CompareWithOurReader(G, File, W.Extension), "")
+        << What << " as " << W.Extension << " read back";
+}
+
 TEST_P(PaletteWriters, IndicesPastThePaletteSaveAsThePictureShowsThem)
 {
     const WriterCase W = GetParam();
@@ -246,16 +257,43 @@ TEST_P(PaletteWriters, IndicesPastThePaletteSaveAsThePictureShowsThem)
         if (!C.Make(G))
             continue;
         ASSERT_FALSE(G.GetEmpty()) << C.What;
-        G.SetSaveColorResWarningAction(pgwaIgnore);
-        Bytes File;
-        ASSERT_NO_THROW(File = SavedAs(G, W.Extension)) << C.What;
-        EXPECT_EQ(CompareWithDecoded(G, DecodeIndependently(W, File)), "")
-            << C.What << " as " << W.Extension << " decoded independently";
-        EXPECT_EQ(CompareWithOurReader(G, File, W.Extension), "")
-            << C.What << " as " << W.Extension << " read back";
+        ExpectSavedAsShown(G, W, C.What);
         ++Saved;
     }
     EXPECT_GE(Saved, 4);
+}
+
+// A picture of 1 or 4 bits whose colours lie close together, for a writer that stores only deeper
+// palettes (TGA stores 8 bits, TIFF no 2-colour palette): the deeper picture it gets holds every
+// colour, none merged with its neighbour.
+TEST_P(PaletteWriters, CloseColoursOfFewerBitsSaveUnchanged)
+{
+    const WriterCase W = GetParam();
+    if (!CanDecode(W))
+        GTEST_SKIP() << "Qt has no " << W.QtFormat << " reader here";
+    struct Case
+    {
+        const char *What;
+        TPGBitCount Depth;
+        int Step; // between the colours of neighbouring indices
+    };
+    const Case Cases[] = {
+        {"16 dark greys of 4 bits", pgbc4, 1},
+        {"16 close colours of 4 bits", pgbc4, 2},
+        {"two near-black colours of 1 bit", pgbc1, 1},
+    };
+    for (const Case &C : Cases) {
+        TPixelGraphic G;
+        G.SetSize(19, 3, C.Depth);
+        const int Colors = 1 << G.GetBitsPerPixel();
+        G.SetPaletteCount(Colors);
+        for (int Index = 0; Index < Colors; ++Index)
+            G.SetPaletteEntry(Index, RGB(Index * C.Step, Index * C.Step, Index * C.Step + 3));
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < 19; ++X)
+                G.SetPixel(X, Y, (X + Y) % Colors);
+        ExpectSavedAsShown(G, W, C.What);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, PaletteWriters, ::testing::ValuesIn(kPaletteWriters),

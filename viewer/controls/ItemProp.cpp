@@ -168,6 +168,16 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
     if (!Parent)
         return false;
 
+    // "*" and "?" are plain characters in a Linux file name: an entry of exactly that name is the
+    // item named, not a mask that would reach its neighbours as well.
+    if (HasWildcards(Name)) {
+        std::uint32_t EntryAttributes = ParseAttributes;
+        if (const ItemIDListPtr Literal{Parent->ParseDisplayName(Owner, Name, &EntryAttributes)}) {
+            const ItemIDList *const Named[] = {Literal.get()};
+            return InvokeItemMenu(*Parent, Named, EntryAttributes, Mode, Verb, Owner, Point, Busy);
+        }
+    }
+
     OwnedLists Lists;
     std::uint32_t Reported = 0;
     if (HasWildcards(Name)) {

@@ -17,9 +17,9 @@ class QWidget;
 enum class TShellCommandMode { ContextMenu = 0, Properties = 1, DefaultVerb = 2, NamedVerb = 3 };
 
 // With IDLists (one-level lists of Folder) the command runs on those items; with an empty span
-// FileName names the items (a path, whose name may hold "*" and "?"). A path that ends in "/",
-// "." or "..", or passes through "." or "..", names what the system resolves it to; the command
-// fails when that is nothing.
+// FileName names the items (a path, whose name may be a mask of "*" and "?" unless an entry has
+// exactly that name). A path that ends in "/", "." or "..", or passes through "." or "..", names
+// what the system resolves it to; the command fails when that is nothing.
 bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
                       std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
                       TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point);

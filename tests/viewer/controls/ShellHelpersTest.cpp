@@ -86,6 +86,9 @@ TEST_F(ShellHelpers, CommandsReachTheNamedItemOrFail)
 {
     // "linked" leads into the other volume, so a ".." behind it is that volume, not home.
     ASSERT_TRUE(QFile::link(Tree.Path("volume/photos"), Tree.Path("home/linked")));
+    // Names that hold "*" or "?" beside names such a mask would also match.
+    for (const char *Name : {"home/Pictures/a*.jpg", "home/Pictures/a?.png", "home/Pictures/ab.png"})
+        Tree.WriteFile(Name, "x");
     struct Case
     {
         const char *Named;
@@ -100,6 +103,8 @@ TEST_F(ShellHelpers, CommandsReachTheNamedItemOrFail)
         {"home/linked/..", "volume"},
         {"home/linked/../photos", "volume/photos"},
         {"home/Pictures/./a.jpg", "home/Pictures/a.jpg"},
+        {"home/Pictures/a*.jpg", "home/Pictures/a*.jpg"},
+        {"home/Pictures/a?.png", "home/Pictures/a?.png"},
         {"home/missing/", nullptr},
         {"home/missing/.", nullptr},
         {"home/missing/..", nullptr},
