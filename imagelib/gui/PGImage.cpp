@@ -170,13 +170,26 @@ void TPGImage::StopThread()
 
 void TPGImage::HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook)
 {
-    Graphic.SetOnProgressStart([this](TPixelGraphic *Sender) { emit OnPixelGraphicProgressStart(Sender); });
-    Graphic.SetOnProgressEnd([this](TPixelGraphic *Sender) { emit OnPixelGraphicProgressEnd(Sender); });
-    Graphic.SetOnProgress([this](TPixelGraphic *Sender, int Step, int Max, bool &Abort) {
-        emit OnPixelGraphicProgress(Sender, Step, Max, Abort);
+    // A picture being loaded or saved outlives the view when a warning box lets the host close the
+    // view's window: its hooks then report to nobody.
+    const QPointer<TPGImage> View(this);
+    Graphic.SetOnProgressStart([View](TPixelGraphic *Sender) {
+        if (View)
+            emit View->OnPixelGraphicProgressStart(Sender);
+    });
+    Graphic.SetOnProgressEnd([View](TPixelGraphic *Sender) {
+        if (View)
+            emit View->OnPixelGraphicProgressEnd(Sender);
+    });
+    Graphic.SetOnProgress([View](TPixelGraphic *Sender, int Step, int Max, bool &Abort) {
+        if (View)
+            emit View->OnPixelGraphicProgress(Sender, Step, Max, Abort);
     });
     if (ChangeHook)
-        Graphic.SetOnPixelGraphicChange([this](TPixelGraphic *) { PictureChanged(); });
+        Graphic.SetOnPixelGraphicChange([View](TPixelGraphic *) {
+            if (View)
+                View->PictureChanged();
+        });
     else
         Graphic.SetOnPixelGraphicChange({});
 }
@@ -305,6 +318,7 @@ void TPGImage::LoadFromFile(const std::string &FileName)
     FFileName.clear();
     TBusyCursor Busy(FShowHourGlass);
     ReplacePicture(nullptr);
+    const QPointer<TPGImage> Alive(this);
     try {
         const std::size_t Slash = FileName.find_last_of('/');
         const bool HasName = Slash == std::string::npos ? !FileName.empty() : Slash + 1 < FileName.size();
@@ -316,12 +330,15 @@ void TPGImage::LoadFromFile(const std::string &FileName)
             HookPixelGraphic(*Graphic, false);
             Graphic->LoadFromFileIndex(FileName, 0);
             // A reader's warning box ran the event loop: the host may have set a picture, and a
-            // build of it may be reading it.
+            // build of it may be reading it, or closed the view's window.
+            if (!Alive)
+                return;
             ReplacePicture(std::move(Graphic));
         }
         FFileName = FileName;
     } catch (...) {
-        PictureChanged();
+        if (Alive)
+            PictureChanged();
         throw;
     }
     PictureChanged();
@@ -341,10 +358,12 @@ void TPGImage::SaveToFile(const std::string &FileName)
     // the picture: the one being saved lives until the save ends.
     const std::shared_ptr<TPixelGraphic> Saving = FPicture;
     const std::uint64_t Serial = FPictureSerial;
+    const QPointer<TPGImage> Alive(this);
     Saving->SetSaveColorResWarningAction(FSaveColorResWarningAction);
     Saving->SaveToFile(FileName);
-    // The name goes with the picture saved; another one shown by now keeps its own.
-    if (FPictureSerial == Serial)
+    // The name goes with the picture saved; another one shown by now keeps its own. The host may
+    // also have closed the view's window meanwhile.
+    if (Alive && FPictureSerial == Serial)
         FFileName = FileName;
 }
 

@@ -75,8 +75,11 @@ void TPGImage::Paint(QPainter &Painter, const QRect &Clip)
     const bool UseCopy = UpdateDisplayCopy();
     const TPixelGraphic *Shown = UseCopy ? FDisplayCopy.get() : FPicture.get();
     // While the copy of another part of a large paint box is on its way (the view was scrolled), the
-    // picture scaled as in fast mode stands in for it, instead of an empty box at every step.
-    if (!Shown && FBuildPending && !FBuildPlacedPart.isNull())
+    // picture scaled as in fast mode stands in for it, instead of an empty box at every step. A copy
+    // kept on screen meanwhile covers only its own part, which leaves the rest of the view unpainted.
+    const bool KeptPartElsewhere =
+        Shown && !FDisplayCopyPart.isNull() && FDisplayCopyPart != FBuildPlacedPart;
+    if (UseCopy && FBuildPending && (Shown ? KeptPartElsewhere : !FBuildPlacedPart.isNull()))
         Shown = FPicture.get();
     emit OnPainting();
     try {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 constexpr TColor kRed = RGB(255, 0, 0);
@@ -103,6 +105,19 @@ bool Near(TColor A, TColor B)
            GetBValue(A) == GetBValue(B);
 }
 
+// A 200 x 150 view showing Picture zoomed 16 times in precise mode, configured by Setup first.
+std::unique_ptr<TPGImage> ZoomedPreciseView(const TPixelGraphic &Picture,
+                                            const std::function<void(TPGImage &)> &Setup)
+{
+    auto View = MakeShownView(200, 150);
+    Setup(*View);
+    View->SetStretchMode(smPrecise);
+    View->SetStretch(sZoomKAR);
+    View->SetZoomFactor(16);
+    View->AssignPixelGraphic(&Picture);
+    return View;
+}
+
 // Zoomed 16 times in precise mode a 6000 x 4000 picture takes a paint box of 96000 x 64000 pixels;
 // the copy holds only the part in view, wherever the view is scrolled, and the view shows the
 // picture there. Tiles repeat the whole box, so a tiled view draws the picture as fast mode does.
@@ -113,12 +128,7 @@ TEST(DisplayCopy, ZoomedPreciseCopyHoldsOnlyThePartInView)
     ASSERT_EQ(Big->GetPixelColor(4799, 3199), RampColor(4799, 3199));
     for (const bool Threaded : {false, true}) {
         SCOPED_TRACE(Threaded ? "built on the thread" : "built in the paint");
-        auto View = MakeShownView(200, 150);
-        View->SetUseThread(Threaded);
-        View->SetStretchMode(smPrecise);
-        View->SetStretch(sZoomKAR);
-        View->SetZoomFactor(16);
-        View->AssignPixelGraphic(Big.get());
+        auto View = ZoomedPreciseView(*Big, [&](TPGImage &View) { View.SetUseThread(Threaded); });
         ASSERT_EQ(View->GetPicBox()->size(), QSize(96000, 64000));
         const QSize Client = View->viewport()->size();
         for (const QPoint Scroll : {QPoint(0, 0), QPoint(48000, 32000)}) {
@@ -159,6 +169,49 @@ TEST(DisplayCopy, ZoomedPreciseCopyHoldsOnlyThePartInView)
         EXPECT_EQ(View->PeekDisplayCopy(), nullptr);
         const QPoint InPicture = (QPoint(48000, 32000) + QPoint(100, 70)) / 16;
         EXPECT_TRUE(Near(GrabbedColor(Tiled, 100, 70), RampColor(InPicture.x(), InPicture.y())));
+    }
+}
+
+// With the old copy kept on screen during a rebuild, a copy of one part of a large paint box covers
+// nothing of the part in view after a scroll, a flip or a smaller zoom; until the new copy arrives
+// the view shows the picture there, not the pixels of the previous paint.
+TEST(DisplayCopy, AKeptCopyOfAnotherPartGivesWayToThePicture)
+{
+    const TTestScreen Screen(24);
+    const auto Big = MakeRamp(6000, 4000);
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TPGImage &)> Change;
+        std::function<QPoint(QPoint)> InPicture; // the picture's pixel shown at a point of the view
+    } const Cases[] = {
+        {"scrolled",
+         [](TPGImage &View) {
+             View.horizontalScrollBar()->setValue(100);
+             View.verticalScrollBar()->setValue(80);
+         },
+         [](QPoint At) { return (At + QPoint(100, 80)) / 16; }},
+        {"mirrored", [](TPGImage &View) { View.SetFlipVertical(true); },
+         [](QPoint At) { return QPoint(At.x(), 64000 - 1 - At.y()) / 16; }},
+        {"zoomed out", [](TPGImage &View) { View.SetZoomFactor(0.5); }, [](QPoint At) { return At * 2; }},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        auto View = ZoomedPreciseView(*Big, [](TPGImage &View) { View.SetKeepOldPaintPixelGraphic(true); });
+        ASSERT_TRUE(WaitForCopy(*View));
+        Case.Change(*View);
+        // This paint starts the new build; its copy can only arrive after it.
+        const QImage Image = GrabViewport(*View);
+        const QSize Client = View->viewport()->size();
+        std::optional<QPoint> Wrong;
+        for (int Y = 0; Y < Client.height() && !Wrong; Y += 10)
+            for (int X = 0; X < Client.width() && !Wrong; X += 10) {
+                const QPoint In = Case.InPicture(QPoint(X, Y));
+                if (!Near(GrabbedColor(Image, X, Y), RampColor(In.x(), In.y())))
+                    Wrong = QPoint(X, Y);
+            }
+        EXPECT_FALSE(Wrong) << "at " << Wrong->x() << "," << Wrong->y() << ": " << std::hex
+                            << GrabbedColor(Image, Wrong->x(), Wrong->y());
     }
 }
 

@@ -7,9 +7,12 @@
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/DisplayCopy.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,45 @@ TEST(PGImageBoxes, APictureReplacedWhileItsSaveAsksIsStillSavedWhole)
         ASSERT_TRUE(Written.open(QIODevice::ReadOnly) && Reference.open(QIODevice::ReadOnly));
         EXPECT_EQ(Written.readAll(), Reference.readAll());
         EXPECT_EQ(View->FileName(), Case.NameAfter.empty() ? Saved : Case.NameAfter);
+    }
+}
+
+// While a load or a save asks, a timer of the host closes the view's window, which deletes the view
+// inside the box's own event loop. The load or save ends without touching the view, and the
+// picture's progress after the box reaches nobody (asan tells).
+TEST(PGImageBoxes, AViewClosedWhileItsLoadOrSaveAsksIsLeftAlone)
+{
+    RegisterStandardFileFormats();
+    const TTestScreen Screen(24);
+    QTemporaryDir Dir;
+    const QString Warns = Dir.filePath("warns.png");
+    WritePngThatWarns(*MakeSolid(32, 16, kBlue), Warns);
+    const std::string Saved = Dir.filePath("saved.pgm").toStdString();
+
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TPGImage &)> Run;
+    } const Cases[] = {
+        {"a reader's warning", [&](TPGImage &View) { View.LoadFromFile(Warns.toStdString()); }},
+        {"a writer's colour resolution", [&](TPGImage &View) { View.SaveToFile(Saved); }},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        const QPointer<TPGImage> View = MakeShownView(100, 100).release();
+        View->SetPixelGraphic(MakeSolid(64, 48, kRed));
+        TEventLoopPrompter Prompter(
+            true, [] { return true; },
+            [&] {
+                QEventLoop Box;
+                QTimer::singleShot(0, View, [&] { View->deleteLater(); });
+                QTimer::singleShot(100, &Box, &QEventLoop::quit);
+                Box.exec();
+            });
+        Case.Run(*View);
+        EXPECT_EQ(Prompter.Texts.size(), 1u);
+        EXPECT_TRUE(View.isNull()) << "the view was closed during the box";
+        delete View.data();
     }
 }
 
