@@ -279,6 +279,8 @@ void ReadBitFieldRows(TStream &Stream, TPixelGraphic &Graphic, const TDIBHeader 
             Out[2] = std::uint8_t(Channels[0].Value(Pixel));
         }
         Abort = Graphic.Progress(i, Height);
+        if (Abort)
+            ZeroRows(Graphic, 0, Height - 1 - i);
     }
 }
 
@@ -440,7 +442,11 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
         for (int c = 0; c < 3; ++c)
             Channels[std::size_t(c)] = MakeChannel(Masks[std::size_t(c)], Expand);
 
-    Graphic.SetSize(int(Width), int(Height), Depth);
+    // Run-length data skips pixels with its deltas and line ends; they stay 0.
+    if (RLE)
+        Graphic.SetSizeCleared(int(Width), int(Height), Depth);
+    else
+        Graphic.SetSize(int(Width), int(Height), Depth);
     if (!Palette.empty()) {
         Graphic.SetPaletteCount(int(Palette.size()));
         for (std::size_t i = 0; i < Palette.size(); ++i)
@@ -461,7 +467,8 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     } else {
         // The file's rows have the layout of the pixel memory: read them straight in.
         const std::int64_t Count = std::min<std::int64_t>(Graphic.GetImageSize(), Stream.Remaining());
-        ReadWithProgress(Stream, Graphic, Graphic.GetBits(), Count, Abort);
+        const std::int64_t Got = ReadWithProgress(Stream, Graphic, Graphic.GetBits(), Count, Abort);
+        std::memset(Graphic.GetBits() + Got, 0, std::size_t(Graphic.GetImageSize() - Got));
     }
     if (H.TopDown())
         FlipRows(Graphic);

@@ -378,7 +378,8 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
         if (std::int64_t(Image.Width) * Image.Height > MostPixelsFrom(Walk, MinSize))
             throw EPixelGraphic("Not a proper GIF file");
         TPixelGraphic &Graphic = *Walk.Target;
-        Graphic.SetSize(Image.Width, Image.Height, GifBitsToBitCount(Image.Bits));
+        // The code stream may end, or be skipped, before the last pixel; the rest stays 0.
+        Graphic.SetSizeCleared(Image.Width, Image.Height, GifBitsToBitCount(Image.Bits));
         const int Count = std::max(1, 1 << (Image.LocalBits > 0 ? Image.LocalBits : Walk.GlobalBits));
         Graphic.SetPaletteCount(Count);
         for (int i = 0; i < Count; ++i) {

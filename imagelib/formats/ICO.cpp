@@ -305,8 +305,10 @@ void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 Row[3 * X + 1] = std::uint8_t(GetGValue(C));
                 Row[3 * X + 2] = std::uint8_t(GetRValue(C));
             }
-            if (Graphic.Progress(Y, Height - 1))
+            if (Graphic.Progress(Y, Height - 1)) {
+                ZeroRows(Graphic, Y + 1, Height);
                 break;
+            }
         }
     }
     Handler.Clear();

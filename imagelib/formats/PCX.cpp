@@ -288,8 +288,10 @@ void TPCXFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
             StoreRow24(Line, Width, H.BytesPerLine, Row);
             break;
         }
-        if (Graphic.Progress(Y, Height))
+        if (Graphic.Progress(Y, Height)) {
+            ZeroRows(Graphic, Y + 1, Height);
             break;
+        }
     }
 }
 

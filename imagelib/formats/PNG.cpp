@@ -431,7 +431,12 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         }))
         RaiseAfterDestroy(R);
 
-    Graphic.SetSize(int(H.Width), int(H.Height), Depth);
+    // Interlaced passes each fill in their own pixels, so a load stopped between passes keeps 0 in
+    // the pixels still to come.
+    if (Passes > 1)
+        Graphic.SetSizeCleared(int(H.Width), int(H.Height), Depth);
+    else
+        Graphic.SetSize(int(H.Width), int(H.Height), Depth);
     // libpng writes whole rows into the picture; they must fit its rows.
     if (OutRowBytes > std::size_t(Graphic.GetRowSize())) {
         R.reset();
@@ -450,6 +455,8 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                     for (int y = 0; y < Height; ++y) {
                         png_read_row(Png, Graphic.GetScanLine(y), nullptr);
                         if (Graphic.Progress(Pass * Height + y, Passes * Height)) {
+                            if (Passes == 1)
+                                ZeroRows(Graphic, y + 1, Height);
                             Aborted = true;
                             break;
                         }

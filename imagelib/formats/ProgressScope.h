@@ -4,6 +4,9 @@
 
 #include "imagelib/core/PixelGraphic.h"
 
+#include <algorithm>
+#include <cstring>
+
 class TProgressScope
 {
 public:
@@ -22,3 +25,13 @@ public:
 private:
     TPixelGraphic &FGraphic;
 };
+
+// Zeroes picture rows First .. End - 1 (rows counted from the top), padding included: the rows a
+// reader stopped by its progress handler did not reach. New pixel memory is not zero by itself.
+inline void ZeroRows(TPixelGraphic &Graphic, int First, int End)
+{
+    First = std::max(First, 0);
+    End = std::min(End, Graphic.GetHeight());
+    for (int Row = First; Row < End; ++Row)
+        std::memset(Graphic.GetScanLine(Row), 0, std::size_t(Graphic.GetRowSize()));
+}

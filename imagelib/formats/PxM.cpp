@@ -463,8 +463,10 @@ void TPxMFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
             ReadRowBinarySamples(Text.Bytes(), H, Table, Row);
             break;
         }
-        if (Graphic.Progress(Y, H.Height))
+        if (Graphic.Progress(Y, H.Height)) {
+            ZeroRows(Graphic, Y + 1, H.Height);
             break;
+        }
     }
 }
 

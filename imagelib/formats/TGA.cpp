@@ -252,8 +252,13 @@ void TTGAFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                 In.ReadBlock(Buffer.data(), Buffer.size());
             StoreRow(Buffer, H, Row);
         }
-        if (Graphic.Progress(R, Height))
+        if (Graphic.Progress(R, Height)) {
+            if (H.TopDown())
+                ZeroRows(Graphic, R + 1, Height);
+            else
+                ZeroRows(Graphic, 0, Height - 1 - R);
             break;
+        }
     }
 }
 

@@ -606,8 +606,10 @@ void TTIFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
             StoreRow32(RowBuffer.data(), Line, std::size_t(Width), Photometric == 5);
             break;
         }
-        if (Graphic.Progress(r, Height))
+        if (Graphic.Progress(r, Height)) {
+            ZeroRows(Graphic, r + 1, Height);
             break;
+        }
     }
 }
 

@@ -273,7 +273,7 @@ TEST(StretchFrom, ProgressCountsRowsAndAbortKeepsTheRowsWritten)
 {
     TPixelGraphic source, target;
     FillRandom(source, 20, 10, pgbc24, 2);
-    target.SetSize(10, 5, pgbc24);
+    target.SetSizeCleared(10, 5, pgbc24);
     TEvents events;
     events.AbortAt = 1;
     events.Attach(target);
@@ -497,7 +497,7 @@ TEST(CopyRectFrom, CopiesTheOverlapOfBothPictures)
 {
     TPixelGraphic source, target;
     FillRandom(source, 5, 4, pgbc24, 4);
-    target.SetSize(6, 6, pgbc24);
+    target.SetSizeCleared(6, 6, pgbc24);
     TEvents events;
     events.Attach(target);
     target.CopyRectFrom(-1, 2, 10, 10, 1, 0, source);
