@@ -808,6 +808,20 @@ TEST(AddBorder, WidthOneDrawsAOnePixelFrame)
     EXPECT_EQ(g.GetPixelColor(1, 2), RGB(1, 2, 3)) << "narrow pictures are all border";
 }
 
+TEST(AddBorder, StoppedByProgressKeepsTheRowsDoneAndZeroInTheRest)
+{
+    TPixelGraphic source;
+    FillRandom(source, 10, 8, pgbc24, 9);
+    TPixelGraphic g;
+    TEvents events;
+    events.AbortAt = 2;
+    events.Attach(g);
+    g.AddBorder(false, 0, RGB(1, 2, 3), source);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g.GetPixel(x, y), y <= 2 ? source.GetPixel(x, y) : 0) << x << "," << y;
+}
+
 TEST(AddBorder, EllipseColoursTheCornersAndKeepsTheMiddle)
 {
     TPixelGraphic source;
