@@ -49,6 +49,21 @@ void Stretch(benchmark::State &State, int Width, int Height, TStretchMode Mode)
     State.SetItemsProcessed(std::int64_t(State.iterations()) * kWidth * kHeight);
 }
 
+// A stretch into a picture made for it, as the converter and the view's copy make theirs: taking the
+// new picture's memory is part of the cost.
+void StretchIntoNewPicture(benchmark::State &State, int Width, int Height, TStretchMode Mode)
+{
+    const TPixelGraphic &source = Picture();
+    for (auto _ : State) {
+        TPixelGraphic target;
+        target.SetStretchMode(Mode);
+        target.SetSize(Width, Height, pgbc24);
+        target.StretchFrom(source);
+        benchmark::DoNotOptimize(target.GetBits());
+    }
+    State.SetItemsProcessed(std::int64_t(State.iterations()) * kWidth * kHeight);
+}
+
 void BM_ShrinkPrecise(benchmark::State &State)
 {
     Stretch(State, 750, 500, smPrecise);
@@ -68,6 +83,15 @@ void BM_EnlargePrecise(benchmark::State &State)
 void BM_EnlargeMedium(benchmark::State &State)
 {
     Stretch(State, 12000, 8000, smMedium);
+}
+
+void BM_EnlargePreciseIntoNewPicture(benchmark::State &State)
+{
+    StretchIntoNewPicture(State, 12000, 8000, smPrecise);
+}
+void BM_EnlargeMediumIntoNewPicture(benchmark::State &State)
+{
+    StretchIntoNewPicture(State, 12000, 8000, smMedium);
 }
 
 void BM_Reduce256Dithered(benchmark::State &State)
@@ -120,6 +144,8 @@ BENCHMARK(BM_ShrinkMedium)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShrinkFast)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EnlargePrecise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EnlargeMedium)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnlargePreciseIntoNewPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EnlargeMediumIntoNewPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OptimalPalette256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reduce256Dithered)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate)

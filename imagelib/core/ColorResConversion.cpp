@@ -99,7 +99,11 @@ std::unique_ptr<TPixelGraphic> ConvertForWriter(const TPixelGraphic &Source, TPG
         break;
     }
     // The same size, so stretching only converts the colours, with a new picture's dithering.
-    converted->SetSize(Source.GetWidth(), Source.GetHeight(), depth);
+    // A progress handler may stop the stretch; the rows it leaves stay 0.
+    if (converted->GetOnProgress())
+        converted->SetSizeCleared(Source.GetWidth(), Source.GetHeight(), depth);
+    else
+        converted->SetSize(Source.GetWidth(), Source.GetHeight(), depth);
     converted->StretchFrom(Source);
     converted->RecognizePalette();
     return converted;

@@ -145,7 +145,11 @@ void TPixelGraphic::AddBorder(bool Ellipse, int BorderWidth, TColor Color, const
         AddBorder(Ellipse, BorderWidth, Color, copy);
         return;
     }
-    SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
+    // Every row is written unless a progress handler stops the work; the rows it leaves stay 0.
+    if (FOnProgress)
+        SetSizeCleared(Source.GetWidth(), Source.GetHeight(), FBitCount);
+    else
+        SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
     const int w = FWidth, h = FHeight;
     if (GetEmpty() || w <= 0 || h <= 0) {
         Changed();

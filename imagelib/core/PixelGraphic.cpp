@@ -47,6 +47,16 @@ TPixelGraphic::~TPixelGraphic()
 
 void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount)
 {
+    SetSize(Width, Height, BitCount, false);
+}
+
+void TPixelGraphic::SetSizeCleared(int Width, int Height, TPGBitCount BitCount)
+{
+    SetSize(Width, Height, BitCount, true);
+}
+
+void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool ZeroNewMemory)
+{
     if (Width < 0)
         throw EPGInvalidSize(GetLangStr(22));
     if (Height < 0)
@@ -59,7 +69,7 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount)
         return;
     }
 
-    std::vector<std::uint8_t>().swap(FBits);
+    FBits = TPixelBlock();
     FBitmapInfo = TBitmapInfo{};
     FBitCount = BitCount;
     FWidth = 0;
@@ -82,8 +92,10 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount)
             SetPaletteCount(TableSize);
         if (BitCount == pgbc24)
             FPaletteIdent = pTrueColor;
+        // Not cleared: a load writes every pixel anyway, and clearing 72 MB first would cost a
+        // whole extra pass over memory the kernel has just handed out.
         try {
-            FBits.assign(std::size_t(ImageSize), 0);
+            FBits = TPixelBlock(std::size_t(ImageSize));
         } catch (const std::bad_alloc &) {
             throw EPixelGraphic(FormatLangStr(31, "CreateDIBSection"));
         }
@@ -92,8 +104,13 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount)
     FHeight = Height;
     FRowSize = int(RowSize);
     FImageSize = ImageSize;
-    if (ImageSize > 0)
+    if (ImageSize > 0) {
+        if (ZeroNewMemory)
+            std::memset(FBits.Data(), 0, FBits.Size());
+        else
+            ZeroRowPadding();
         RebuildBitmapInfo();
+    }
     Changed();
 }
 
@@ -128,17 +145,29 @@ std::int64_t TPixelGraphic::GetStreamSize() const
 std::uint8_t *TPixelGraphic::GetScanLine(int Row)
 {
     FlushCanvas();
-    if (FBits.empty())
+    if (FBits.Empty())
         return nullptr;
-    return FBits.data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
+    return FBits.Data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
 }
 
 const std::uint8_t *TPixelGraphic::GetScanLine(int Row) const
 {
     FlushCanvas();
-    if (FBits.empty())
+    if (FBits.Empty())
         return nullptr;
-    return FBits.data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
+    return FBits.Data() + std::int64_t(FHeight - 1 - Row) * FRowSize;
+}
+
+// Writers store whole rows, padding included, and row copies take it along, so the bytes after the
+// last pixel are kept zero by the store itself. The byte that holds the last pixels of a 1- or 4-bit
+// row is zeroed too: pixels are written into it bit by bit, and its unused bits are padding.
+void TPixelGraphic::ZeroRowPadding()
+{
+    const std::size_t Used = std::size_t(std::int64_t(GetBitsPerPixel()) * FWidth / 8);
+    if (Used >= std::size_t(FRowSize))
+        return;
+    for (int y = 0; y < FHeight; ++y)
+        std::memset(FBits.Data() + std::int64_t(y) * FRowSize + Used, 0, std::size_t(FRowSize) - Used);
 }
 
 void TPixelGraphic::RebuildBitmapInfo()
@@ -176,7 +205,7 @@ void TPixelGraphic::SetColorTableEntry(int Index, TColor Color)
 int TPixelGraphic::GetPixel(int X, int Y) const
 {
     FlushCanvas();
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.empty()) {
+    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.Empty()) {
         if (FRangeCheck)
             throw EPGXYIndexOutOfRange(GetLangStr(1));
         return FBackgroundColor;
@@ -200,7 +229,7 @@ int TPixelGraphic::GetPixel(int X, int Y) const
 void TPixelGraphic::SetPixel(int X, int Y, int Value)
 {
     FlushCanvas();
-    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.empty()) {
+    if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight || FBits.Empty()) {
         if (FRangeCheck)
             throw EPGXYIndexOutOfRange(GetLangStr(1));
         return;
@@ -256,10 +285,10 @@ void TPixelGraphic::SetPixelColor(int X, int Y, TColor Color)
 void TPixelGraphic::Clear()
 {
     FlushCanvas();
-    if (FBits.empty())
+    if (FBits.Empty())
         return;
     if (FBackgroundColor == 0) {
-        std::fill(FBits.begin(), FBits.end(), std::uint8_t(0));
+        std::memset(FBits.Data(), 0, FBits.Size());
     } else if (FBitCount == pgbc8) {
         for (int y = 0; y < FHeight; ++y)
             std::memset(GetScanLine(y), std::uint8_t(FBackgroundColor), std::size_t(FWidth));
@@ -426,8 +455,8 @@ void TPixelGraphic::Assign(const TPixelGraphic *Source)
     }
     SetSize(Source->GetWidth(), Source->GetHeight(), Source->GetBitCount());
     Source->FlushCanvas();
-    if (!FBits.empty())
-        std::memcpy(FBits.data(), Source->FBits.data(), std::size_t(FImageSize));
+    if (!FBits.Empty())
+        std::memcpy(FBits.Data(), Source->FBits.Data(), std::size_t(FImageSize));
     SetPaletteIdent(Source->GetPaletteIdent());
     SetPaletteCount(Source->GetPaletteCount());
     FBackgroundColor = Source->FBackgroundColor;

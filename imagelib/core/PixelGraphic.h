@@ -3,6 +3,7 @@
 // 24 bits per pixel laid out as a device-independent bitmap: rows bottom-up, each padded to four
 // bytes; 24-bit pixels are blue, green, red; paletted pixels are palette indices.
 
+#include "PixelBlock.h"
 #include "Types.h"
 
 #include <cstdint>
@@ -65,8 +66,12 @@ public:
 
     // Size and depth -----------------------------------------------------------------------------
     // The one way pixel memory is made. A size whose memory would pass kMaxImageBytes raises
-    // EPixelGraphic and leaves an empty 0 x 0 picture.
+    // EPixelGraphic and leaves an empty 0 x 0 picture. New pixel memory is not cleared: whoever
+    // sizes a picture writes or fills every pixel (each row's padding is zeroed here). The current
+    // size and depth keep their memory and are cleared to the background.
     void SetSize(int Width, int Height, TPGBitCount BitCount);
+    // SetSize for callers that write only some pixels: new pixel memory is all zero bytes.
+    void SetSizeCleared(int Width, int Height, TPGBitCount BitCount);
     void SetWidth(int Value);
     void SetHeight(int Value);
     void SetBitCount(TPGBitCount Value);
@@ -77,17 +82,17 @@ public:
     int GetColorTableSize() const; // 2, 16, 256, 0
     int GetRowSize() const { return FRowSize; }
     std::int64_t GetImageSize() const { return FImageSize; }
-    bool GetEmpty() const { return FBits.empty(); }
+    bool GetEmpty() const { return FBits.Empty(); }
     std::int64_t GetStreamSize() const; // 58 + 4 x PaletteCount + ImageSize
     std::uint8_t *GetBits()
     {
         FlushCanvas();
-        return FBits.empty() ? nullptr : FBits.data();
+        return FBits.Data();
     }
     const std::uint8_t *GetBits() const
     {
         FlushCanvas();
-        return FBits.empty() ? nullptr : FBits.data();
+        return FBits.Data();
     }
     // First byte of picture row Row (memory row Height - 1 - Row); no range check.
     std::uint8_t *GetScanLine(int Row);
@@ -223,6 +228,8 @@ public:
     void SaveToPackedDIB(TStream &Stream);
 
 private:
+    void SetSize(int Width, int Height, TPGBitCount BitCount, bool ZeroNewMemory);
+    void ZeroRowPadding();
     void RebuildBitmapInfo();
     void SetColorTableEntry(int Index, TColor Color);
     void MarkPaletteChanged();
@@ -234,7 +241,7 @@ private:
 
     int FBackgroundColor = 0;
     TPGBitCount FBitCount = pgbc24;
-    std::vector<std::uint8_t> FBits;
+    TPixelBlock FBits;
     TBitmapInfo FBitmapInfo;
     bool FDither = true;
     std::uint8_t FDitherErrorLimit = 32;

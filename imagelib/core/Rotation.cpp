@@ -214,7 +214,11 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
             w = CeilL(*std::max_element(xs, xs + 4)) - FloorL(*std::min_element(xs, xs + 4));
             h = CeilL(*std::max_element(ys, ys + 4)) - FloorL(*std::min_element(ys, ys + 4));
         }
-        SetSize(w, h, FBitCount);
+        // A quarter turn covers every target pixel; any other angle leaves corners that stay 0.
+        if (quarter >= 0)
+            SetSize(w, h, FBitCount);
+        else
+            SetSizeCleared(w, h, FBitCount);
     }
     int destCX = FWidth / 2, destCY = FHeight / 2;
     const int srcCX = sw / 2, srcCY = sh / 2;

@@ -448,7 +448,11 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
         for (int c = 0; c < 3; ++c)
             Channels[std::size_t(c)] = MakeChannel(Masks[std::size_t(c)], Expand);
 
-    Graphic.SetSize(int(Width), int(Height), Depth);
+    // Run-length data skips pixels with its deltas and line ends; they stay 0.
+    if (RLE)
+        Graphic.SetSizeCleared(int(Width), int(Height), Depth);
+    else
+        Graphic.SetSize(int(Width), int(Height), Depth);
     if (!Palette.empty()) {
         Graphic.SetPaletteCount(int(Palette.size()));
         for (std::size_t i = 0; i < Palette.size(); ++i)

@@ -449,7 +449,12 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         }))
         RaiseAfterDestroy(R);
 
-    Graphic.SetSize(int(H.Width), int(H.Height), Depth);
+    // Interlaced passes each fill in their own pixels, so a load stopped between passes keeps 0 in
+    // the pixels still to come.
+    if (Passes > 1)
+        Graphic.SetSizeCleared(int(H.Width), int(H.Height), Depth);
+    else
+        Graphic.SetSize(int(H.Width), int(H.Height), Depth);
     // libpng writes whole rows into the picture; they must fit its rows.
     if (OutRowBytes > std::size_t(Graphic.GetRowSize())) {
         R.reset();
@@ -476,6 +481,8 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                         if (y >= NextRow)
                             NextRow = y + 1;
                         if (Graphic.Progress(Pass * Height + y, Passes * Height)) {
+                            if (Passes == 1)
+                                ZeroRows(Graphic, y + 1, Height);
                             Aborted = true;
                             break;
                         }

@@ -617,4 +617,34 @@ TEST(ConvertForWriter, GivesEachResolutionItsDepthAndPalette)
     EXPECT_TRUE(std::equal(before.begin(), before.end(), source.GetBits())) << "the picture is not changed";
 }
 
+// A save stopped by its progress handler while the copy is converted writes the rows converted and
+// zero for the rest, never memory nobody wrote.
+TEST(ConvertForWriter, StoppedConversionLeavesTheRestZero)
+{
+    TPixelGraphic source;
+    source.SetSize(40, 30, pgbc24);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            source.SetPixel(x, y, int(RGB(x * 6, 255 - y * 8, 200)));
+    for (TPGColorRes res : {pgcrBlackWhite, pgcr16Grays, pgcr16SysColors, pgcr256Grays}) {
+        const auto whole = ConvertForWriter(source, res);
+        int calls = 0;
+        source.SetOnProgress([&](TPixelGraphic *, int, int, bool &Abort) { Abort = ++calls == 5; });
+        const auto stopped = ConvertForWriter(source, res);
+        source.SetOnProgress({});
+        int zeroRows = 0;
+        for (int y = 0; y < 30; ++y) {
+            bool rowZero = true;
+            for (int x = 0; x < 40; ++x) {
+                const int raw = stopped->GetPixel(x, y);
+                ASSERT_TRUE(raw == whole->GetPixel(x, y) || raw == 0)
+                    << "colour resolution " << int(res) << " at " << x << ", " << y << ": " << raw;
+                rowZero = rowZero && raw == 0;
+            }
+            zeroRows += rowZero;
+        }
+        EXPECT_GT(zeroRows, 20) << "colour resolution " << int(res);
+    }
+}
+
 } // namespace

@@ -273,7 +273,7 @@ TEST(StretchFrom, ProgressCountsRowsAndAbortKeepsTheRowsWritten)
 {
     TPixelGraphic source, target;
     FillRandom(source, 20, 10, pgbc24, 2);
-    target.SetSize(10, 5, pgbc24);
+    target.SetSizeCleared(10, 5, pgbc24);
     TEvents events;
     events.AbortAt = 1;
     events.Attach(target);
@@ -497,7 +497,7 @@ TEST(CopyRectFrom, CopiesTheOverlapOfBothPictures)
 {
     TPixelGraphic source, target;
     FillRandom(source, 5, 4, pgbc24, 4);
-    target.SetSize(6, 6, pgbc24);
+    target.SetSizeCleared(6, 6, pgbc24);
     TEvents events;
     events.Attach(target);
     target.CopyRectFrom(-1, 2, 10, 10, 1, 0, source);
@@ -806,6 +806,20 @@ TEST(AddBorder, WidthOneDrawsAOnePixelFrame)
     FillRandom(narrow, 2, 5, pgbc24, 10);
     g.AddBorder(false, 4, RGB(1, 2, 3), narrow);
     EXPECT_EQ(g.GetPixelColor(1, 2), RGB(1, 2, 3)) << "narrow pictures are all border";
+}
+
+TEST(AddBorder, StoppedByProgressKeepsTheRowsDoneAndZeroInTheRest)
+{
+    TPixelGraphic source;
+    FillRandom(source, 10, 8, pgbc24, 9);
+    TPixelGraphic g;
+    TEvents events;
+    events.AbortAt = 2;
+    events.Attach(g);
+    g.AddBorder(false, 0, RGB(1, 2, 3), source);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(g.GetPixel(x, y), y <= 2 ? source.GetPixel(x, y) : 0) << x << "," << y;
 }
 
 TEST(AddBorder, EllipseColoursTheCornersAndKeepsTheMiddle)

@@ -446,7 +446,7 @@ TEST_F(LoadSave, IgnoredWarningWritesTheConvertedFileWithoutAsking)
     TempFolder Folder;
     ScriptedPrompter Prompter(false);
     TPixelGraphic G;
-    G.SetSize(4, 1, pgbc24);
+    G.SetSizeCleared(4, 1, pgbc24);
     G.SetPixel(1, 0, int(RGB(255, 255, 255)));
     G.SetSaveColorResWarningAction(pgwaIgnore);
     G.SaveToFile(Folder.File("i.bwx"));

@@ -64,7 +64,7 @@ TEST_P(PixelAccess, StoresInDibLayout)
 {
     const PixelCase &C = GetParam();
     TPixelGraphic G;
-    G.SetSize(5, 3, C.Depth);
+    G.SetSizeCleared(5, 3, C.Depth);
     EXPECT_EQ(G.GetRowSize(), C.RowSize);
     EXPECT_EQ(G.GetImageSize(), C.RowSize * 3);
     G.SetPixel(C.X, C.Y, C.Value);

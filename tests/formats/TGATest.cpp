@@ -299,7 +299,7 @@ TEST(TGAWriter, WritesBottomUpFilesThatReadBack)
 
     // The layout: an 18-byte header, the map as blue, green, red, then rows from the bottom.
     TPixelGraphic Small;
-    Small.SetSize(2, 2, pgbc8);
+    Small.SetSizeCleared(2, 2, pgbc8);
     Small.SetPaletteCount(2);
     Small.SetPaletteEntry(0, RGB(1, 2, 3));
     Small.SetPaletteEntry(1, RGB(4, 5, 6));
