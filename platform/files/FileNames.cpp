@@ -14,9 +14,16 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
-bool IsEscape(char16_t Unit)
+// The raw byte that Name[At] carries, -1 when it carries none. The low half of a surrogate pair
+// can fall in the same range (U+1F4A9 ends in U+DCA9): it is text, never a byte.
+int RawByteAt(QStringView Name, qsizetype At)
 {
-    return Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF;
+    const char16_t Unit = Name[At].unicode();
+    if (Unit < EscapeBase + 0x80 || Unit > EscapeBase + 0xFF)
+        return -1;
+    if (At > 0 && QChar::isHighSurrogate(Name[At - 1].unicode()))
+        return -1;
+    return Unit - EscapeBase;
 }
 
 // The length of the valid UTF-8 sequence at Bytes[At], 0 when the byte there starts none.
@@ -124,8 +131,8 @@ QByteArray FileNameToBytes(QStringView Name)
     Result.reserve(Name.size() * 3);
     for (qsizetype At = 0; At < Name.size(); ++At) {
         const char16_t Unit = Name[At].unicode();
-        if (IsEscape(Unit)) {
-            Result += static_cast<char>(Unit - EscapeBase);
+        if (const int Byte = RawByteAt(Name, At); Byte >= 0) {
+            Result += static_cast<char>(Byte);
             continue;
         }
         qsizetype Length = 1;
@@ -164,9 +171,9 @@ bool HasRawFileNameBytes(QStringView Name)
 QString FileNameForDisplay(QStringView Name)
 {
     QString Result = Name.toString();
-    for (QChar &C : Result)
-        if (IsEscape(C.unicode()))
-            C = QChar::ReplacementCharacter;
+    for (qsizetype At = 0; At < Result.size(); ++At)
+        if (RawByteAt(Name, At) >= 0)
+            Result[At] = QChar::ReplacementCharacter;
     return Result;
 }
 
@@ -180,9 +187,8 @@ QString FileNameToText(QStringView Name)
     QString Result;
     Result.reserve(Name.size());
     for (qsizetype At = 0; At < Name.size(); ++At) {
-        const char16_t Unit = Name[At].unicode();
-        if (IsEscape(Unit))
-            AppendHex(Result, static_cast<unsigned char>(Unit - EscapeBase));
+        if (const int Byte = RawByteAt(Name, At); Byte >= 0)
+            AppendHex(Result, static_cast<unsigned char>(Byte));
         else if (EscapeAt(Name, At) >= 0)
             AppendHex(Result, '%');
         else

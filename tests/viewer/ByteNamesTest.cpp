@@ -35,6 +35,25 @@ TEST(ByteNamesList, EachNameListsItsOwnFile)
     }
 }
 
+// Characters past U+FFFF whose second half lies where raw bytes are carried (U+1F480-U+1F4FF among
+// them) are text: listed under a mask and shown as they are.
+TEST(ByteNamesList, CharactersPastTheBasicPlaneAreText)
+{
+    QTemporaryDir Temp;
+    const QByteArray Folder = FileNameToBytes(Temp.path());
+    const QByteArray Names[] = {"\xF0\x9F\x92\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "\xF0\xA0\x82\x80.jpg"};
+    for (const QByteArray &Name : Names)
+        WriteFileBytes(Folder + '/' + Name, "x");
+    const std::vector<TFileEntry> Entries = ListFolderFiles(FileNameFromBytes(Folder), "*.jpg;", false);
+    ASSERT_EQ(Entries.size(), std::size(Names));
+    for (const TFileEntry &Entry : Entries) {
+        const QByteArray Bytes = FileNameToBytes(Entry.Name);
+        EXPECT_NE(std::find(std::begin(Names), std::end(Names), Bytes), std::end(Names))
+            << Bytes.toHex().constData();
+        EXPECT_EQ(FileNameForDisplay(Entry.Name), QString::fromUtf8(Bytes));
+    }
+}
+
 TEST(ByteNamesCommandLine, ArgumentsKeepTheirBytes)
 {
     const QByteArray Arguments[] = {"morvane", "/tmp/caf\xE9/a.jpg", "plain.png", "/tmp/caf\xEF\xBF\xBD"};
