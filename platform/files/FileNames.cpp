@@ -74,9 +74,16 @@ int HexValue(QChar Digit)
     return -1;
 }
 
-// The byte of the escape at Text[At], -1 when none starts there. Only "%25" and the bytes that
-// can never be text on their own (0x80 and up) are escapes, so a "%" in older stored names
-// mostly reads as itself.
+// Whether the text form writes Byte as "%XX": "%" itself, the bytes that can never be text on
+// their own (0x80 and up), and the control characters, since a line break in a name would split
+// it in a file of one name per line. Only these are escapes, so a "%" in older stored names
+// mostly reads as itself; NUL ends a name and is never one.
+bool IsEscapedByte(int Byte)
+{
+    return Byte == '%' || Byte >= 0x80 || (Byte > 0 && Byte < 0x20);
+}
+
+// The byte of the escape at Text[At], -1 when none starts there.
 int EscapeAt(QStringView Text, qsizetype At)
 {
     if (Text[At] != '%' || At + 2 >= Text.size())
@@ -86,7 +93,7 @@ int EscapeAt(QStringView Text, qsizetype At)
     if (High < 0 || Low < 0)
         return -1;
     const int Byte = High * 16 + Low;
-    return Byte == '%' || Byte >= 0x80 ? Byte : -1;
+    return IsEscapedByte(Byte) ? Byte : -1;
 }
 
 void AppendHex(QString &Text, unsigned char Byte)
@@ -189,6 +196,8 @@ QString FileNameToText(QStringView Name)
     for (qsizetype At = 0; At < Name.size(); ++At) {
         if (const int Byte = RawByteAt(Name, At); Byte >= 0)
             AppendHex(Result, static_cast<unsigned char>(Byte));
+        else if (Name[At].unicode() < 0x20 && IsEscapedByte(Name[At].unicode()))
+            AppendHex(Result, static_cast<unsigned char>(Name[At].unicode()));
         else if (EscapeAt(Name, At) >= 0)
             AppendHex(Result, '%');
         else

@@ -119,6 +119,8 @@ TEST(FileNames, TextForm)
         {"percent at the end stays", "rate%", "rate%"},
         {"percent that would read as a raw byte", "a%E9", "a%25E9"},
         {"percent that would read as a percent", "a%25", "a%2525"},
+        {"line break escaped", "a\nb\r", "a%0Ab%0D"},
+        {"percent that would read as a control character", "a%0A", "a%250A"},
     };
     for (const Case &Row : Cases) {
         EXPECT_EQ(FileNameToText(FileNameFromBytes(Row.Bytes)), Row.Text) << Row.What;

@@ -181,4 +181,15 @@ TEST(Bookmarks, FileRoundTripsWithCrLfLines)
     EXPECT_THROW(SaveBookmarkFile("/proc/no/such/bookmrks.dat", Lines), std::exception);
 }
 
+// A folder's name may hold a line break; its bookmark stays one bookmark of that folder, not two
+// of others.
+TEST(Bookmarks, NamesWithLineBreaksStayOneBookmark)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.path() + "/bookmrks.dat";
+    const QStringList Lines{"/srv/two\nlines", "/srv/ends in\r", "/srv/\r\n", "/srv/tab\there"};
+    SaveBookmarkFile(File, Lines);
+    EXPECT_EQ(LoadBookmarkFile(File), Lines);
+}
+
 } // namespace
