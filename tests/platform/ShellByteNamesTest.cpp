@@ -6,8 +6,6 @@
 #include "platform/shell/ShellFolder.h"
 #include "platform/watch/ChangeNotification.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,7 +155,7 @@ TEST(ByteNamesWatch, TheNamedFolderIsWatchedNotItsLookAlike)
     using TWait = TChangeNotification::TWaitResult;
     for (const TLookAlikeName &Case : LookAlikeNames()) {
         SCOPED_TRACE(Case.What);
-        QTemporaryDir Temp;
+        TByteNamesTempDir Temp;
         const QByteArray Root = FileNameToBytes(Temp.path());
         MakeFolderBytes(Root + '/' + Case.Raw);
         MakeFolderBytes(Root + '/' + Case.LookAlike());

@@ -8,15 +8,13 @@
 #include "viewer/Program.h"
 #include "viewer/controls/ItemProp.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ByteNamesList, EachNameListsItsOwnFile)
 {
-    QTemporaryDir Temp;
+    TByteNamesTempDir Temp;
     const QByteArray Folder = FileNameToBytes(Temp.path());
     for (const TLookAlikeName &Case : LookAlikeNames()) {
         WriteFileBytes(Folder + '/' + Case.Raw + ".jpg", "raw");
@@ -39,7 +37,7 @@ TEST(ByteNamesList, EachNameListsItsOwnFile)
 // them) are text: listed under a mask and shown as they are.
 TEST(ByteNamesList, CharactersPastTheBasicPlaneAreText)
 {
-    QTemporaryDir Temp;
+    TByteNamesTempDir Temp;
     const QByteArray Folder = FileNameToBytes(Temp.path());
     const QByteArray Names[] = {"\xF0\x9F\x92\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "\xF0\xA0\x82\x80.jpg"};
     for (const QByteArray &Name : Names)
