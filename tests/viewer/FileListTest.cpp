@@ -154,6 +154,7 @@ TEST(PaneFit, FitsKeepingTheShape)
     EXPECT_EQ(FitAviSize(240, 320), QSize(109, 145));
     EXPECT_EQ(FileSizePanelText(0), "1K");
     EXPECT_EQ(PicturePanelText("a.png", 40, 30), " a.png  (40 x 30)");
+    EXPECT_EQ(PicturePanelText("50%2 off %1.png", 40, 30), " 50%2 off %1.png  (40 x 30)");
 }
 
 TEST(Wallpaper, BitmapNameNeverOverwritesAFile)
