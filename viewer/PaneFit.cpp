@@ -50,7 +50,8 @@ QString FileSizePanelText(qint64 Size)
 
 QString PicturePanelText(const QString &Name, int Width, int Height)
 {
-    return QString(" %1  (%2 x %3)").arg(Name).arg(Width).arg(Height);
+    // In one pass, so a "%2" in the file's name is not taken for the width's place.
+    return QString(" %1  (%2 x %3)").arg(Name, QString::number(Width), QString::number(Height));
 }
 
 QString WallpaperBitmapName(const QString &FileName)

@@ -14,9 +14,16 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
-bool IsEscape(char16_t Unit)
+// The raw byte that Name[At] carries, -1 when it carries none. The low half of a surrogate pair
+// can fall in the same range (U+1F4A9 ends in U+DCA9): it is text, never a byte.
+int RawByteAt(QStringView Name, qsizetype At)
 {
-    return Unit >= EscapeBase + 0x80 && Unit <= EscapeBase + 0xFF;
+    const char16_t Unit = Name[At].unicode();
+    if (Unit < EscapeBase + 0x80 || Unit > EscapeBase + 0xFF)
+        return -1;
+    if (At > 0 && QChar::isHighSurrogate(Name[At - 1].unicode()))
+        return -1;
+    return Unit - EscapeBase;
 }
 
 // The length of the valid UTF-8 sequence at Bytes[At], 0 when the byte there starts none.
@@ -67,9 +74,16 @@ int HexValue(QChar Digit)
     return -1;
 }
 
-// The byte of the escape at Text[At], -1 when none starts there. Only "%25" and the bytes that
-// can never be text on their own (0x80 and up) are escapes, so a "%" in older stored names
-// mostly reads as itself.
+// Whether the text form writes Byte as "%XX": "%" itself, the bytes that can never be text on
+// their own (0x80 and up), and the control characters, since a line break in a name would split
+// it in a file of one name per line. Only these are escapes, so a "%" in older stored names
+// mostly reads as itself; NUL ends a name and is never one.
+bool IsEscapedByte(int Byte)
+{
+    return Byte == '%' || Byte >= 0x80 || (Byte > 0 && Byte < 0x20);
+}
+
+// The byte of the escape at Text[At], -1 when none starts there.
 int EscapeAt(QStringView Text, qsizetype At)
 {
     if (Text[At] != '%' || At + 2 >= Text.size())
@@ -79,7 +93,7 @@ int EscapeAt(QStringView Text, qsizetype At)
     if (High < 0 || Low < 0)
         return -1;
     const int Byte = High * 16 + Low;
-    return Byte == '%' || Byte >= 0x80 ? Byte : -1;
+    return IsEscapedByte(Byte) ? Byte : -1;
 }
 
 void AppendHex(QString &Text, unsigned char Byte)
@@ -124,8 +138,8 @@ QByteArray FileNameToBytes(QStringView Name)
     Result.reserve(Name.size() * 3);
     for (qsizetype At = 0; At < Name.size(); ++At) {
         const char16_t Unit = Name[At].unicode();
-        if (IsEscape(Unit)) {
-            Result += static_cast<char>(Unit - EscapeBase);
+        if (const int Byte = RawByteAt(Name, At); Byte >= 0) {
+            Result += static_cast<char>(Byte);
             continue;
         }
         qsizetype Length = 1;
@@ -164,9 +178,9 @@ bool HasRawFileNameBytes(QStringView Name)
 QString FileNameForDisplay(QStringView Name)
 {
     QString Result = Name.toString();
-    for (QChar &C : Result)
-        if (IsEscape(C.unicode()))
-            C = QChar::ReplacementCharacter;
+    for (qsizetype At = 0; At < Result.size(); ++At)
+        if (RawByteAt(Name, At) >= 0)
+            Result[At] = QChar::ReplacementCharacter;
     return Result;
 }
 
@@ -180,9 +194,10 @@ QString FileNameToText(QStringView Name)
     QString Result;
     Result.reserve(Name.size());
     for (qsizetype At = 0; At < Name.size(); ++At) {
-        const char16_t Unit = Name[At].unicode();
-        if (IsEscape(Unit))
-            AppendHex(Result, static_cast<unsigned char>(Unit - EscapeBase));
+        if (const int Byte = RawByteAt(Name, At); Byte >= 0)
+            AppendHex(Result, static_cast<unsigned char>(Byte));
+        else if (Name[At].unicode() < 0x20 && IsEscapedByte(Name[At].unicode()))
+            AppendHex(Result, static_cast<unsigned char>(Name[At].unicode()));
         else if (EscapeAt(Name, At) >= 0)
             AppendHex(Result, '%');
         else

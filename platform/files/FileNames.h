@@ -29,8 +29,9 @@ QString FileNameForDisplay(QStringView Name);
 QUrl FileNameUrl(const QString &Path);
 
 // The one form in which a name is kept in text (settings, bookmarks, albums, command strings):
-// valid UTF-8 as it is, each raw byte as "%XX", and a "%" that would read as such an escape as
-// "%25". Text without those escapes (what older versions stored) reads unchanged.
+// valid UTF-8 as it is, each raw byte and control character as "%XX", and a "%" that would read
+// as such an escape as "%25". Text without those escapes (what older versions stored) reads
+// unchanged.
 QString FileNameToText(QStringView Name);
 QString FileNameFromText(QStringView Text);
 

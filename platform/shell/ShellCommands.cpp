@@ -112,7 +112,9 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
         "[Trash Info]\nPath=" + FileNameToBytes(Original).toPercentEncoding("/") +
         "\nDeletionDate=" + QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toLatin1() + "\n";
     for (int Attempt = 1; Attempt < 10000; ++Attempt) {
-        const QString Candidate = Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base).arg(Attempt);
+        // In one pass: a second arg() would take a "%1" in the name for its own place.
+        const QString Candidate =
+            Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base, QString::number(Attempt));
         if (Exists(FileNameToBytes(FilesDir + '/' + Candidate)))
             continue;
         const QByteArray InfoPath = FileNameToBytes(InfoDir + '/' + Candidate + ".trashinfo");

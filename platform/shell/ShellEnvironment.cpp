@@ -5,13 +5,15 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
+#include <cstdio>
+#include <memory>
+#include <mntent.h>
 #include <mutex>
 
 namespace {
@@ -41,22 +43,43 @@ QString TemplatesDir(const QString &ConfigHome, const QString &Home)
     return {};
 }
 
+// The mount points as the system's table has them: bytes, with its octal escapes undone.
+std::vector<QByteArray> MountPoints()
+{
+    std::vector<QByteArray> Result;
+    const std::unique_ptr<FILE, int (*)(FILE *)> Table(setmntent("/proc/self/mounts", "r"), endmntent);
+    mntent Entry;
+    char Buffer[4096];
+    while (Table && getmntent_r(Table.get(), &Entry, Buffer, sizeof Buffer))
+        Result.emplace_back(Entry.mnt_dir);
+    return Result;
+}
+
 // Which mounted file systems the user thinks of as drives: the root, and what the desktop
 // mounts for the user (removable media and the traditional manual mount folder).
 std::vector<ShellVolume> MountedVolumes()
 {
     std::vector<ShellVolume> Result{{"/", QObject::tr("File System"), false}};
+    std::vector<QByteArray> Points;
     for (const QStorageInfo &Storage : QStorageInfo::mountedVolumes()) {
-        const QString Root = Storage.rootPath();
+        QString Root = Storage.rootPath();
         if (!Storage.isValid() || !Storage.isReady() || Root == "/")
             continue;
         const bool UserMount =
             Root.startsWith("/media/") || Root.startsWith("/run/media/") || Root.startsWith("/mnt/");
         if (!UserMount)
             continue;
+        // Qt decodes a mount point that is not valid UTF-8 into the path of another folder.
+        if (Root.contains(QChar::ReplacementCharacter)) {
+            if (Points.empty())
+                Points = MountPoints();
+            Root = MountPointByBytes(Root, Points);
+            if (Root.isEmpty())
+                continue;
+        }
         QString Name = Storage.name();
         if (Name.isEmpty())
-            Name = QFileInfo(Root).fileName();
+            Name = FileNameForDisplay(Root.mid(Root.lastIndexOf('/') + 1));
         Result.push_back({Root, Name, !Root.startsWith("/mnt/")});
     }
     return Result;
@@ -93,6 +116,21 @@ ShellEnvironment &Current()
 }
 
 } // namespace
+
+QString MountPointByBytes(const QString &Root, const std::vector<QByteArray> &MountPoints)
+{
+    QString Found;
+    for (const QByteArray &Point : MountPoints) {
+        if (QFile::decodeName(Point) != Root)
+            continue;
+        // A folder mounted on twice is listed twice; only two different folders are in doubt.
+        const QString Name = FileNameFromBytes(Point);
+        if (!Found.isEmpty() && Found != Name)
+            return {};
+        Found = Name;
+    }
+    return Found;
+}
 
 ShellEnvironment ShellEnvironment::System()
 {

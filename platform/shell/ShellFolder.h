@@ -150,6 +150,11 @@ struct ShellVolume
     bool Removable = false;
 };
 
+// The mount point that a root as Qt decodes it stands for, found by its bytes in MountPoints (the
+// system's mount table), as a carrying string (platform/files/FileNames.h); empty when no mount
+// point or more than one decodes to Root, so that no volume stands for another one.
+QString MountPointByBytes(const QString &Root, const std::vector<QByteArray> &MountPoints);
+
 // Where the namespace finds the user's folders and how it reaches the desktop. Tests install
 // one that points at a temporary tree and records what would be opened.
 struct ShellEnvironment

@@ -3,6 +3,7 @@
 // and encoding turn it into (every bad byte run becomes U+FFFD). A path built from lossy text
 // reaches the look-alike, so a test that puts both on disk shows which one a command reached.
 
+#include "common/ByteNamesTempDir.h"
 #include "platform/files/FileNames.h"
 
 #include <QByteArray>

@@ -3,13 +3,13 @@
 // extra volume, and a trash, installed as the shell environment for the life of the object.
 // Opening and the properties box are recorded instead of shown.
 
+#include "common/ByteNamesTempDir.h"
 #include "common/QtPrinters.h"
 #include "platform/shell/ShellFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ public:
 
     QString Path(const QString &Relative) const { return Root + '/' + Relative; }
 
-    QTemporaryDir Temp;
+    TByteNamesTempDir Temp;
     QString Root;
     QString Home;
     QString Volume;

@@ -3,6 +3,7 @@
 #include "common/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -18,6 +19,8 @@ const BytesCase BytesCases[] = {
     {"valid two-byte UTF-8", "caf\xC3\xA9", false},
     {"valid four-byte UTF-8", "smile \xF0\x9F\x98\x80", false},
     {"valid U+FFFD itself", "caf\xEF\xBF\xBD", false},
+    // U+1F4A9's low surrogate, U+DCA9, lies where raw bytes are carried.
+    {"valid four-byte UTF-8 ending in U+DC80-U+DCFF", "pile \xF0\x9F\x92\xA9.jpg", false},
     {"Latin-1 byte", "caf\xE9", true},
     {"every high byte alone", "\x80\xBF\xC0\xC1\xF5\xFF", true},
     {"overlong slash",
@@ -37,14 +40,43 @@ TEST(FileNames, BytesComeBackExactly)
         const QString Name = FileNameFromBytes(Case.Bytes);
         EXPECT_EQ(FileNameToBytes(Name), Case.Bytes) << Case.What;
         EXPECT_EQ(HasRawFileNameBytes(Name), Case.Raw) << Case.What;
-        if (!Case.Raw)
+        if (!Case.Raw) {
             EXPECT_EQ(Name, QString::fromUtf8(Case.Bytes)) << Case.What;
+            EXPECT_EQ(FileNameForDisplay(Name), Name) << Case.What;
+            EXPECT_EQ(FileNameToText(Name), Name) << Case.What;
+        }
         // Shown as Qt shows it: each bad run as U+FFFD, never a lone surrogate.
         EXPECT_FALSE(HasRawFileNameBytes(FileNameForDisplay(Name))) << Case.What;
         // The stored text holds no bad bytes and reads back as the same name.
         const QString Text = FileNameToText(Name);
         EXPECT_FALSE(HasRawFileNameBytes(Text)) << Case.What;
         EXPECT_EQ(FileNameFromText(Text), Name) << Case.What;
+    }
+}
+
+// Every byte string, however its sequences are cut and mixed with "%" and hex digits, comes back
+// exactly from the carrying string and from the text form.
+TEST(FileNames, RandomBytesComeBackExactly)
+{
+    std::mt19937 Random(12);
+    const unsigned char Likely[] = {'%',  '2',  '5',  'E',  '9',  'a',  '/',  0x80, 0xA9, 0xBF, 0xC0, 0xC3,
+                                    0xE2, 0xED, 0xA0, 0xEF, 0xF0, 0x9F, 0x92, 0xF4, 0x90, 0xF5, 0xFE, 0xFF};
+    for (int Round = 0; Round < 50000; ++Round) {
+        QByteArray Bytes;
+        for (int Length = int(Random() % 10); Length > 0; --Length)
+            Bytes += char(Random() % 3 == 0 ? 1 + Random() % 255 : Likely[Random() % std::size(Likely)]);
+        const QString Name = FileNameFromBytes(Bytes);
+        const bool Valid = QString::fromUtf8(Bytes).toUtf8() == Bytes;
+        ASSERT_EQ(FileNameToBytes(Name), Bytes) << Bytes.toHex().constData();
+        ASSERT_EQ(HasRawFileNameBytes(Name), !Valid) << Bytes.toHex().constData();
+        // Shown as it is when valid; otherwise with no raw byte left to show.
+        if (Valid) {
+            ASSERT_EQ(FileNameForDisplay(Name), QString::fromUtf8(Bytes)) << Bytes.toHex().constData();
+        }
+        ASSERT_FALSE(HasRawFileNameBytes(FileNameForDisplay(Name))) << Bytes.toHex().constData();
+        const QString Text = FileNameToText(Name);
+        ASSERT_FALSE(HasRawFileNameBytes(Text)) << Bytes.toHex().constData();
+        ASSERT_EQ(FileNameFromText(Text), Name) << Bytes.toHex().constData();
     }
 }
 
@@ -87,6 +119,8 @@ TEST(FileNames, TextForm)
         {"percent at the end stays", "rate%", "rate%"},
         {"percent that would read as a raw byte", "a%E9", "a%25E9"},
         {"percent that would read as a percent", "a%25", "a%2525"},
+        {"line break escaped", "a\nb\r", "a%0Ab%0D"},
+        {"percent that would read as a control character", "a%0A", "a%250A"},
     };
     for (const Case &Row : Cases) {
         EXPECT_EQ(FileNameToText(FileNameFromBytes(Row.Bytes)), Row.Text) << Row.What;

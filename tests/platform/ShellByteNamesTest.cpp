@@ -6,8 +6,6 @@
 #include "platform/shell/ShellFolder.h"
 #include "platform/watch/ChangeNotification.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,12 +150,46 @@ TEST_F(ShellByteNames, CommandsReachTheNamedItem)
     }
 }
 
+// A volume mounted on a folder whose name is not valid UTF-8 comes from Qt under its look-alike's
+// path; its own mount point is found by its bytes, and a root that two mount points decode to
+// stands for neither.
+TEST(ByteNamesVolumes, MountPointIsFoundByItsBytes)
+{
+    const std::vector<QByteArray> Table{"/",
+                                        "/media/ann/caf\xE9",
+                                        "/media/ann/caf\xE9",
+                                        "/mnt/one\xFF",
+                                        "/mnt/one\xFE",
+                                        "/mnt/real\xEF\xBF\xBD",
+                                        "/media/ann/plain"};
+    const struct
+    {
+        const char *What;
+        QString Root;
+        QByteArray Expected; // empty: no volume
+    } Cases[] = {
+        {"raw mount point, mounted on twice", QString::fromUtf8("/media/ann/caf\xEF\xBF\xBD"),
+         "/media/ann/caf\xE9"},
+        {"two mount points alike", QString::fromUtf8("/mnt/one\xEF\xBF\xBD"), ""},
+        {"not mounted", QString::fromUtf8("/mnt/none\xEF\xBF\xBD"), ""},
+        {"valid UTF-8 mount point", QStringLiteral("/media/ann/plain"), "/media/ann/plain"},
+    };
+    for (const auto &Case : Cases)
+        EXPECT_EQ(FileNameToBytes(MountPointByBytes(Case.Root, Table)), Case.Expected) << Case.What;
+    // A mount point that really holds U+FFFD, beside one that only looks like it.
+    EXPECT_EQ(FileNameToBytes(MountPointByBytes(QString::fromUtf8("/mnt/real\xEF\xBF\xBD"), Table)),
+              "/mnt/real\xEF\xBF\xBD");
+    EXPECT_TRUE(MountPointByBytes(QString::fromUtf8("/mnt/real\xEF\xBF\xBD"),
+                                  {"/mnt/real\xEF\xBF\xBD", "/mnt/real\x80"})
+                    .isEmpty());
+}
+
 TEST(ByteNamesWatch, TheNamedFolderIsWatchedNotItsLookAlike)
 {
     using TWait = TChangeNotification::TWaitResult;
     for (const TLookAlikeName &Case : LookAlikeNames()) {
         SCOPED_TRACE(Case.What);
-        QTemporaryDir Temp;
+        TByteNamesTempDir Temp;
         const QByteArray Root = FileNameToBytes(Temp.path());
         MakeFolderBytes(Root + '/' + Case.Raw);
         MakeFolderBytes(Root + '/' + Case.LookAlike());

@@ -296,6 +296,22 @@ TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)
     EXPECT_EQ(Names(Children(*Bin, SHCONTF::NONFOLDERS)).size(), 4);
 }
 
+// A name holding what text formatting takes for a place marker keeps it in the trash.
+TEST_F(ShellNamespace, TrashNamesKeepPercentSigns)
+{
+    QDir().mkpath(Tree.Path("home/sub"));
+    QString Error;
+    for (const QString Name : {"50%1.txt", "a%2b"}) {
+        Tree.WriteFile("home/" + Name, "1");
+        Tree.WriteFile("home/sub/" + Name, "2");
+        ASSERT_TRUE(MoveToTrash(Tree.Path("home/" + Name), &Error)) << Error.toStdString();
+        ASSERT_TRUE(MoveToTrash(Tree.Path("home/sub/" + Name), &Error)) << Error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/" + Name + ".2"))) << Name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/info/" + Name + ".2.trashinfo")))
+            << Name.toStdString();
+    }
+}
+
 TEST_F(ShellNamespace, IconsAreSharedByKind)
 {
     ItemIDListPtr Holiday = Parse(Tree.Path("home/Pictures/Holiday"));

@@ -8,15 +8,13 @@
 #include "viewer/Program.h"
 #include "viewer/controls/ItemProp.h"
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(ByteNamesList, EachNameListsItsOwnFile)
 {
-    QTemporaryDir Temp;
+    TByteNamesTempDir Temp;
     const QByteArray Folder = FileNameToBytes(Temp.path());
     for (const TLookAlikeName &Case : LookAlikeNames()) {
         WriteFileBytes(Folder + '/' + Case.Raw + ".jpg", "raw");
@@ -32,6 +30,25 @@ TEST(ByteNamesList, EachNameListsItsOwnFile)
             ASSERT_NE(Found, Entries.end()) << Case.What;
             EXPECT_EQ(Found->Size, Size) << Case.What;
         }
+    }
+}
+
+// Characters past U+FFFF whose second half lies where raw bytes are carried (U+1F480-U+1F4FF among
+// them) are text: listed under a mask and shown as they are.
+TEST(ByteNamesList, CharactersPastTheBasicPlaneAreText)
+{
+    TByteNamesTempDir Temp;
+    const QByteArray Folder = FileNameToBytes(Temp.path());
+    const QByteArray Names[] = {"\xF0\x9F\x92\xA9.jpg", "\xF0\x9F\x98\x80.jpg", "\xF0\xA0\x82\x80.jpg"};
+    for (const QByteArray &Name : Names)
+        WriteFileBytes(Folder + '/' + Name, "x");
+    const std::vector<TFileEntry> Entries = ListFolderFiles(FileNameFromBytes(Folder), "*.jpg;", false);
+    ASSERT_EQ(Entries.size(), std::size(Names));
+    for (const TFileEntry &Entry : Entries) {
+        const QByteArray Bytes = FileNameToBytes(Entry.Name);
+        EXPECT_NE(std::find(std::begin(Names), std::end(Names), Bytes), std::end(Names))
+            << Bytes.toHex().constData();
+        EXPECT_EQ(FileNameForDisplay(Entry.Name), QString::fromUtf8(Bytes));
     }
 }
 

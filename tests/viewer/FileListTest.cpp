@@ -154,6 +154,7 @@ TEST(PaneFit, FitsKeepingTheShape)
     EXPECT_EQ(FitAviSize(240, 320), QSize(109, 145));
     EXPECT_EQ(FileSizePanelText(0), "1K");
     EXPECT_EQ(PicturePanelText("a.png", 40, 30), " a.png  (40 x 30)");
+    EXPECT_EQ(PicturePanelText("50%2 off %1.png", 40, 30), " 50%2 off %1.png  (40 x 30)");
 }
 
 TEST(Wallpaper, BitmapNameNeverOverwritesAFile)
@@ -179,6 +180,17 @@ TEST(Bookmarks, FileRoundTripsWithCrLfLines)
     EXPECT_TRUE(IsBookmarked(Lines, "/HOME/u/pictures"));
     EXPECT_FALSE(IsBookmarked(Lines, "/home/u"));
     EXPECT_THROW(SaveBookmarkFile("/proc/no/such/bookmrks.dat", Lines), std::exception);
+}
+
+// A folder's name may hold a line break; its bookmark stays one bookmark of that folder, not two
+// of others.
+TEST(Bookmarks, NamesWithLineBreaksStayOneBookmark)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.path() + "/bookmrks.dat";
+    const QStringList Lines{"/srv/two\nlines", "/srv/ends in\r", "/srv/\r\n", "/srv/tab\there"};
+    SaveBookmarkFile(File, Lines);
+    EXPECT_EQ(LoadBookmarkFile(File), Lines);
 }
 
 } // namespace

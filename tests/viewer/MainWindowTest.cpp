@@ -111,7 +111,7 @@ protected:
                           QPoint(Header->sectionViewportPosition(Column) + 5, Header->height() / 2));
     }
 
-    QTemporaryDir Dir, UserDir;
+    TByteNamesTempDir Dir, UserDir;
     QStringList Messages;
 };
 
