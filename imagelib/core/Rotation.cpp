@@ -214,8 +214,9 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
             w = CeilL(*std::max_element(xs, xs + 4)) - FloorL(*std::min_element(xs, xs + 4));
             h = CeilL(*std::max_element(ys, ys + 4)) - FloorL(*std::min_element(ys, ys + 4));
         }
-        // A quarter turn covers every target pixel; any other angle leaves corners that stay 0.
-        if (quarter >= 0)
+        // A quarter turn covers every target pixel; any other angle leaves corners that stay 0, and
+        // so do the rows a progress handler stops the turn before.
+        if (quarter >= 0 && !FOnProgress)
             SetSize(w, h, FBitCount);
         else
             SetSizeCleared(w, h, FBitCount);

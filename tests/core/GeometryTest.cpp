@@ -614,6 +614,29 @@ TEST(RotateFrom, QuarterTurnsArePermutations)
         }
 }
 
+// A progress handler may stop a turn into a picture sized for it: the rows turned stay, the others
+// are 0, for quarter turns (which otherwise write every pixel) as for other angles.
+TEST(RotateFrom, StoppedByProgressKeepsTheRowsDoneAndZeroInTheRest)
+{
+    TPixelGraphic source;
+    FillRandom(source, 10, 8, pgbc24, 12);
+    for (long double angle : {0.0L, 90.0L, 180.0L, 270.0L, 30.0L}) {
+        TPixelGraphic whole;
+        whole.RotateFrom(true, source, angle);
+        TPixelGraphic g;
+        TEvents events;
+        events.AbortAt = 2;
+        events.Attach(g);
+        g.RotateFrom(true, source, angle);
+        ASSERT_EQ(g.GetWidth(), whole.GetWidth());
+        ASSERT_EQ(g.GetHeight(), whole.GetHeight());
+        for (int y = 0; y < g.GetHeight(); ++y)
+            for (int x = 0; x < g.GetWidth(); ++x)
+                ASSERT_EQ(g.GetPixel(x, y), y <= 2 ? whole.GetPixel(x, y) : 0)
+                    << "turned by " << double(angle) << " at " << x << "," << y;
+    }
+}
+
 TEST(RotateFrom, SmoothingBlendsEdgesWithTheTargetsPixels)
 {
     TPixelGraphic source;
