@@ -1,7 +1,9 @@
 #include "PixelBlock.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -99,6 +101,10 @@ TPixelBlock::TPixelBlock(std::size_t Size)
     if (Size == 0)
         return;
     if (Size >= kHugePageSize) {
+        // No object can be larger; nearer the top of the address space, rounding up to whole pages
+        // and adding the alignment slack would wrap around to a small mapping.
+        if (Size > std::size_t(std::numeric_limits<std::ptrdiff_t>::max()))
+            throw std::bad_alloc();
         const std::size_t Length = RoundUp(Size, PageSize());
         FData = MapAligned(Length);
         if (!FData)
