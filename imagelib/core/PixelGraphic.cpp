@@ -106,7 +106,7 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool Ze
     FImageSize = ImageSize;
     if (ImageSize > 0) {
         if (ZeroNewMemory)
-            std::memset(FBits.Data(), 0, FBits.Size());
+            ZeroPixels();
         else
             ZeroRowPadding();
         RebuildBitmapInfo();
@@ -168,6 +168,12 @@ void TPixelGraphic::ZeroRowPadding()
         return;
     for (int y = 0; y < FHeight; ++y)
         std::memset(FBits.Data() + std::int64_t(y) * FRowSize + Used, 0, std::size_t(FRowSize) - Used);
+}
+
+void TPixelGraphic::ZeroPixels()
+{
+    if (!FBits.Empty())
+        std::memset(FBits.Data(), 0, FBits.Size());
 }
 
 void TPixelGraphic::RebuildBitmapInfo()
@@ -288,7 +294,7 @@ void TPixelGraphic::Clear()
     if (FBits.Empty())
         return;
     if (FBackgroundColor == 0) {
-        std::memset(FBits.Data(), 0, FBits.Size());
+        ZeroPixels();
     } else if (FBitCount == pgbc8) {
         for (int y = 0; y < FHeight; ++y)
             std::memset(GetScanLine(y), std::uint8_t(FBackgroundColor), std::size_t(FWidth));
