@@ -39,6 +39,12 @@ constexpr std::uint8_t kUnwrittenByte = 0xA5;
 // every page of a test that only means to check the limit.
 constexpr std::size_t kMostFilled = std::size_t(256) << 20;
 
+// Whether a new block of Size bytes gets the sanitizer's fill.
+bool Filled(std::size_t Size)
+{
+    return kSanitized && Size <= kMostFilled;
+}
+
 std::size_t RoundUp(std::size_t Value, std::size_t Step)
 {
     return (Value + Step - 1) / Step * Step;
@@ -116,8 +122,18 @@ TPixelBlock::TPixelBlock(std::size_t Size)
     }
     FSize = Size;
     LiveCount.fetch_add(1, std::memory_order_relaxed);
-    if (kSanitized && FSize <= kMostFilled)
+    if (Filled(FSize))
         std::memset(FData, kUnwrittenByte, FSize);
+}
+
+TPixelBlock TPixelBlock::Zeroed(std::size_t Size)
+{
+    TPixelBlock Block(Size);
+    // A new mapping is zero already: the kernel clears each page when it is first touched, and
+    // clearing it here as well would be a second pass over the whole block.
+    if (!Block.FMapped || Filled(Block.FSize))
+        std::memset(Block.FData, 0, Block.FSize);
+    return Block;
 }
 
 TPixelBlock::~TPixelBlock()

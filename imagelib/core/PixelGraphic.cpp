@@ -92,10 +92,11 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool Ze
             SetPaletteCount(TableSize);
         if (BitCount == pgbc24)
             FPaletteIdent = pTrueColor;
-        // Not cleared: a load writes every pixel anyway, and clearing 72 MB first would cost a
-        // whole extra pass over memory the kernel has just handed out.
+        // Cleared only when asked: a load writes every pixel anyway, and clearing 72 MB first would
+        // cost a whole extra pass over memory the kernel has just handed out.
         try {
-            FBits = TPixelBlock(std::size_t(ImageSize));
+            FBits = ZeroNewMemory ? TPixelBlock::Zeroed(std::size_t(ImageSize))
+                                  : TPixelBlock(std::size_t(ImageSize));
         } catch (const std::bad_alloc &) {
             throw EPixelGraphic(FormatLangStr(31, "CreateDIBSection"));
         }
@@ -105,9 +106,7 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool Ze
     FRowSize = int(RowSize);
     FImageSize = ImageSize;
     if (ImageSize > 0) {
-        if (ZeroNewMemory)
-            ZeroPixels();
-        else
+        if (!ZeroNewMemory)
             ZeroRowPadding();
         RebuildBitmapInfo();
     }
