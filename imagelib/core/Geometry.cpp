@@ -146,10 +146,11 @@ void TPixelGraphic::AddBorder(bool Ellipse, int BorderWidth, TColor Color, const
         return;
     }
     // Every row is written unless a progress handler stops the work; the rows it leaves stay 0.
-    if (FOnProgress)
-        SetSizeCleared(Source.GetWidth(), Source.GetHeight(), FBitCount);
-    else
+    const bool unwritten = !FOnProgress;
+    if (unwritten)
         SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
+    else
+        SetSizeCleared(Source.GetWidth(), Source.GetHeight(), FBitCount);
     const int w = FWidth, h = FHeight;
     if (GetEmpty() || w <= 0 || h <= 0) {
         Changed();
@@ -218,8 +219,6 @@ void TPixelGraphic::AddBorder(bool Ellipse, int BorderWidth, TColor Color, const
     };
 
     const auto table = ColorTable(Source);
-    TRowStore store(*this);
-    ProgressStart();
     auto makeWorker = [&]() -> TRowWorker {
         return [&](int y, std::uint8_t *row) {
             ReadRow(Source, table, y, 0, w, row);
@@ -229,11 +228,20 @@ void TPixelGraphic::AddBorder(bool Ellipse, int BorderWidth, TColor Color, const
                 rectangleRow(y, row);
         };
     };
-    RunRows(0, h - 1, 3 * std::size_t(w), ThreadsFor(std::int64_t(w) * h * (Ellipse ? 8 : 1)), makeWorker,
-            [&](int y, const std::uint8_t *row) {
-                store.Store(y, 0, w - 1, row);
-                return !Progress(y, h - 1);
-            });
+    try {
+        TRowStore store(*this);
+        ProgressStart();
+        RunRows(0, h - 1, 3 * std::size_t(w), ThreadsFor(std::int64_t(w) * h * (Ellipse ? 8 : 1)), makeWorker,
+                [&](int y, const std::uint8_t *row) {
+                    store.Store(y, 0, w - 1, row);
+                    return !Progress(y, h - 1);
+                });
+    } catch (...) {
+        // Failing part way leaves zero rather than memory nobody wrote.
+        if (unwritten)
+            ZeroPixels();
+        throw;
+    }
     ProgressEnd();
     Changed();
 }

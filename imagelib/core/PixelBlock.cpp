@@ -1,7 +1,9 @@
 #include "PixelBlock.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -36,6 +38,12 @@ constexpr std::uint8_t kUnwrittenByte = 0xA5;
 // Blocks near the 2 GiB limit are left as the kernel maps them (zero): filling them would touch
 // every page of a test that only means to check the limit.
 constexpr std::size_t kMostFilled = std::size_t(256) << 20;
+
+// Whether a new block of Size bytes gets the sanitizer's fill.
+bool Filled(std::size_t Size)
+{
+    return kSanitized && Size <= kMostFilled;
+}
 
 std::size_t RoundUp(std::size_t Value, std::size_t Step)
 {
@@ -99,6 +107,10 @@ TPixelBlock::TPixelBlock(std::size_t Size)
     if (Size == 0)
         return;
     if (Size >= kHugePageSize) {
+        // No object can be larger; nearer the top of the address space, rounding up to whole pages
+        // and adding the alignment slack would wrap around to a small mapping.
+        if (Size > std::size_t(std::numeric_limits<std::ptrdiff_t>::max()))
+            throw std::bad_alloc();
         const std::size_t Length = RoundUp(Size, PageSize());
         FData = MapAligned(Length);
         if (!FData)
@@ -110,8 +122,18 @@ TPixelBlock::TPixelBlock(std::size_t Size)
     }
     FSize = Size;
     LiveCount.fetch_add(1, std::memory_order_relaxed);
-    if (kSanitized && FSize <= kMostFilled)
+    if (Filled(FSize))
         std::memset(FData, kUnwrittenByte, FSize);
+}
+
+TPixelBlock TPixelBlock::Zeroed(std::size_t Size)
+{
+    TPixelBlock Block(Size);
+    // A new mapping is zero already: the kernel clears each page when it is first touched, and
+    // clearing it here as well would be a second pass over the whole block.
+    if (!Block.FMapped || Filled(Block.FSize))
+        std::memset(Block.FData, 0, Block.FSize);
+    return Block;
 }
 
 TPixelBlock::~TPixelBlock()

@@ -14,6 +14,8 @@ public:
     TPixelBlock() = default;
     // Takes Size bytes whose contents are undefined; raises std::bad_alloc when none can be had.
     explicit TPixelBlock(std::size_t Size);
+    // Size bytes that are all zero.
+    static TPixelBlock Zeroed(std::size_t Size);
     ~TPixelBlock();
     TPixelBlock(TPixelBlock &&Other) noexcept;
     TPixelBlock &operator=(TPixelBlock &&Other) noexcept;

@@ -92,10 +92,11 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool Ze
             SetPaletteCount(TableSize);
         if (BitCount == pgbc24)
             FPaletteIdent = pTrueColor;
-        // Not cleared: a load writes every pixel anyway, and clearing 72 MB first would cost a
-        // whole extra pass over memory the kernel has just handed out.
+        // Cleared only when asked: a load writes every pixel anyway, and clearing 72 MB first would
+        // cost a whole extra pass over memory the kernel has just handed out.
         try {
-            FBits = TPixelBlock(std::size_t(ImageSize));
+            FBits = ZeroNewMemory ? TPixelBlock::Zeroed(std::size_t(ImageSize))
+                                  : TPixelBlock(std::size_t(ImageSize));
         } catch (const std::bad_alloc &) {
             throw EPixelGraphic(FormatLangStr(31, "CreateDIBSection"));
         }
@@ -105,9 +106,7 @@ void TPixelGraphic::SetSize(int Width, int Height, TPGBitCount BitCount, bool Ze
     FRowSize = int(RowSize);
     FImageSize = ImageSize;
     if (ImageSize > 0) {
-        if (ZeroNewMemory)
-            std::memset(FBits.Data(), 0, FBits.Size());
-        else
+        if (!ZeroNewMemory)
             ZeroRowPadding();
         RebuildBitmapInfo();
     }
@@ -168,6 +167,12 @@ void TPixelGraphic::ZeroRowPadding()
         return;
     for (int y = 0; y < FHeight; ++y)
         std::memset(FBits.Data() + std::int64_t(y) * FRowSize + Used, 0, std::size_t(FRowSize) - Used);
+}
+
+void TPixelGraphic::ZeroPixels()
+{
+    if (!FBits.Empty())
+        std::memset(FBits.Data(), 0, FBits.Size());
 }
 
 void TPixelGraphic::RebuildBitmapInfo()
@@ -288,7 +293,7 @@ void TPixelGraphic::Clear()
     if (FBits.Empty())
         return;
     if (FBackgroundColor == 0) {
-        std::memset(FBits.Data(), 0, FBits.Size());
+        ZeroPixels();
     } else if (FBitCount == pgbc8) {
         for (int y = 0; y < FHeight; ++y)
             std::memset(GetScanLine(y), std::uint8_t(FBackgroundColor), std::size_t(FWidth));

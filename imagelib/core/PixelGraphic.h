@@ -230,6 +230,8 @@ public:
 private:
     void SetSize(int Width, int Height, TPGBitCount BitCount, bool ZeroNewMemory);
     void ZeroRowPadding();
+    // Every byte of the pixel memory, padding included, to zero.
+    void ZeroPixels();
     void RebuildBitmapInfo();
     void SetColorTableEntry(int Index, TColor Color);
     void MarkPaletteChanged();

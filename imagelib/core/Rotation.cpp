@@ -201,6 +201,7 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
         return;
     const int sw = Source.GetWidth(), sh = Source.GetHeight();
     const int quarter = QuarterTurns(Angle);
+    bool unwritten = false;
     if (FitSize) {
         int w, h;
         if (quarter >= 0) {
@@ -214,8 +215,10 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
             w = CeilL(*std::max_element(xs, xs + 4)) - FloorL(*std::min_element(xs, xs + 4));
             h = CeilL(*std::max_element(ys, ys + 4)) - FloorL(*std::min_element(ys, ys + 4));
         }
-        // A quarter turn covers every target pixel; any other angle leaves corners that stay 0.
-        if (quarter >= 0)
+        // A quarter turn covers every target pixel; any other angle leaves corners that stay 0, and
+        // so do the rows a progress handler stops the turn before.
+        unwritten = quarter >= 0 && !FOnProgress;
+        if (unwritten)
             SetSize(w, h, FBitCount);
         else
             SetSizeCleared(w, h, FBitCount);
@@ -235,7 +238,15 @@ void TPixelGraphic::RotateFrom(bool FitSize, const TPixelGraphic &Source, long d
             destCY = int(cy);
         }
     }
-    RotateRectFrom(destCX, destCY, Angle, srcCX, srcCY, 0, 0, sw, sh, Source);
+    try {
+        RotateRectFrom(destCX, destCY, Angle, srcCX, srcCY, 0, 0, sw, sh, Source);
+    } catch (...) {
+        // A turn that fails part way (a handler that throws, a thread that cannot start) leaves
+        // zero rather than memory nobody wrote.
+        if (unwritten)
+            ZeroPixels();
+        throw;
+    }
 }
 
 void TPixelGraphic::RotateRectFrom(int DestCX, int DestCY, long double Angle, int SrcCX, int SrcCY, int SrcX,

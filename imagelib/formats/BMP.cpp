@@ -466,8 +466,6 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
         std::vector<std::uint8_t> Buf(static_cast<std::size_t>(DataSize));
         const std::int64_t Got = ReadWithProgress(Stream, Graphic, Buf.data(), DataSize, Abort);
         Buf.resize(std::size_t(Got));
-        // Runs, deltas and ends of lines skip pixels: those stay 0.
-        ZeroBitsFrom(Graphic, 0);
         if (!Abort)
             DecodeRLE(Buf, Graphic, H.Compression == BI_RLE4, Abort);
     } else if (H.BitCount == 16 || H.BitCount == 32) {

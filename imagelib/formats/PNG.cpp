@@ -465,12 +465,9 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
 
     bool Aborted = false;
     const int Height = Graphic.GetHeight();
-    // Rows of the first pass from here on are not read yet. Passes after the first write only some
-    // pixels of a row, so an interlaced picture starts from zero. Volatile: libpng jumps out of the
-    // loop that counts it.
+    // Rows of the first pass from here on are not read yet; they are zeroed once the reading ends.
+    // Volatile: libpng jumps out of the loop that counts it.
     volatile int NextRow = 0;
-    if (Passes > 1)
-        ZeroRows(Graphic, 0, Height);
     TProgressScope Progress(Graphic);
     if (Height > 0 && Graphic.GetWidth() > 0) {
         // The same picture rows are handed in on every pass, so libpng combines the passes in place.
@@ -481,8 +478,6 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
                         if (y >= NextRow)
                             NextRow = y + 1;
                         if (Graphic.Progress(Pass * Height + y, Passes * Height)) {
-                            if (Passes == 1)
-                                ZeroRows(Graphic, y + 1, Height);
                             Aborted = true;
                             break;
                         }

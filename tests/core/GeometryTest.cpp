@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -612,6 +614,55 @@ TEST(RotateFrom, QuarterTurnsArePermutations)
                     }
             }
         }
+}
+
+// A progress handler may stop a turn into a picture sized for it: the rows turned stay, the others
+// are 0, for quarter turns (which otherwise write every pixel) as for other angles.
+TEST(RotateFrom, StoppedByProgressKeepsTheRowsDoneAndZeroInTheRest)
+{
+    TPixelGraphic source;
+    FillRandom(source, 10, 8, pgbc24, 12);
+    for (long double angle : {0.0L, 90.0L, 180.0L, 270.0L, 30.0L}) {
+        TPixelGraphic whole;
+        whole.RotateFrom(true, source, angle);
+        TPixelGraphic g;
+        TEvents events;
+        events.AbortAt = 2;
+        events.Attach(g);
+        g.RotateFrom(true, source, angle);
+        ASSERT_EQ(g.GetWidth(), whole.GetWidth());
+        ASSERT_EQ(g.GetHeight(), whole.GetHeight());
+        for (int y = 0; y < g.GetHeight(); ++y)
+            for (int x = 0; x < g.GetWidth(); ++x)
+                ASSERT_EQ(g.GetPixel(x, y), y <= 2 ? whole.GetPixel(x, y) : 0)
+                    << "turned by " << double(angle) << " at " << x << "," << y;
+    }
+}
+
+// A failure part way (here a progress handler that throws) leaves the picture sized for the work
+// holding zero where nothing was written, never memory nobody wrote.
+TEST(RotateFrom, FailurePartWayLeavesZeroInTheNewPicture)
+{
+    TPixelGraphic source;
+    FillRandom(source, 10, 8, pgbc24, 13);
+    const struct
+    {
+        const char *What;
+        std::function<void(TPixelGraphic &)> Run;
+    } Cases[] = {
+        {"quarter turn", [&](TPixelGraphic &G) { G.RotateFrom(true, source, 90); }},
+        {"turn by 30 degrees", [&](TPixelGraphic &G) { G.RotateFrom(true, source, 30); }},
+        {"border", [&](TPixelGraphic &G) { G.AddBorder(false, 2, RGB(1, 2, 3), source); }},
+    };
+    for (const auto &C : Cases) {
+        TPixelGraphic g;
+        g.SetOnProgressStart([](TPixelGraphic *) { throw std::runtime_error("stopped"); });
+        EXPECT_THROW(C.Run(g), std::runtime_error) << C.What;
+        ASSERT_FALSE(g.GetEmpty()) << C.What;
+        for (int y = 0; y < g.GetHeight(); ++y)
+            for (int x = 0; x < g.GetWidth(); ++x)
+                ASSERT_EQ(g.GetPixel(x, y), 0) << C.What << " at " << x << "," << y;
+    }
 }
 
 TEST(RotateFrom, SmoothingBlendsEdgesWithTheTargetsPixels)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -188,7 +190,44 @@ TEST(PixelBlock, LargeBlocksAreMappedOnHugePageBoundariesAndAllAreCounted)
         TPixelBlock None(0);
         EXPECT_TRUE(None.Empty());
         EXPECT_EQ(TPixelBlock::LiveBlocks(), LiveBefore + 2);
+        // A block moved onto itself keeps its memory.
+        TPixelBlock &Same = Moved;
+        Moved = std::move(Same);
+        EXPECT_EQ(Moved.Size(), Huge - 1);
+        EXPECT_NE(Moved.Data(), nullptr);
+        EXPECT_EQ(TPixelBlock::LiveBlocks(), LiveBefore + 2);
     }
+    EXPECT_EQ(TPixelBlock::LiveBlocks(), LiveBefore);
+}
+
+// Zeroed blocks are zero whether they come from the allocator, which hands back memory a former
+// block filled, or from a new mapping, which the kernel clears.
+TEST(PixelBlock, ZeroedBlocksAreZeroAtEverySize)
+{
+    const std::size_t Huge = TPixelBlock::kHugePageSize;
+    for (std::size_t Size : {std::size_t(4096), Huge - 1, Huge, 3 * Huge + 5, std::size_t(300) << 20}) {
+        {
+            TPixelBlock Dirty(Size);
+            std::memset(Dirty.Data(), 0xFF, std::min(Size, Huge));
+        }
+        const TPixelBlock Block = TPixelBlock::Zeroed(Size);
+        ASSERT_EQ(Block.Size(), Size);
+        // Every byte of the first and last 2 MiB, one in each page between.
+        const std::size_t Near = std::min(Size, Huge);
+        for (std::size_t At = 0; At < Size; At += (At < Near || At >= Size - Near) ? 1 : 4096)
+            ASSERT_EQ(Block.Data()[At], 0) << Size << " bytes, at " << At;
+    }
+}
+
+// Sizes near the top of the address space cannot be had; rounding them up to whole pages must not
+// wrap around to a small block that claims to hold them.
+TEST(PixelBlock, SizesNoMemoryCanHoldAreRefused)
+{
+    const std::int64_t LiveBefore = TPixelBlock::LiveBlocks();
+    const std::size_t Most = std::numeric_limits<std::size_t>::max();
+    for (std::size_t Size : {Most, Most - 4095, Most - TPixelBlock::kHugePageSize + 1,
+                             std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) + 1})
+        EXPECT_THROW(TPixelBlock{Size}, std::bad_alloc) << Size;
     EXPECT_EQ(TPixelBlock::LiveBlocks(), LiveBefore);
 }
 

@@ -587,6 +587,44 @@ TEST_F(PNGTest, AbortReturnsThePartlyReadPicture)
     EXPECT_EQ(Back.GetPixelColor(0, 4), RGB(0, 0, 0));
 }
 
+// An interlaced load stopped after some of its seven passes keeps the pixels those passes placed
+// and 0 in every pixel a later pass would have given.
+TEST_F(PNGTest, InterlacedLoadStoppedBetweenPassesKeepsTheirPixelsAndZeroElsewhere)
+{
+    TPngFixture F = Fixture(16, 16, 8, PNG_COLOR_TYPE_GRAY, true);
+    for (int y = 0; y < 16; ++y) {
+        Bytes Row;
+        for (int x = 0; x < 16; ++x)
+            Row.push_back(std::uint8_t(1 + x + 15 * y % 200));
+        F.Rows.push_back(Row);
+    }
+    const Bytes Data = MakePng(F);
+    // Where each pass starts and steps, in columns and rows.
+    const struct
+    {
+        int X0, DX, Y0, DY;
+    } kPasses[7] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                    {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    TPixelGraphic Whole;
+    Decode(Data, Whole);
+    for (int Done : {1, 2, 4, 6}) {
+        TPixelGraphic Back;
+        Back.SetOnProgress(
+            [&](TPixelGraphic *, int Step, int, bool &Abort) { Abort = Step == Done * 16 - 1; });
+        Decode(Data, Back);
+        ASSERT_EQ(Back.GetHeight(), 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                bool Placed = false;
+                for (int P = 0; P < Done; ++P)
+                    Placed =
+                        Placed || (x % kPasses[P].DX == kPasses[P].X0 && y % kPasses[P].DY == kPasses[P].Y0);
+                ASSERT_EQ(Back.GetPixel(x, y), Placed ? Whole.GetPixel(x, y) : 0)
+                    << Done << " passes, at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(PNGTest, WriterReportsEveryRowAndIgnoresAbort)
 {
     TPixelGraphic G;
