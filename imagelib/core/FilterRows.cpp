@@ -4,6 +4,7 @@
 #include "Filters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -33,14 +34,23 @@ void PutColor(std::uint8_t *Out, TColor C)
     Out[2] = std::uint8_t(GetRValue(C));
 }
 
+// Clears the bytes of a new picture's row that no pixel covers: the row padding, and for
+// paletted rows the whole row, whose pixels are then set bit by bit.
+void ClearRow(const TPixelGraphic &Target, std::uint8_t *Row)
+{
+    const std::size_t Pixels = Target.GetBitCount() == pgbc24 ? 3 * std::size_t(Target.GetWidth()) : 0;
+    std::memset(Row + Pixels, 0, std::size_t(Target.GetRowSize()) - Pixels);
+}
+
 // Pixel by pixel in storing order, each result stored before the next pixel is asked for.
-bool RunSequential(TPixelGraphic &Target, TPGFilter &Filter, const std::function<void(int Y)> &PrepareRow,
+bool RunSequential(TPixelGraphic &Target, TPGFilter &Filter, bool NewPicture,
                    const std::function<bool(int Y)> &AfterRow)
 {
     const int W = Target.GetWidth(), H = Target.GetHeight();
     const bool Dither = Target.GetBitCount() != pgbc24 && Target.GetDither();
     for (int Y = 0; Y < H; ++Y) {
-        PrepareRow(Y);
+        if (NewPicture)
+            ClearRow(Target, Target.GetScanLine(Y));
         if (Dither)
             Target.DitherSwapRows();
         const bool Even = (Y & 1) == 0;
@@ -285,10 +295,10 @@ private:
 } // namespace
 
 bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic &Source, TRowStore &Store,
-                   const std::function<void(int Y)> &PrepareRow, const std::function<bool(int Y)> &AfterRow)
+                   bool NewPicture, bool Direct, const std::function<bool(int Y)> &AfterRow)
 {
     if (!IsOwnFilter(Filter))
-        return RunSequential(Target, Filter, PrepareRow, AfterRow);
+        return RunSequential(Target, Filter, NewPicture, AfterRow);
 
     const int W = Source.GetWidth(), H = Source.GetHeight();
     std::function<TRowWorker()> makeWorker;
@@ -311,14 +321,41 @@ bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic
             };
         };
     }
+    const int Threads = ThreadsFor(std::int64_t(W) * H * WorkPerPixel);
+    // 24-bit rows need no storing rule, so workers write them into the target themselves when
+    // that is safe: when nobody watches the rows, or when the picture is new, whose rows past an
+    // abort are cleared afterwards anyway.
+    if (Target.GetBitCount() == pgbc24 && (Direct || NewPicture)) {
+        std::uint8_t *Bits = Target.GetBits();
+        const std::size_t RowSize = std::size_t(Target.GetRowSize());
+        auto targetRow = [=, &Target](int Y) {
+            std::uint8_t *Row = Bits + std::size_t(H - 1 - Y) * RowSize;
+            if (NewPicture)
+                ClearRow(Target, Row);
+            return Row;
+        };
+        if (Direct) {
+            RunRowsInPlace(0, H - 1, Threads, makeWorker, targetRow);
+            return true;
+        }
+        auto makeDirectWorker = [&]() -> TRowWorker {
+            return [Worker = makeWorker(), &targetRow](int Y, std::uint8_t *) { Worker(Y, targetRow(Y)); };
+        };
+        bool Finished = true;
+        RunRows(0, H - 1, 3 * std::size_t(W), Threads, makeDirectWorker, [&](int Y, const std::uint8_t *) {
+            Finished = AfterRow(Y);
+            return Finished;
+        });
+        return Finished;
+    }
     bool Finished = true;
-    RunRows(0, H - 1, 3 * std::size_t(W), ThreadsFor(std::int64_t(W) * H * WorkPerPixel), makeWorker,
-            [&](int Y, const std::uint8_t *Row) {
-                PrepareRow(Y);
-                Store.Store(Y, 0, W - 1, Row);
-                Finished = AfterRow(Y);
-                return Finished;
-            });
+    RunRows(0, H - 1, 3 * std::size_t(W), Threads, makeWorker, [&](int Y, const std::uint8_t *Row) {
+        if (NewPicture)
+            ClearRow(Target, Target.GetScanLine(Y));
+        Store.Store(Y, 0, W - 1, Row);
+        Finished = AfterRow(Y);
+        return Finished;
+    });
     return Finished;
 }
 

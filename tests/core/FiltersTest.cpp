@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -694,4 +695,69 @@ TEST(ApplyFilter, EmptySourcesGiveEmptyTargets)
     Target.ApplyFilter(Conv, Source);
     EXPECT_EQ(Target.GetWidth(), 0);
     EXPECT_THROW(Source.ApplyFilter(Conv, Source), EPGFilter) << "refused before the size is looked at";
+}
+
+TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
+{
+    // The target's old bytes, row padding included, are all 0xAB; a width of 51 leaves padding
+    // at both depths. Whatever path a run takes, no old byte may survive.
+    TPixelGraphic Source;
+    FillRandom(Source, 51, 9, pgbc24, 8);
+    TConvFilter Sharpen;
+    Sharpen.SetupSharpen(dsGaussian, true, 0.9, 60);
+    TPlainConv PlainSharpen;
+    static_cast<TConvFilter &>(PlainSharpen) = Sharpen;
+    TNegativeFilter Negative;
+    const struct
+    {
+        const char *What;
+        TPGFilter &Filter;
+        TPGBitCount Depth;
+        bool Watched;
+        int AbortAt;
+    } Cases[] = {
+        {"own filter, unwatched", Sharpen, pgbc24, false, -1},
+        {"own filter, watched", Sharpen, pgbc24, true, -1},
+        {"own filter, aborted", Sharpen, pgbc24, true, 3},
+        {"other filter", PlainSharpen, pgbc24, true, -1},
+        {"other filter, aborted", PlainSharpen, pgbc24, true, 3},
+        {"into 4 bits", Negative, pgbc4, false, -1},
+        {"into 4 bits, aborted", Negative, pgbc4, true, 3},
+    };
+    for (const auto &C : Cases) {
+        TPixelGraphic Fresh, Reused;
+        Fresh.SetSize(1, 1, C.Depth);
+        Reused.SetSize(51, 9, C.Depth);
+        for (TPixelGraphic *T : {&Fresh, &Reused})
+            if (C.Depth != pgbc24)
+                T->SetPaletteIdent(pSys16);
+        std::memset(Reused.GetBits(), 0xAB, std::size_t(Reused.GetImageSize()));
+        TProgressLog FreshLog, ReusedLog;
+        if (C.Watched) {
+            FreshLog.AbortAt = ReusedLog.AbortAt = C.AbortAt;
+            FreshLog.Attach(Fresh);
+            ReusedLog.Attach(Reused);
+        }
+        Fresh.ApplyFilter(C.Filter, Source);
+        Reused.ApplyFilter(C.Filter, Source);
+        ASSERT_EQ(Reused.GetImageSize(), Fresh.GetImageSize()) << C.What;
+        EXPECT_EQ(std::memcmp(Reused.GetBits(), Fresh.GetBits(), std::size_t(Fresh.GetImageSize())), 0)
+            << C.What;
+        EXPECT_EQ(Fresh.GetPixelColor(50, 8), C.AbortAt >= 0 ? TColor(0) : Fresh.GetPixelColor(50, 8))
+            << C.What;
+    }
+}
+
+TEST(ApplyFilter, InPlaceUnwatchedTrueColourFiltersEveryPixel)
+{
+    TPixelGraphic G, Copy;
+    FillRandom(G, 300, 200, pgbc24, 6);
+    Copy.Assign(&G);
+    TBCGFilter Curve;
+    Curve.SetGamma(1.5);
+    Curve.SetUseY(true);
+    G.ApplyFilter(Curve, G);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(G.GetPixelColor(x, y), Curve.FilterColor(Copy.GetPixelColor(x, y))) << x << "," << y;
 }
