@@ -94,6 +94,7 @@ TEST(Filters, ErrorsRaiseTheirClassesWithTheirTexts)
          "TConvFilter.Width out of range"},
         {"a shape without spread", [&] { Conv.SetDistribution(dsTent, false, 0); },
          "TConvFilter.Width out of range"},
+        {"a blur too wide to hold", [&] { Conv.SetupBlur(1e12, 100); }, "TConvFilter.Width out of range"},
     };
     for (const auto &C : Cases) {
         EXPECT_THROW(C.Call(), EPGConvFilter) << C.What;
@@ -160,8 +161,8 @@ TEST(Filters, KernelSetupsGiveTheirCellsOffsetsBiasAndScale)
          -1,
          0,
          1},
-        {"gaussian sharpen, 70 %",
-         [](TConvFilter &F) { F.SetupSharpen(dsGaussian, false, 0.75, 70); },
+        {"gaussian sharpen by distance, 70 %",
+         [](TConvFilter &F) { F.SetupSharpen(dsGaussian, true, 0.75, 70); },
          {{-3, -7, -3}, {-7, 80, -7}, {-3, -7, -3}},
          -1,
          0,
