@@ -156,6 +156,9 @@ public:
             }
         FTotal = Pos + Neg;
         // 32-bit sums while no sum can pass them.
+        // 16-bit sums, twice as many to a vector, while no sum (nor any partial sum, which holds
+        // fewer of the same cells) can pass them; else 32-bit ones while they hold.
+        FShort = 255 * (Pos - Neg) <= 32767;
         FNarrow = 255 * (Pos - Neg) < (std::int64_t(1) << 31);
         const std::int64_t Span = 255 * (Pos - Neg) + 1;
         if (FNarrow && Span <= (std::int64_t(1) << 21) &&
@@ -173,6 +176,7 @@ public:
     {
         struct TState
         {
+            std::vector<std::int16_t> Short;
             std::vector<std::int32_t> Narrow;
             std::vector<std::int64_t> Wide;
             std::vector<std::vector<std::uint8_t>> Rows; // converted paletted rows, by row mod height
@@ -181,7 +185,9 @@ public:
         };
         auto State = std::make_shared<TState>();
         const std::size_t RowBytes = 3 * std::size_t(FSource.GetWidth());
-        if (FNarrow)
+        if (FShort)
+            State->Short.resize(RowBytes);
+        else if (FNarrow)
             State->Narrow.resize(RowBytes);
         else
             State->Wide.resize(RowBytes);
@@ -221,7 +227,9 @@ private:
         }
         for (int X = 0; X < X0; ++X)
             EdgePixel(State.Ptr.data(), X, W, Out);
-        if (FNarrow)
+        if (FShort)
+            Span(State.Ptr.data(), X0, X1, State.Short.data(), Out);
+        else if (FNarrow)
             Span(State.Ptr.data(), X0, X1, State.Narrow.data(), Out);
         else
             Span(State.Ptr.data(), X0, X1, State.Wide.data(), Out);
@@ -254,9 +262,9 @@ private:
         }
         std::uint8_t *O = Out + 3 * std::size_t(X0);
         if (!FLut.empty()) {
-            const std::uint8_t *Lut = FLut.data() - FLutMin;
+            const std::uint8_t *Lut = FLut.data();
             for (std::size_t I = 0; I < N; ++I)
-                O[I] = Lut[Acc[I]];
+                O[I] = Lut[std::int64_t(Acc[I]) - FLutMin];
         } else {
             for (std::size_t I = 0; I < N; ++I)
                 O[I] = std::uint8_t(ConvChannel(Acc[I], FTotal, FScale, FAdd));
@@ -287,6 +295,7 @@ private:
     std::array<TColor, 256> FTable{};
     std::vector<TTap> FTaps;
     std::int64_t FTotal = 0;
+    bool FShort = true;
     bool FNarrow = true;
     std::vector<std::uint8_t> FLut;
     std::int64_t FLutMin = 0;
