@@ -70,13 +70,16 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
             for (int Y = Done + 1; Y < FHeight; ++Y)
                 std::memset(GetScanLine(Y), 0, std::size_t(FRowSize));
     };
+    auto afterRow = [&](int Y) {
+        Done = Y;
+        return !Progress(Y, FHeight - 1);
+    };
+    // Rows nobody watches may be written in any order.
+    const bool Unwatched = FBitCount == pgbc24 && !FOnProgress;
     ProgressStart();
     try {
-        const bool Finished = filterrows::RunFilterRows(*this, Filter, Source, Store, !InPlace,
-                                                        FBitCount == pgbc24 && !FOnProgress, [&](int Y) {
-                                                            Done = Y;
-                                                            return !Progress(Y, FHeight - 1);
-                                                        });
+        const bool Finished =
+            filterrows::RunFilterRows(*this, Filter, Source, Store, !InPlace, Unwatched, afterRow);
         if (!Finished)
             clearRest();
     } catch (...) {

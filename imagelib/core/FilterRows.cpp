@@ -155,7 +155,6 @@ public:
                 (K > 0 ? Pos : Neg) += K;
             }
         FTotal = Pos + Neg;
-        // 32-bit sums while no sum can pass them.
         // 16-bit sums, twice as many to a vector, while no sum (nor any partial sum, which holds
         // fewer of the same cells) can pass them; else 32-bit ones while they hold.
         FShort = 255 * (Pos - Neg) <= 32767;
@@ -304,7 +303,7 @@ private:
 } // namespace
 
 bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic &Source, TRowStore &Store,
-                   bool NewPicture, bool Direct, const std::function<bool(int Y)> &AfterRow)
+                   bool NewPicture, bool Unwatched, const std::function<bool(int Y)> &AfterRow)
 {
     if (!IsOwnFilter(Filter))
         return RunSequential(Target, Filter, NewPicture, AfterRow);
@@ -334,7 +333,7 @@ bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic
     // 24-bit rows need no storing rule, so workers write them into the target themselves when
     // that is safe: when nobody watches the rows, or when the picture is new, whose rows past an
     // abort are cleared afterwards anyway.
-    if (Target.GetBitCount() == pgbc24 && (Direct || NewPicture)) {
+    if (Target.GetBitCount() == pgbc24 && (Unwatched || NewPicture)) {
         std::uint8_t *Bits = Target.GetBits();
         const std::size_t RowSize = std::size_t(Target.GetRowSize());
         auto targetRow = [=, &Target](int Y) {
@@ -343,7 +342,7 @@ bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic
                 ClearRow(Target, Row);
             return Row;
         };
-        if (Direct) {
+        if (Unwatched) {
             RunRowsInPlace(0, H - 1, Threads, makeWorker, targetRow);
             return true;
         }
