@@ -164,6 +164,11 @@ TXXXFilter::TXXXFilter()
             T[std::size_t(i)] = std::uint8_t(i);
 }
 
+std::unique_ptr<TPGFilter> TXXXFilter::Create() const
+{
+    return std::make_unique<TXXXFilter>();
+}
+
 bool TXXXFilter::IsColorFilter() const
 {
     return true;

@@ -133,6 +133,7 @@ class TXXXFilter : public TPGFilter
 {
 public:
     TXXXFilter();
+    std::unique_ptr<TPGFilter> Create() const override;
     bool IsColorFilter() const override;
 
     std::array<TFilterTable, 3> Tables;

@@ -116,6 +116,45 @@ TEST(Filters, ANewSizeClearsTheWholeKernel)
     EXPECT_EQ(KernelRows(Conv), (std::vector<std::vector<int>>{{0, 0, 0}, {0, 0, 0}}));
 }
 
+TEST(Filters, CreateMakesAFilterOfTheSameClassAtItsDefaults)
+{
+    TBCGFilter Bcg;
+    Bcg.SetGamma(2);
+    TConvFilter Conv;
+    Conv.SetupBlur(2, 50);
+    THSVFilter Hsv;
+    Hsv.Tables[0].fill(9);
+    TGrayScaleFilter Grey;
+    Grey.SetRGBWeighting(false);
+    TPGFilter Base;
+    TNegativeFilter Negative;
+    TRGBFilter Rgb;
+    TCMYFilter Cmy;
+    TYCbCrFilter YCbCr;
+    THLSFilter Hls;
+    TXXXFilter Tables;
+    for (const TPGFilter *F : std::initializer_list<const TPGFilter *>{
+             &Bcg, &Conv, &Hsv, &Grey, &Base, &Negative, &Rgb, &Cmy, &YCbCr, &Hls, &Tables}) {
+        const std::unique_ptr<TPGFilter> New = F->Create();
+        EXPECT_EQ(typeid(*New), typeid(*F)) << typeid(*F).name();
+        EXPECT_EQ(New->IsColorFilter(), F->IsColorFilter()) << typeid(*F).name();
+    }
+    EXPECT_EQ(dynamic_cast<TBCGFilter &>(*Bcg.Create()).GetGamma(), 1.0);
+    EXPECT_EQ(dynamic_cast<TBCGFilter &>(*Bcg.Create()).GetBrightness(), 1);
+    EXPECT_EQ(dynamic_cast<TConvFilter &>(*Conv.Create()).Kernel(), std::vector<int>{1});
+    EXPECT_EQ(dynamic_cast<THSVFilter &>(*Hsv.Create()).Tables[0][9], 9);
+    EXPECT_TRUE(dynamic_cast<TGrayScaleFilter &>(*Grey.Create()).GetRGBWeighting());
+    EXPECT_FALSE(Conv.IsColorFilter());
+    EXPECT_FALSE(Base.IsColorFilter());
+    EXPECT_EQ(Base.FilterColor(RGB(1, 2, 3)), RGB(1, 2, 3)) << "the base leaves a colour as it is";
+    TPixelGraphic Source, Target;
+    FillRandom(Source, 3, 2, pgbc24, 1);
+    Target.ApplyFilter(Base, Source);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(Target.GetPixelColor(x, y), 0u) << "the base's pixels are 0";
+}
+
 // Kernel set-ups -------------------------------------------------------------------------------------
 
 TEST(Filters, KernelSetupsGiveTheirCellsOffsetsBiasAndScale)
