@@ -95,6 +95,20 @@ public:
 
     std::int64_t WorkPerPixel() const { return FSource.GetBitCount() != pgbc24 || FSeparable ? 1 : 32; }
 
+    TRowWorker MakeWorker() const
+    {
+        if (FSource.GetBitCount() != pgbc24 || FSeparable)
+            return [this](int Y, std::uint8_t *Out) { Row(Y, Out); };
+        // A photograph repeats many of its colours, near and far: each worker remembers the
+        // results of the last colours it met, one for each slot of a small table.
+        auto Memo = std::make_shared<std::vector<TColor>>(2 * kMemoSlots, 0xFFFFFFFF);
+        return [this, Memo](int Y, std::uint8_t *Out) { MemoRow(*Memo, Y, Out); };
+    }
+
+private:
+    static constexpr int kMemoBits = 12;
+    static constexpr std::size_t kMemoSlots = std::size_t(1) << kMemoBits;
+
     void Row(int Y, std::uint8_t *Out) const
     {
         const int W = FSource.GetWidth();
@@ -103,27 +117,28 @@ public:
             return;
         }
         const std::uint8_t *In = FSource.GetScanLine(Y);
-        if (FSeparable) {
-            for (std::size_t K = 0; K < 3 * std::size_t(W); K += 3) {
-                Out[K] = FChannel[0][In[K]];
-                Out[K + 1] = FChannel[1][In[K + 1]];
-                Out[K + 2] = FChannel[2][In[K + 2]];
-            }
-            return;
-        }
-        // Neighbours often share a colour; the filter is asked once for each run of one.
-        TColor Last = 0xFFFFFFFF, Result = 0;
         for (std::size_t K = 0; K < 3 * std::size_t(W); K += 3) {
-            const TColor C = RGB(In[K + 2], In[K + 1], In[K]);
-            if (C != Last) {
-                Last = C;
-                Result = FFilter.FilterColor(C);
-            }
-            PutColor(Out + K, Result);
+            Out[K] = FChannel[0][In[K]];
+            Out[K + 1] = FChannel[1][In[K + 1]];
+            Out[K + 2] = FChannel[2][In[K + 2]];
         }
     }
 
-private:
+    // Memo holds pairs of a colour (0xFFFFFFFF for none) and its result.
+    void MemoRow(std::vector<TColor> &Memo, int Y, std::uint8_t *Out) const
+    {
+        const std::uint8_t *In = FSource.GetScanLine(Y);
+        for (std::size_t K = 0; K < 3 * std::size_t(FSource.GetWidth()); K += 3) {
+            const TColor C = RGB(In[K + 2], In[K + 1], In[K]);
+            TColor *Slot = Memo.data() + 2 * ((C * 2654435761u) >> (32 - kMemoBits));
+            if (Slot[0] != C) {
+                Slot[0] = C;
+                Slot[1] = FFilter.FilterColor(C);
+            }
+            PutColor(Out + K, Slot[1]);
+        }
+    }
+
     TPGFilter &FFilter;
     const TPixelGraphic &FSource;
     bool FSeparable = false;
@@ -316,7 +331,7 @@ bool RunFilterRows(TPixelGraphic &Target, TPGFilter &Filter, const TPixelGraphic
     if (Filter.IsColorFilter()) {
         Colors = std::make_unique<TColorRows>(Filter, Source);
         WorkPerPixel = Colors->WorkPerPixel();
-        makeWorker = [&]() -> TRowWorker { return [&](int Y, std::uint8_t *Row) { Colors->Row(Y, Row); }; };
+        makeWorker = [&] { return Colors->MakeWorker(); };
     } else if (typeid(Filter) == typeid(TConvFilter)) {
         Conv = std::make_unique<TConvRows>(static_cast<const TConvFilter &>(Filter), Source);
         WorkPerPixel = Conv->WorkPerPixel();

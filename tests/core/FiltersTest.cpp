@@ -794,8 +794,15 @@ TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
 
 TEST(ApplyFilter, InPlaceUnwatchedTrueColourFiltersEveryPixel)
 {
+    // Forty colours, each met many times over, among one-off ones: results a worker remembers
+    // must be those of the colour asked.
     TPixelGraphic G, Copy;
     FillRandom(G, 300, 200, pgbc24, 6);
+    std::mt19937 random(2);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (random() % 4 != 0)
+                G.SetPixel(x, y, int(0x10305 * (random() % 40)));
     Copy.Assign(&G);
     TBCGFilter Curve;
     Curve.SetGamma(1.5);
