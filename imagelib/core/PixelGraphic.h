@@ -11,6 +11,7 @@
 #include <vector>
 
 class TStream;
+class TPGFilter;
 struct TNearestColorCache;
 
 // The header of the pixel memory, laid out as a BITMAPINFOHEADER, followed by the colour table.
@@ -197,6 +198,13 @@ public:
     void FlipHorizontal();
     void FlipVertical();
     void AddBorder(bool Ellipse, int BorderWidth, TColor Color, const TPixelGraphic &Source);
+
+    // Filtering ---------------------------------------------------------------------------------
+    // Fills this picture with Filter applied to Source, which may be this picture itself when the
+    // filter depends only on each pixel's colour (else EPGFilter). A paletted picture deep enough
+    // for Source's pixels takes them and has only its palette filtered; otherwise pixels go row by
+    // row with progress (Abort keeps the rows done), dithered when this picture dithers.
+    void ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source);
 
     // Copying -----------------------------------------------------------------------------------
     // Assign(nullptr) makes the picture empty 24-bit.
