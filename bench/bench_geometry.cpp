@@ -1,5 +1,6 @@
 // Stretching, rotation, mirroring and colour reduction of a 6000 x 4000 24-bit picture.
 
+#include "bench/BenchPicture.h"
 #include "imagelib/core/OptimalPalette.h"
 #include "imagelib/core/PixelGraphic.h"
 
@@ -10,35 +11,9 @@
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
-
-// A photograph-like picture: smooth colour gradients with a fine texture, so that both the
-// interpolation and the palette see many distinct but related colours.
-const TPixelGraphic &Picture()
-{
-    static const std::unique_ptr<TPixelGraphic> picture = [] {
-        auto g = std::make_unique<TPixelGraphic>();
-        g->SetSize(kWidth, kHeight, pgbc24);
-        for (int y = 0; y < kHeight; ++y) {
-            std::uint8_t *p = g->GetScanLine(y);
-            for (int x = 0; x < kWidth; ++x, p += 3) {
-                const double fx = x / double(kWidth), fy = y / double(kHeight);
-                const int noise = int((std::uint32_t(x * 2654435761u ^ y * 40503u) >> 27)) - 16;
-                auto clamp = [](double v) { return std::uint8_t(std::min(255.0, std::max(0.0, v))); };
-                p[0] = clamp(128 + 110 * std::sin(6.0 * fx + 2.0 * fy) + noise);
-                p[1] = clamp(255 * fy * (1 - 0.5 * fx) + noise / 2);
-                p[2] = clamp(255 * fx + 40 * std::cos(9.0 * fy) + noise);
-            }
-        }
-        return g;
-    }();
-    return *picture;
-}
-
 void Stretch(benchmark::State &State, int Width, int Height, TStretchMode Mode)
 {
-    const TPixelGraphic &source = Picture();
+    const TPixelGraphic &source = BenchPicture();
     TPixelGraphic target;
     target.SetSize(Width, Height, pgbc24);
     target.SetStretchMode(Mode);
@@ -72,7 +47,7 @@ void BM_EnlargeMedium(benchmark::State &State)
 
 void BM_Reduce256Dithered(benchmark::State &State)
 {
-    const TPixelGraphic &source = Picture();
+    const TPixelGraphic &source = BenchPicture();
     for (auto _ : State) {
         TPixelGraphic target;
         target.SetSize(0, 0, pgbc8);
@@ -86,7 +61,7 @@ void BM_Reduce256Dithered(benchmark::State &State)
 
 void BM_OptimalPalette256(benchmark::State &State)
 {
-    const TPixelGraphic &source = Picture();
+    const TPixelGraphic &source = BenchPicture();
     TPixelGraphic target;
     target.SetSize(1, 1, pgbc8);
     for (auto _ : State)
@@ -96,7 +71,7 @@ void BM_OptimalPalette256(benchmark::State &State)
 
 void BM_Rotate(benchmark::State &State)
 {
-    const TPixelGraphic &source = Picture();
+    const TPixelGraphic &source = BenchPicture();
     for (auto _ : State) {
         TPixelGraphic target;
         target.SetSmoothRotate(State.range(1) != 0);
@@ -109,7 +84,7 @@ void BM_Rotate(benchmark::State &State)
 void BM_FlipVertical(benchmark::State &State)
 {
     TPixelGraphic g;
-    g.Assign(&Picture());
+    g.Assign(&BenchPicture());
     for (auto _ : State)
         g.FlipVertical();
     State.SetItemsProcessed(std::int64_t(State.iterations()) * kWidth * kHeight);

@@ -1,7 +1,8 @@
-// The commands that measure geometry and colour reduction: stretch and reduce.
+// The commands that measure geometry, colour reduction and filters: stretch, reduce and filter.
 
 #include "Commands.h"
 
+#include "imagelib/core/Filters.h"
 #include "imagelib/core/OptimalPalette.h"
 #include "imagelib/core/PixelGraphic.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -48,7 +50,81 @@ void Load(TPixelGraphic &Graphic, const std::string &FileName)
     Graphic.LoadFromFile(FileName);
 }
 
+// The filters by name, each at its dialog's settings when the dialog opens the first time
+// (tables of slider position 0, standard deviations and strengths at the slider defaults);
+// autosharpen is the tools' automatic sharpen.
+struct TNamedFilter
+{
+    const char *Name;
+    std::function<std::unique_ptr<TPGFilter>()> Make;
+};
+
+template <class T> std::unique_ptr<TPGFilter> Plain()
+{
+    return std::make_unique<T>();
+}
+
+std::unique_ptr<TPGFilter> Conv(const std::function<void(TConvFilter &)> &Setup)
+{
+    auto filter = std::make_unique<TConvFilter>();
+    Setup(*filter);
+    return filter;
+}
+
+const std::vector<TNamedFilter> &NamedFilters()
+{
+    static const std::vector<TNamedFilter> filters = {
+        {"negative", Plain<TNegativeFilter>},
+        {"grayscale", Plain<TGrayScaleFilter>},
+        {"bcg",
+         [] {
+             auto filter = std::make_unique<TBCGFilter>();
+             filter->SetBrightness(0);
+             return std::unique_ptr<TPGFilter>(std::move(filter));
+         }},
+        {"rgb", Plain<TRGBFilter>},
+        {"cmy", Plain<TCMYFilter>},
+        {"ycbcr", Plain<TYCbCrFilter>},
+        {"hls", Plain<THLSFilter>},
+        {"hsv", Plain<THSVFilter>},
+        {"sharpen", [] { return Conv([](TConvFilter &f) { f.SetupSharpen(dsGaussian, true, 0.75, 50); }); }},
+        {"detail", [] { return Conv([](TConvFilter &f) { f.SetupDetail(dsGaussian, true, 0.75, 75); }); }},
+        {"smooth", [] { return Conv([](TConvFilter &f) { f.SetupSmooth(dsGaussian, true, 1.30, 100); }); }},
+        {"blur", [] { return Conv([](TConvFilter &f) { f.SetupBlur(2.50, 100); }); }},
+        {"contour",
+         [] { return Conv([](TConvFilter &f) { f.SetupContour(dsRect, true, 1.00, 100, true); }); }},
+        {"autosharpen", [] { return Conv([](TConvFilter &f) { f.SetupSharpen(dsTent, false, 0.75, 70); }); }},
+    };
+    return filters;
+}
+
 } // namespace
+
+std::string FilterNames()
+{
+    std::string names;
+    for (const TNamedFilter &f : NamedFilters())
+        names += (names.empty() ? "" : ", ") + std::string(f.Name);
+    return names;
+}
+
+int FilterCommand(const std::vector<std::string> &Args)
+{
+    if (Args.size() != 3)
+        throw TUsageError{"wrong number of arguments"};
+    const auto found = std::find_if(NamedFilters().begin(), NamedFilters().end(),
+                                    [&](const TNamedFilter &f) { return Args[2] == f.Name; });
+    if (found == NamedFilters().end())
+        throw TUsageError{"NAME must be one of " + FilterNames()};
+    const std::unique_ptr<TPGFilter> filter = found->Make();
+    TPixelGraphic source;
+    Load(source, Args[0]);
+    TPixelGraphic target;
+    target.SetSaveColorResWarningAction(pgwaIgnore);
+    PrintMedianOfFive([&] { target.ApplyFilter(*filter, source); });
+    target.SaveToFile(Args[1]);
+    return 0;
+}
 
 int StretchCommand(const std::vector<std::string> &Args)
 {

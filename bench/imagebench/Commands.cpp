@@ -102,9 +102,16 @@ const std::vector<TBenchCommand> &BenchCommands()
          "save the result as OUT",
          StretchCommand},
         {"reduce", "IN OUT COLORS [dither|nodither]",
-         "build an optimal palette of COLORS entries for IN and convert IN to it (dithered unless told), once "
+         "build an optimal palette of COLORS entries for IN and convert IN to it (dithered unless told), "
+         "once "
          "to warm up and five times; print the median in ms; save the result as OUT",
          ReduceCommand},
+        {"filter", "IN OUT NAME",
+         "apply the filter NAME at its dialog's defaults to IN (into 24 bits) once to warm up and five "
+         "times; "
+         "print the median in ms; save the result as OUT. NAME is one of: " +
+             FilterNames(),
+         FilterCommand},
     };
     return Commands;
 }

@@ -16,7 +16,7 @@ struct TBenchCommand
 {
     const char *Name;
     const char *Arguments; // for the usage text, e.g. "FILE [N]"
-    const char *Summary;
+    std::string Summary;
     // Runs with the arguments after the command name; returns the exit code. Library failures are
     // thrown and become exit code 1.
     std::function<int(const std::vector<std::string> &Args)> Run;
@@ -28,3 +28,6 @@ const std::vector<TBenchCommand> &BenchCommands();
 // stretch IN OUT WIDTH HEIGHT fast|medium|precise and reduce IN OUT COLORS [dither|nodither].
 int StretchCommand(const std::vector<std::string> &Args);
 int ReduceCommand(const std::vector<std::string> &Args);
+// filter IN OUT NAME, and the names it knows, in lower case, separated by ", ".
+int FilterCommand(const std::vector<std::string> &Args);
+std::string FilterNames();

@@ -38,8 +38,13 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
     const bool ColorOnly = Filter.IsColorFilter();
     if (InPlace && !ColorOnly)
         throw EPGFilter(GetLangStr(23));
-    if (!InPlace)
-        SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
+    // A target of the source's size already is not cleared first: every byte is written below.
+    if (!InPlace) {
+        if (FWidth == Source.GetWidth() && FHeight == Source.GetHeight())
+            FreeCanvasHandle();
+        else
+            SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
+    }
     if (FWidth == 0 || FHeight == 0)
         return;
 
@@ -57,18 +62,8 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
 
     TRowStore Store(*this);
     TFilterRun Run(Filter, Source);
-    // A new picture's memory holds anything: the rows are cleared before they are stored (the
-    // bits past the last pixel and the row padding included), and after an abort the rows not
-    // reached are zero.
-    auto prepareRow = [this, InPlace](int Y) {
-        if (InPlace)
-            return;
-        std::uint8_t *Row = GetScanLine(Y);
-        if (FBitCount == pgbc24)
-            std::memset(Row + 3 * std::size_t(FWidth), 0, std::size_t(FRowSize) - 3 * std::size_t(FWidth));
-        else
-            std::memset(Row, 0, std::size_t(FRowSize));
-    };
+    // The memory of a new picture holds anything: the rows are cleared where no pixel goes, and
+    // after an abort the rows not reached are zero.
     int Done = -1;
     auto clearRest = [&] {
         if (!InPlace)
@@ -77,10 +72,11 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
     };
     ProgressStart();
     try {
-        const bool Finished = filterrows::RunFilterRows(*this, Filter, Source, Store, prepareRow, [&](int Y) {
-            Done = Y;
-            return !Progress(Y, FHeight - 1);
-        });
+        const bool Finished = filterrows::RunFilterRows(*this, Filter, Source, Store, !InPlace,
+                                                        FBitCount == pgbc24 && !FOnProgress, [&](int Y) {
+                                                            Done = Y;
+                                                            return !Progress(Y, FHeight - 1);
+                                                        });
         if (!Finished)
             clearRest();
     } catch (...) {

@@ -33,9 +33,8 @@ inline int ChannelByte(double V)
     return ClampByte(RoundInt(255 * V));
 }
 
-// The value of table T at V in 0..1, interpolated between neighbouring entries. Conversions can
-// land a hair outside 0..1 (a Cb of -0.5000000000000001); such values take the end entries
-// instead of reading outside the table.
+// The value of table T at V in 0..1, interpolated between neighbouring entries. A value a
+// rounding hair outside 0..1 takes the end entries instead of reading outside the table.
 inline double Lookup(double V, const std::array<std::uint8_t, 256> &T)
 {
     const double X = 255 * V;

@@ -1,3 +1,4 @@
+#include "core/RandomPicture.h"
 #include "imagelib/core/PixelGraphic.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +22,6 @@ void Fill24(TPixelGraphic &G, const std::vector<std::vector<TColor>> &Rows)
     for (int y = 0; y < int(Rows.size()); ++y)
         for (int x = 0; x < int(Rows[0].size()); ++x)
             G.SetPixel(x, y, int(Rows[y][x]));
-}
-
-void FillRandom(TPixelGraphic &G, int W, int H, TPGBitCount Depth, unsigned Seed)
-{
-    G.SetSize(W, H, Depth);
-    std::mt19937 random(Seed);
-    if (Depth != pgbc24) {
-        const int count = 1 << BitsPerPixelOf(Depth);
-        G.SetPaletteCount(count);
-        for (int i = 0; i < count; ++i)
-            G.SetPaletteEntry(i, random() & 0xFFFFFF);
-    }
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            G.SetPixel(x, y, int(random() & (Depth == pgbc24 ? 0xFFFFFF : (1 << BitsPerPixelOf(Depth)) - 1)));
 }
 
 std::vector<TColor> Row(const TPixelGraphic &G, int Y)
