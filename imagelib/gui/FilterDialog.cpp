@@ -72,7 +72,7 @@ bool TFilterDialog::Execute()
     SaveSettings();
     SetTexts();
     const QPointer<TFilterDialog> Self(this);
-    auto *Form = new TFilterDialogForm(*this);
+    auto *Form = new TFilterDialogForm(*this, QApplication::activeWindow());
     FForm = Form;
     if (FDescription.Preview) {
         FChangeHook = [Form] { Form->RestartPreview(); };
@@ -128,7 +128,8 @@ bool TPreviewFilterDialog::Execute(const TPixelGraphic *Graphic)
 
 // The form ------------------------------------------------------------------------------------------
 
-TFilterDialogForm::TFilterDialogForm(TFilterDialog &Dialog) : FDialog(Dialog)
+TFilterDialogForm::TFilterDialogForm(TFilterDialog &Dialog, QWidget *Parent)
+    : QDialog(Parent), FDialog(Dialog)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     if (PGDialogFont)

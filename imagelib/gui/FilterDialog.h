@@ -8,7 +8,8 @@
 // two threads (FilterPreview.h) 100 ms after the last change. User-interface thread only.
 //
 // Execute runs the event loop (the form is modal): the dialog may be destroyed meanwhile, which
-// closes the form; Execute then answers false and touches nothing.
+// closes the form; Execute then answers false and touches nothing. The form belongs to the active
+// window; when that window goes first, the run ends as a Cancel.
 
 #include "FilterFormLayout.h"
 #include "PGLayout.h"
@@ -143,7 +144,8 @@ public:
         QLabel *Value = nullptr;
     };
 
-    explicit TFilterDialogForm(TFilterDialog &Dialog);
+    // Parent: the window the form stays over (none: a window of its own).
+    TFilterDialogForm(TFilterDialog &Dialog, QWidget *Parent);
     // Stops the preview threads and waits for them.
     ~TFilterDialogForm() override;
 

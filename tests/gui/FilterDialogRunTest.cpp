@@ -273,4 +273,24 @@ TEST(FilterDialogRun, DestroyingTheDialogWhileItsFormIsUpEndsTheRun)
     EXPECT_EQ(LiveSlowFilters.load(), 0);
 }
 
+TEST(FilterDialogRun, AHostWindowClosedUnderTheFormCancelsTheRun)
+{
+    TExactScreen Screen;
+    auto *Host = new QWidget;
+    Host->show();
+    QApplication::setActiveWindow(Host);
+    TRGBFilterDialog Dialog;
+    QTimer::singleShot(0, [&Dialog, Host] {
+        EXPECT_EQ(Dialog.Form()->parentWidget(), Host);
+        Dialog.Form()->Sliders[0].TrackBar->setValue(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog.Form()->SourceReady(); }, 5000));
+        delete Host;
+    });
+    const auto Picture = MakeSolid(50, 50, RGB(1, 2, 3));
+    EXPECT_FALSE(Dialog.Execute(Picture.get()));
+    EXPECT_EQ(Dialog.Form(), nullptr);
+    EXPECT_EQ(Dialog.Red(), 0);
+    EXPECT_EQ(Dialog.GetFilter().Tables[0][0], 0);
+}
+
 } // namespace
