@@ -24,13 +24,31 @@ QString LangText(std::uint8_t Id)
 
 QLabel *MakeLabel(QWidget *Parent, const QRect &Rect, const QString &Text, Qt::Alignment Alignment)
 {
-    auto *Label = new QLabel(Text, Parent);
+    auto *Label = new QLabel(Parent);
     Label->setGeometry(Rect);
     Label->setAlignment(Alignment | Qt::AlignTop);
+    SetLabelText(*Label, Text);
     return Label;
 }
 
 } // namespace
+
+// The design's widths fit its narrow dialog face; text of a wider face is condensed to fit its label
+// rather than clipped (no further than 70 %).
+void SetLabelText(QLabel &Label, const QString &Text)
+{
+    QFont Font = Label.parentWidget()->font();
+    const int Needed = QFontMetrics(Font).horizontalAdvance(Text);
+    // Glyph widths round, so step down from the estimate until the text fits.
+    for (int Stretch = std::clamp(Label.width() * 100 / std::max(1, Needed), 70, 100);
+         Needed > Label.width() && Stretch >= 70; --Stretch) {
+        Font.setStretch(Stretch);
+        if (QFontMetrics(Font).horizontalAdvance(Text) <= Label.width())
+            break;
+    }
+    Label.setFont(Font);
+    Label.setText(Text);
+}
 
 // The dialog ----------------------------------------------------------------------------------------
 
@@ -100,7 +118,7 @@ void TFilterDialog::ControlChanged()
         if (!Record.Present)
             continue;
         Record.Position = Form->Sliders[K].TrackBar->value();
-        Form->Sliders[K].Value->setText(SliderValueText(int(K)));
+        SetLabelText(*Form->Sliders[K].Value, SliderValueText(int(K)));
     }
     if (FDescription.CheckBoxPresent)
         FDescription.Checked = Form->CheckBox->isChecked();
@@ -149,6 +167,9 @@ TFilterDialogForm::~TFilterDialogForm()
 void TFilterDialogForm::Build()
 {
     const TFilterFormDescription &D = FDialog.FDescription;
+    QFont Font = font();
+    Font.setPointSize(8);
+    setFont(Font);
     // The design's pixel layout is for text of 100 dots per inch; it grows and shrinks with the
     // desktop's setting.
     FLayout = ScaleFilterFormLayout(LayoutFilterForm(D), ScreenInfo().LogicalDpi(), 100);
@@ -217,9 +238,6 @@ void TFilterDialogForm::Build()
     CancelButton->setGeometry(L.Cancel);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(L.ClientWidth, L.ClientHeight);
-    QFont Font = font();
-    Font.setPointSize(8);
-    setFont(Font);
 }
 
 void TFilterDialogForm::StartPreview(const TPixelGraphic *Graphic)
@@ -235,9 +253,9 @@ void TFilterDialogForm::StartPreview(const TPixelGraphic *Graphic)
                 : QSize(0, 0);
     FSourceCopy = std::make_unique<TPixelGraphic>();
     FSourceCopy->SetSize(Size.width(), Size.height(), pgbc24);
-    static const TPixelGraphic Empty;
-    FSourceThread =
-        std::make_unique<TCreateSrcPGThread>(this, FGeneration, Graphic ? *Graphic : Empty, *FSourceCopy);
+    // Without a picture the copy stays empty and is its own source: the thread only reports it ready.
+    FSourceThread = std::make_unique<TCreateSrcPGThread>(this, FGeneration, Graphic ? *Graphic : *FSourceCopy,
+                                                         *FSourceCopy);
     FSourceThread->start();
 }
 

@@ -38,6 +38,9 @@ class TFilterTrackBar;
 class TPGBevel;
 class TPGImage;
 
+// Sets a filter form's label text, condensing the form's font where the text is wider than the label.
+void SetLabelText(QLabel &Label, const QString &Text);
+
 class TFilterDialog : public QObject
 {
     Q_OBJECT

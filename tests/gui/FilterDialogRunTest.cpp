@@ -176,10 +176,22 @@ TEST(FilterDialogRun, FormSizes)
     TFakeScreenInfo Screen96(24, 16, 2.2, 96);
     TScreenInfoOverride Override(Screen96);
     TRGBFilterDialog RGB;
+    RGB.SetRed(-100);
     RunPreview(RGB, nullptr, [](TFilterDialogForm &Form) {
         EXPECT_EQ(Form.width(), 438);
         EXPECT_EQ(Form.height(), 198);
         EXPECT_EQ(Form.Sliders[0].TrackBar->geometry(), QRect(23, 10, 230, 30));
+        Form.Sliders[1].TrackBar->setValue(100);
+        // Texts wider than the design's widths in this face are condensed, not clipped.
+        for (const QLabel *Label : {Form.Sliders[0].Value, Form.Sliders[1].Value, Form.Sliders[2].Scales[2]})
+            EXPECT_LE(QFontMetrics(Label->font()).horizontalAdvance(Label->text()), Label->width())
+                << Label->text().toStdString();
+    });
+    TBCGFilterDialog BCG;
+    RunPreview(BCG, nullptr, [](TFilterDialogForm &Form) {
+        const QLabel *Caption = Form.Sliders[0].Caption;
+        EXPECT_EQ(Caption->text(), "Brightness");
+        EXPECT_LE(QFontMetrics(Caption->font()).horizontalAdvance(Caption->text()), Caption->width());
     });
 }
 
