@@ -153,7 +153,17 @@ TEST(FilterDialogRun, FormSizes)
 {
     TExactScreen Screen;
     TGrayScaleFilterDialog Gray;
+    Gray.setProperty("ProgressClockVisible", true);
+    Gray.setProperty("ProgressClockLineColor", QColor(Qt::red));
+    Gray.SetPalette8BitSys24BitGraphic(pBlackWhite);
     RunPreview(Gray, nullptr, [](TFilterDialogForm &Form) {
+        // The preview view takes the dialog's settings.
+        EXPECT_TRUE(Form.Preview->ProgressClockVisible());
+        EXPECT_EQ(Form.Preview->ProgressClockLineColor(), QColor(Qt::red));
+        EXPECT_EQ(Form.Preview->Palette8BitSys24BitGraphic(), pBlackWhite);
+        EXPECT_EQ(Form.Preview->Palette8BitSys8BitGraphic(), pOptimized252Sys16);
+        EXPECT_TRUE(Form.Preview->KeepOldPaintPixelGraphic());
+        EXPECT_TRUE(Form.Preview->Center());
         EXPECT_EQ(Form.width(), 220);
         EXPECT_EQ(Form.height(), 233);
         EXPECT_EQ(Form.Preview->geometry(), QRect(40, 12, 140, 140));
