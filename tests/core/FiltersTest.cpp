@@ -599,6 +599,10 @@ TEST(ApplyFilter, OwnFiltersOnSeveralThreadsMatchThePixelByPixelRun)
     Offset.SetYOffset(-3);
     Contour.SetupContour(dsGaussian, false, 1.0, 300, true);
     Huge.SetKernel(0, 0, 1 << 24); // sums past 32 bits
+    TConvFilter Heavy;             // sums within 32 bits, too many for a table of them
+    Heavy.SetupSharpen(dsGaussian, false, 0.75, 70);
+    for (int i = 0; i < 9; ++i)
+        Heavy.SetKernel(i % 3, i / 3, Heavy.GetKernel(i % 3, i / 3) * 500 + i);
     THSVFilter Hsv;
     for (int i = 0; i < 256; ++i) {
         Hsv.Tables[0][i] = std::uint8_t(i * 3);
@@ -611,8 +615,8 @@ TEST(ApplyFilter, OwnFiltersOnSeveralThreadsMatchThePixelByPixelRun)
     {
         TPGFilter *Filter;
         int Width, Height;
-    } Cases[] = {{&Sharpen, 380, 300}, {&Wide, 150, 90}, {&Offset, 380, 300},  {&Contour, 380, 300},
-                 {&Huge, 60, 40},      {&Hsv, 380, 300}, {&Negative, 380, 300}};
+    } Cases[] = {{&Sharpen, 380, 300}, {&Wide, 150, 90},   {&Offset, 380, 300}, {&Contour, 380, 300},
+                 {&Huge, 60, 40},      {&Heavy, 380, 300}, {&Hsv, 380, 300},    {&Negative, 380, 300}};
     for (TPGBitCount SourceDepth : {pgbc24, pgbc8, pgbc1})
         for (const auto &C : Cases) {
             TPGFilter *F = C.Filter;
