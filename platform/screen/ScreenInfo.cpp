@@ -40,6 +40,12 @@ int TQtScreenInfo::VertScrollBarWidth() const
     return ScrollBarExtent();
 }
 
+int TQtScreenInfo::LogicalDpi() const
+{
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    return Screen ? qRound(Screen->logicalDotsPerInch()) : 96;
+}
+
 const TScreenInfo &ScreenInfo()
 {
     static const TQtScreenInfo QtScreen;

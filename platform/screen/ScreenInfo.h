@@ -14,6 +14,9 @@ public:
     // Height of a horizontal scroll bar and width of a vertical one, in pixels.
     virtual int HorzScrollBarHeight() const = 0;
     virtual int VertScrollBarWidth() const = 0;
+    // Logical dots per inch the desktop lays text out with; dialogs built in code scale their
+    // pixel layout by it.
+    virtual int LogicalDpi() const = 0;
 };
 
 class TQtScreenInfo : public TScreenInfo
@@ -23,26 +26,30 @@ public:
     double DisplayGamma() const override;
     int HorzScrollBarHeight() const override;
     int VertScrollBarWidth() const override;
+    int LogicalDpi() const override;
 };
 
 // A screen with fixed values.
 class TFakeScreenInfo : public TScreenInfo
 {
 public:
-    explicit TFakeScreenInfo(int Depth = 24, int ScrollBar = 16, double Gamma = 2.2)
-        : FDepth(Depth), FScrollBar(ScrollBar), FGamma(Gamma)
+    explicit TFakeScreenInfo(int Depth = 24, int ScrollBar = 16, double Gamma = 2.2, int Dpi = 96)
+        : FDepth(Depth), FScrollBar(ScrollBar), FGamma(Gamma), FDpi(Dpi)
     {
     }
     int ColorDepth() const override { return FDepth; }
     double DisplayGamma() const override { return FGamma; }
     int HorzScrollBarHeight() const override { return FScrollBar; }
     int VertScrollBarWidth() const override { return FScrollBar; }
+    int LogicalDpi() const override { return FDpi; }
     void SetColorDepth(int Depth) { FDepth = Depth; }
+    void SetLogicalDpi(int Dpi) { FDpi = Dpi; }
 
 private:
     int FDepth;
     int FScrollBar;
     double FGamma;
+    int FDpi;
 };
 
 // The installed screen: the Qt one unless a test installed another. User-interface thread only.
