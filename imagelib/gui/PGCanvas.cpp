@@ -70,8 +70,16 @@ TPGCanvas::~TPGCanvas()
 
 QPainter &TPGCanvas::Painter()
 {
-    if (!FPainter.isActive())
+    if (!FPainter.isActive()) {
         Begin();
+    } else if (FReloadDue) {
+        // The pixels may have been written directly since the last flush: paint over them as they
+        // are now, or a colour painted where the copy still shows it would never be written back.
+        // Drawing through a painter held across the flush goes first.
+        WriteBack();
+        LoadPicture();
+    }
+    FReloadDue = false;
     FFlushDue = true;
     return FPainter;
 }
@@ -126,8 +134,7 @@ void TPGCanvas::Flush()
     // Cleared first: writing back reads the picture's rows, which asks for a flush again.
     FFlushDue = false;
     WriteBack();
-    // Later drawing then blends with what was written directly into the picture meanwhile.
-    LoadPicture();
+    FReloadDue = true;
 }
 
 void TPGCanvas::Release()
@@ -135,6 +142,7 @@ void TPGCanvas::Release()
     if (!FPainter.isActive())
         return;
     FFlushDue = false;
+    FReloadDue = false;
     FPainter.end();
     Unlist(this);
     WriteBack();
@@ -153,7 +161,7 @@ void TPGCanvas::WriteBack()
     std::unordered_map<QRgb, int> Nearest;
     for (int Y = 0; Y < FImage.height(); ++Y) {
         const QRgb *Painted = reinterpret_cast<const QRgb *>(FSurface.data() + Y * RowBytes);
-        const QRgb *Loaded = reinterpret_cast<const QRgb *>(FLoaded.data() + Y * RowBytes);
+        QRgb *Loaded = reinterpret_cast<QRgb *>(FLoaded.data() + Y * RowBytes);
         if (std::memcmp(Painted, Loaded, RowBytes) == 0)
             continue;
         std::uint8_t *Row = FGraphic.GetScanLine(Y);
@@ -180,6 +188,9 @@ void TPGCanvas::WriteBack()
                             .first;
             SetIndex(Row, X, BitCount, Found->second);
         }
+        // Written: a later write-back leaves the row alone unless it is painted again, so direct
+        // writes made after this one are not overwritten by it.
+        std::memcpy(Loaded, Painted, RowBytes);
     }
 }
 

@@ -12,7 +12,8 @@
 // when the canvas is released. Only the pixels painted since the last flush are written, a paletted
 // picture's through NearestPaletteIndex, so direct writes in between survive where nothing was
 // painted over them. A flush is due after each call of Painter(): take the painter again for each
-// run of drawing that pixel reads are to see. Resizing the picture or changing its palette releases
+// run of drawing that pixel reads are to see; the first Painter() after a flush paints over the
+// pixels as they are then. Resizing the picture or changing its palette releases
 // the canvas first, and the picture destroys its canvas when it goes. One thread at a time, the
 // picture's owner.
 
@@ -64,6 +65,9 @@ private:
     QImage FImage;
     QPainter FPainter;
     bool FFlushDue = false;
+    // Written back since the last Painter(): the picture may have been written directly since, so
+    // the next Painter() loads the copy again first.
+    bool FReloadDue = false;
 };
 
 // The picture's canvas, made on first use.

@@ -134,6 +134,31 @@ TEST(CanvasTest, PixelAccessWhilePaintingSeesTheDrawing)
     }
 }
 
+// A pixel written directly after a flush, then painted over with the colour it had before: the
+// painting is what the picture shows.
+TEST(CanvasTest, PaintingOverADirectWriteLands)
+{
+    for (const TDepthCase &Case : kDepthCases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = MakeTestPicture(Case, 6, 3);
+        const int Before = Graphic->GetPixel(0, 0);
+        const TColor Shown = ExpectedColor(Case, 0, 0);
+        const QColor BeforeColour(GetRValue(Shown), GetGValue(Shown), GetBValue(Shown));
+        const int Direct = Case.BitCount == pgbc24 ? int(kBlue) : 1 - Before;
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+
+        Canvas.Painter().fillRect(QRect(5, 2, 1, 1), QColor(255, 0, 0));
+        EXPECT_EQ(Graphic->GetPixel(5, 0), TestPixelValue(Case, 5, 0)); // a flush
+        Graphic->SetPixel(0, 0, Direct);
+        Canvas.Painter().fillRect(QRect(0, 0, 1, 1), BeforeColour);
+        EXPECT_EQ(Graphic->GetPixel(0, 0), Before) << "while painting";
+        Graphic->SetPixel(1, 0, Direct); // after the flush: kept, nothing is painted over it
+        Canvas.Release();
+        EXPECT_EQ(Graphic->GetPixel(0, 0), Before) << "after painting";
+        EXPECT_EQ(Graphic->GetPixel(1, 0), Direct);
+    }
+}
+
 TEST(CanvasTest, DestroyingThePictureWhilePaintingTakesItsCanvas)
 {
     auto Painting = MakeTestPicture(kDepthCases[3], 8, 8);
