@@ -129,12 +129,26 @@ void TPGCanvas::LoadPicture()
 
 void TPGCanvas::Flush()
 {
-    if (!FFlushDue || !FPainter.isActive())
+    // Reads of the picture may run on several threads at once (scaling and rotation share the rows
+    // out, the display copy reads on its own thread while the owner reads too). The first writes
+    // back; the others wait for it, for the rows they are about to read are being written. The
+    // flag stays set until the rows are written, so no thread reads them before.
+    if (!FFlushDue.load(std::memory_order_acquire))
         return;
-    // Cleared first: writing back reads the picture's rows, which asks for a flush again.
-    FFlushDue = false;
-    WriteBack();
+    std::lock_guard Lock(FFlushLock);
+    // Writing back reads the picture's rows, which asks for a flush again on this thread.
+    if (FWritingBack || !FFlushDue.load(std::memory_order_relaxed) || !FPainter.isActive())
+        return;
+    FWritingBack = true;
+    try {
+        WriteBack();
+    } catch (...) {
+        FWritingBack = false;
+        throw;
+    }
+    FWritingBack = false;
     FReloadDue = true;
+    FFlushDue.store(false, std::memory_order_release);
 }
 
 void TPGCanvas::Release()

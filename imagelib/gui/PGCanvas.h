@@ -14,15 +14,18 @@
 // painted over them. A flush is due after each call of Painter(): take the painter again for each
 // run of drawing that pixel reads are to see; the first Painter() after a flush paints over the
 // pixels as they are then. Resizing the picture or changing its palette releases
-// the canvas first, and the picture destroys its canvas when it goes. One thread at a time, the
-// picture's owner.
+// the canvas first, and the picture destroys its canvas when it goes. Painting is for the picture's
+// owner thread; threads that read the picture meanwhile (the owner's helpers, or a reader while
+// the owner does not paint) may flush at once.
 
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class TPGCanvas final : public TPixelGraphicCanvas
@@ -64,7 +67,11 @@ private:
     std::vector<std::uint8_t> FLoaded;
     QImage FImage;
     QPainter FPainter;
-    bool FFlushDue = false;
+    // Painting and releasing belong to the owner's thread; a flush may come from any thread that
+    // reads the picture, several at once.
+    std::atomic<bool> FFlushDue = false;
+    std::recursive_mutex FFlushLock;
+    bool FWritingBack = false; // under FFlushLock
     // Written back since the last Painter(): the picture may have been written directly since, so
     // the next Painter() loads the copy again first.
     bool FReloadDue = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -156,6 +157,31 @@ TEST(CanvasTest, PaintingOverADirectWriteLands)
         Canvas.Release();
         EXPECT_EQ(Graphic->GetPixel(0, 0), Before) << "after painting";
         EXPECT_EQ(Graphic->GetPixel(1, 0), Direct);
+    }
+}
+
+// Scaling shares a large picture's rows out among threads, each reading (or writing) through
+// GetScanLine: the first flushes, the others must wait for the painting to be in the rows.
+TEST(CanvasTest, ScalingThreadsSeeThePaintingOfSourceAndTarget)
+{
+    const int Grey = int(RGB(0x80, 0x80, 0x80));
+    for (const bool PaintSource : {true, false}) {
+        SCOPED_TRACE(PaintSource ? "painted source" : "painted target");
+        TPixelGraphic Source;
+        Source.SetSize(2048, 1536, pgbc24);
+        for (int Y = 0; Y < Source.GetHeight(); ++Y)
+            std::memset(Source.GetScanLine(Y), 0x80, std::size_t(Source.GetRowSize()));
+        TPixelGraphic Target;
+        Target.SetSize(1024, 768, pgbc24);
+        TPixelGraphic &Painted = PaintSource ? Source : Target;
+        GetPGCanvas(Painted).Painter().fillRect(QRect(0, 0, Painted.GetWidth(), Painted.GetHeight()),
+                                                QColor(255, 0, 0));
+
+        Target.StretchFrom(Source);
+        GetPGCanvas(Painted).Release();
+        // Scaled from the painting, or scaled over it.
+        const int Want = PaintSource ? int(kRed) : Grey;
+        EXPECT_EQ(PixelsNotAsExpected(Target, [&](int, int) { return Want; }), "");
     }
 }
 
