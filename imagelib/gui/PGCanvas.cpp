@@ -70,6 +70,10 @@ TPGCanvas::~TPGCanvas()
 
 QPainter &TPGCanvas::Painter()
 {
+    // Painting begun by the picture's change hook while the picture was changing its size or depth
+    // is of a picture that is no more: begin again on the picture as it is.
+    if (FPainter.isActive() && !FitsPicture())
+        Drop();
     if (!FPainter.isActive()) {
         Begin();
     } else if (FReloadDue) {
@@ -93,6 +97,7 @@ void TPGCanvas::Begin()
 
     const int Width = FGraphic.GetWidth();
     const int Height = FGraphic.GetHeight();
+    FBitCount = FGraphic.GetBitCount();
     const std::size_t Bytes = std::size_t(Width) * std::size_t(Height) * 4;
     bool Begun = false;
     try {
@@ -107,9 +112,7 @@ void TPGCanvas::Begin()
         // The copies of a huge picture may not fit; that is a picture error like any other.
     }
     if (!Begun) {
-        FImage = QImage();
-        std::vector<std::uint8_t>().swap(FSurface);
-        std::vector<std::uint8_t>().swap(FLoaded);
+        Drop();
         throw EPixelGraphic(FormatLangStr(31, "QPainter::begin"));
     }
     std::lock_guard Lock(CanvasListLock);
@@ -156,18 +159,36 @@ void TPGCanvas::Release()
     if (!FPainter.isActive())
         return;
     FFlushDue = false;
-    FReloadDue = false;
     FPainter.end();
-    Unlist(this);
     WriteBack();
+    Drop();
+    FGraphic.Changed();
+}
+
+void TPGCanvas::Drop()
+{
+    if (FPainter.isActive())
+        FPainter.end();
+    Unlist(this);
+    FFlushDue = false;
+    FReloadDue = false;
     FImage = QImage();
     std::vector<std::uint8_t>().swap(FSurface);
     std::vector<std::uint8_t>().swap(FLoaded);
-    FGraphic.Changed();
+}
+
+bool TPGCanvas::FitsPicture() const
+{
+    return FImage.width() == FGraphic.GetWidth() && FImage.height() == FGraphic.GetHeight() &&
+           FBitCount == FGraphic.GetBitCount();
 }
 
 void TPGCanvas::WriteBack()
 {
+    // The picture releases its canvas before it changes shape, but its change hook may begin painting
+    // again in between: such a copy no longer fits the pixels and is never written into them.
+    if (!FitsPicture())
+        return;
     const TPGBitCount BitCount = FGraphic.GetBitCount();
     const int Width = FImage.width();
     const std::size_t RowBytes = std::size_t(Width) * 4;

@@ -59,6 +59,10 @@ private:
     void Begin();
     void LoadPicture();
     void WriteBack();
+    // Ends painting without writing back.
+    void Drop();
+    // Whether the copy has the picture's size and depth.
+    bool FitsPicture() const;
 
     TPixelGraphic &FGraphic;
     // The painted copy (the memory of FImage) and the copy as it was when last loaded from the
@@ -66,6 +70,7 @@ private:
     std::vector<std::uint8_t> FSurface;
     std::vector<std::uint8_t> FLoaded;
     QImage FImage;
+    TPGBitCount FBitCount = pgbc24; // the picture's depth when the copy was loaded
     QPainter FPainter;
     // Painting and releasing belong to the owner's thread; a flush may come from any thread that
     // reads the picture, several at once.

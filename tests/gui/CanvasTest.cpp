@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -253,6 +254,49 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
                                                            : Graphic->NearestPaletteIndex(RGB(255, 255, 255));
         EXPECT_EQ(Graphic->GetPixel(Graphic->GetWidth() - 1, Graphic->GetHeight() - 1), White);
         EXPECT_EQ(Graphic->GetPixel(0, 0), 1);
+    }
+}
+
+// The release before a change of shape fires the change hook, which may paint again: that painting
+// is of the picture as it was and never lands in the new pixels.
+TEST(CanvasTest, PaintingBegunByTheChangeHookWhileResizingStaysOutOfTheNewPixels)
+{
+    struct TCase
+    {
+        const char *Name;
+        TPGBitCount BitCount;
+        std::function<void(TPixelGraphic &)> Change;
+    };
+    const TCase Cases[] = {
+        // Cleared, so that the new pixels are known: none of the hook's painting may be in them.
+        {"24bit_smaller", pgbc24, [](TPixelGraphic &G) { G.SetSizeCleared(2, 2, pgbc24); }},
+        {"8bit_to_4bit", pgbc8, [](TPixelGraphic &G) { G.SetSizeCleared(9, 4, pgbc4); }},
+        {"4bit_to_1bit", pgbc4, [](TPixelGraphic &G) { G.SetSizeCleared(9, 4, pgbc1); }},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = Case.BitCount == pgbc24 ? MakeTestPicture(kDepthCases[3], 9, 4)
+                                               : MakeSharedBlackPicture(Case.BitCount);
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+        bool Painted = false;
+        Graphic->SetOnPixelGraphicChange([&](TPixelGraphic *G) {
+            if (!std::exchange(Painted, true))
+                GetPGCanvas(*G).Painter().fillRect(QRect(0, 0, 9, 4), QColor(255, 255, 255));
+        });
+        Canvas.Painter().fillRect(QRect(0, 0, 2, 2), QColor(250, 4, 3));
+
+        Case.Change(*Graphic);
+        Graphic->SetOnPixelGraphicChange(nullptr);
+        ASSERT_TRUE(Painted);
+        EXPECT_EQ(PixelsNotAsExpected(*Graphic, [](int, int) { return 0; }), "") << "the new pixels";
+        if (Graphic->GetBitCount() != pgbc24)
+            Graphic->SetPaletteIdent(Graphic->GetBitCount() == pgbc1 ? pBlackWhite : pGray16);
+        Canvas.Painter().fillRect(QRect(0, 0, 1, 1), QColor(255, 255, 255));
+        Canvas.Release();
+        const int White = Graphic->GetBitCount() == pgbc24 ? int(RGB(255, 255, 255))
+                                                           : Graphic->NearestPaletteIndex(RGB(255, 255, 255));
+        EXPECT_EQ(Graphic->GetPixel(0, 0), White) << "painting on the new picture";
+        EXPECT_EQ(Graphic->GetPixel(1, 0), 0);
     }
 }
 
