@@ -72,16 +72,21 @@ QPainter &TPGCanvas::Painter()
 {
     // Painting begun by the picture's change hook while the picture was changing its size or depth
     // is of a picture that is no more: begin again on the picture as it is.
-    if (FPainter.isActive() && !FitsPicture())
+    if (HandleAllocated() && !FitsPicture())
         Drop();
-    if (!FPainter.isActive()) {
+    if (!HandleAllocated()) {
         Begin();
-    } else if (FReloadDue) {
-        // The pixels may have been written directly since the last flush: paint over them as they
-        // are now, or a colour painted where the copy still shows it would never be written back.
-        // Drawing through a painter held across the flush goes first.
-        WriteBack();
-        LoadPicture();
+    } else {
+        if (FReloadDue) {
+            // The pixels may have been written directly since the last flush: paint over them as
+            // they are now, or a colour painted where the copy still shows it would never be written
+            // back. Drawing through a painter held across the flush goes first.
+            WriteBack();
+            LoadPicture();
+        }
+        // Its user may have ended the painter; what it painted is still in the copy.
+        if (!FPainter.isActive() && !FPainter.begin(&FImage))
+            throw EPixelGraphic(FormatLangStr(31, "QPainter::begin"));
     }
     FReloadDue = false;
     FFlushDue = true;
@@ -140,7 +145,7 @@ void TPGCanvas::Flush()
         return;
     std::lock_guard Lock(FFlushLock);
     // Writing back reads the picture's rows, which asks for a flush again on this thread.
-    if (FWritingBack || !FFlushDue.load(std::memory_order_relaxed) || !FPainter.isActive())
+    if (FWritingBack || !FFlushDue.load(std::memory_order_relaxed) || !HandleAllocated())
         return;
     FWritingBack = true;
     try {
@@ -156,10 +161,11 @@ void TPGCanvas::Flush()
 
 void TPGCanvas::Release()
 {
-    if (!FPainter.isActive())
+    if (!HandleAllocated())
         return;
     FFlushDue = false;
-    FPainter.end();
+    if (FPainter.isActive())
+        FPainter.end();
     WriteBack();
     Drop();
     FGraphic.Changed();

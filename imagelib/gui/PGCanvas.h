@@ -48,7 +48,8 @@ public:
     // Ends painting: the drawing reaches the picture and its Changed fires. The next Painter()
     // begins again. Nothing when not painting.
     void Release();
-    bool HandleAllocated() const { return FPainter.isActive(); }
+    // Painting: from the first Painter() to Release(), also when the painter's user ended it.
+    bool HandleAllocated() const { return !FImage.isNull(); }
 
     void Flush() override;
     void FreeContext() override { Release(); }

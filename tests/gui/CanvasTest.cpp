@@ -300,6 +300,36 @@ TEST(CanvasTest, PaintingBegunByTheChangeHookWhileResizingStaysOutOfTheNewPixels
     }
 }
 
+// QPainter's own end() is a natural last call of a painting: what was painted still lands.
+TEST(CanvasTest, APainterEndedByItsUserStillLands)
+{
+    for (const TDepthCase &Case : kDepthCases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = MakeTestPicture(Case, 6, 3);
+        const int Red = Case.BitCount == pgbc24 ? int(kRed) : Graphic->NearestPaletteIndex(kRed);
+        const int Blue = Case.BitCount == pgbc24 ? int(kBlue) : Graphic->NearestPaletteIndex(kBlue);
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+
+        QPainter &Painter = Canvas.Painter();
+        Painter.fillRect(QRect(0, 0, 2, 2), QColor(255, 0, 0));
+        Painter.end();
+        EXPECT_TRUE(Canvas.HandleAllocated());
+        EXPECT_EQ(Graphic->GetPixel(1, 1), Red) << "read after end()";
+        Canvas.Painter().fillRect(QRect(5, 2, 1, 1), QColor(0, 0, 255));
+        Canvas.Painter().end();
+        Canvas.Release();
+        EXPECT_FALSE(Canvas.HandleAllocated());
+
+        EXPECT_EQ(PixelsNotAsExpected(*Graphic,
+                                      [&](int X, int Y) {
+                                          if (X < 2 && Y < 2)
+                                              return Red;
+                                          return X == 5 && Y == 2 ? Blue : TestPixelValue(Case, X, Y);
+                                      }),
+                  "");
+    }
+}
+
 TEST(CanvasTest, RefusesPicturesItCannotPaint)
 {
     TPixelGraphic Empty;
