@@ -237,7 +237,7 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
         Case.Change(*Graphic);
         EXPECT_FALSE(Canvas.HandleAllocated());
         EXPECT_FALSE(Painter.isActive()) << "the painter no longer paints into the old pixels";
-        if (Case.KeepsPixels)
+        if (Case.KeepsPixels) {
             EXPECT_EQ(PixelsNotAsExpected(*Graphic,
                                           [&](int X, int Y) {
                                               return Painted.contains(X, Y)
@@ -245,6 +245,7 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
                                                          : SharedBlackIndex(Case.BitCount, X, Y);
                                           }),
                       "");
+        }
 
         Graphic->SetPixel(0, 0, 1);
         Canvas.Painter().fillRect(QRect(Graphic->GetWidth() - 1, Graphic->GetHeight() - 1, 1, 1),
