@@ -252,6 +252,14 @@ void FreeAllPGCanvasHandles()
         std::lock_guard Lock(CanvasListLock);
         Painting = PGCanvasList;
     }
-    for (TPGCanvas *Canvas : Painting)
+    for (TPGCanvas *Canvas : Painting) {
+        // A release fires its picture's change hook, which may destroy other pictures and their
+        // canvases: release only those still listed.
+        {
+            std::lock_guard Lock(CanvasListLock);
+            if (std::find(PGCanvasList.begin(), PGCanvasList.end(), Canvas) == PGCanvasList.end())
+                continue;
+        }
         Canvas->Release();
+    }
 }

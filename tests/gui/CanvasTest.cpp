@@ -331,6 +331,20 @@ TEST(CanvasTest, APainterEndedByItsUserStillLands)
     }
 }
 
+// Releasing every canvas fires each picture's change hook, which may destroy another picture that
+// is painting: its canvas goes with it and is not released after.
+TEST(CanvasTest, ReleasingAllCanvasesSkipsThoseGoneMeanwhile)
+{
+    auto First = MakeTestPicture(kDepthCases[3], 4, 4);
+    auto Second = MakeTestPicture(kDepthCases[3], 4, 4);
+    First->SetOnPixelGraphicChange([&](TPixelGraphic *) { Second.reset(); });
+    GetPGCanvas(*First).Painter().drawPoint(0, 0);
+    GetPGCanvas(*Second).Painter().drawPoint(0, 0);
+    FreeAllPGCanvasHandles();
+    EXPECT_FALSE(Second);
+    EXPECT_FALSE(GetPGCanvas(*First).HandleAllocated());
+}
+
 TEST(CanvasTest, RefusesPicturesItCannotPaint)
 {
     TPixelGraphic Empty;
