@@ -43,7 +43,8 @@ struct TBitmapInfo {
 // imagelib/gui paints with Qt through one. The picture calls Flush before its pixels are read or
 // written directly, so that what was drawn is in them, and FreeContext before its pixel memory or
 // palette changes, so that drawing never lands in memory of another shape or is matched against
-// other colours. The picture destroys its canvas before its own pixels go.
+// other colours. The picture destroys its canvas before its own pixels go. Reads are const and may
+// run on several threads at once, so Flush must be safe to call from several threads together.
 class TPixelGraphicCanvas
 {
 public:

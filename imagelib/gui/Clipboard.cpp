@@ -30,6 +30,13 @@ void ReadDIB(TPixelGraphic &Graphic, const QByteArray &Bytes)
         Graphic.LoadFromPackedDIB(Stream);
 }
 
+// The bytes of a type, fetched once (from another program, each fetch is a transfer). A type
+// offered with no bytes is no data at all.
+QByteArray OfferedBytes(const QMimeData *Data, const char *Type)
+{
+    return Data && Data->hasFormat(Type) ? Data->data(Type) : QByteArray();
+}
+
 QByteArray ToByteArray(const TMemoryStream &Stream)
 {
     const std::vector<std::uint8_t> &Bytes = Stream.Data();
@@ -64,10 +71,10 @@ void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data)
     TPGUpdateBracket Update(Graphic);
 
     try {
-        if (Data && Data->hasFormat(kClipboardDIBMimeType)) {
-            ReadDIB(Graphic, Data->data(kClipboardDIBMimeType));
-        } else if (Data && Data->hasFormat(kClipboardBMPMimeType)) {
-            ReadDIB(Graphic, Data->data(kClipboardBMPMimeType));
+        if (const QByteArray DIB = OfferedBytes(Data, kClipboardDIBMimeType); !DIB.isEmpty()) {
+            ReadDIB(Graphic, DIB);
+        } else if (const QByteArray BMP = OfferedBytes(Data, kClipboardBMPMimeType); !BMP.isEmpty()) {
+            ReadDIB(Graphic, BMP);
         } else if (Data && Data->hasImage()) {
             QImageToPixelGraphic(qvariant_cast<QImage>(Data->imageData()), Graphic);
         } else {

@@ -16,9 +16,9 @@ inline constexpr const char *kClipboardBMPMimeType = "image/bmp";
 // The clipboard data of a picture.
 std::unique_ptr<QMimeData> PixelGraphicToMimeData(const TPixelGraphic &Graphic);
 // Reads a picture from clipboard data: our packed DIB, else "image/bmp" holding a BMP file or a
-// packed DIB, else an image. Raises EPGUnknownClipboardFormat ("Unknown clipboard format") when
-// none is there, and the reader's error when the bitmap data is broken; a failure leaves Graphic
-// empty.
+// packed DIB, else an image; a type offered with no bytes counts as not there. Raises
+// EPGUnknownClipboardFormat ("Unknown clipboard format") when none is there, and the reader's error
+// when the bitmap data is broken; a failure leaves Graphic empty.
 void PixelGraphicFromMimeData(TPixelGraphic &Graphic, const QMimeData *Data);
 
 // The same through the application's clipboard (user-interface thread only).

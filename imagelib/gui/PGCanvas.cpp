@@ -70,8 +70,25 @@ TPGCanvas::~TPGCanvas()
 
 QPainter &TPGCanvas::Painter()
 {
-    if (!FPainter.isActive())
+    // Painting begun by the picture's change hook while the picture was changing its size or depth
+    // is of a picture that is no more: begin again on the picture as it is.
+    if (HandleAllocated() && !FitsPicture())
+        Drop();
+    if (!HandleAllocated()) {
         Begin();
+    } else {
+        if (FReloadDue) {
+            // The pixels may have been written directly since the last flush: paint over them as
+            // they are now, or a colour painted where the copy still shows it would never be written
+            // back. Drawing through a painter held across the flush goes first.
+            WriteBack();
+            LoadPicture();
+        }
+        // Its user may have ended the painter; what it painted is still in the copy.
+        if (!FPainter.isActive() && !FPainter.begin(&FImage))
+            throw EPixelGraphic(FormatLangStr(31, "QPainter::begin"));
+    }
+    FReloadDue = false;
     FFlushDue = true;
     return FPainter;
 }
@@ -85,6 +102,7 @@ void TPGCanvas::Begin()
 
     const int Width = FGraphic.GetWidth();
     const int Height = FGraphic.GetHeight();
+    FBitCount = FGraphic.GetBitCount();
     const std::size_t Bytes = std::size_t(Width) * std::size_t(Height) * 4;
     bool Begun = false;
     try {
@@ -99,9 +117,7 @@ void TPGCanvas::Begin()
         // The copies of a huge picture may not fit; that is a picture error like any other.
     }
     if (!Begun) {
-        FImage = QImage();
-        std::vector<std::uint8_t>().swap(FSurface);
-        std::vector<std::uint8_t>().swap(FLoaded);
+        Drop();
         throw EPixelGraphic(FormatLangStr(31, "QPainter::begin"));
     }
     std::lock_guard Lock(CanvasListLock);
@@ -121,31 +137,64 @@ void TPGCanvas::LoadPicture()
 
 void TPGCanvas::Flush()
 {
-    if (!FFlushDue || !FPainter.isActive())
+    // Reads of the picture may run on several threads at once (scaling and rotation share the rows
+    // out, the display copy reads on its own thread while the owner reads too). The first writes
+    // back; the others wait for it, for the rows they are about to read are being written. The
+    // flag stays set until the rows are written, so no thread reads them before.
+    if (!FFlushDue.load(std::memory_order_acquire))
         return;
-    // Cleared first: writing back reads the picture's rows, which asks for a flush again.
-    FFlushDue = false;
-    WriteBack();
-    // Later drawing then blends with what was written directly into the picture meanwhile.
-    LoadPicture();
+    std::lock_guard Lock(FFlushLock);
+    // Writing back reads the picture's rows, which asks for a flush again on this thread.
+    if (FWritingBack || !FFlushDue.load(std::memory_order_relaxed) || !HandleAllocated())
+        return;
+    FWritingBack = true;
+    try {
+        WriteBack();
+    } catch (...) {
+        FWritingBack = false;
+        throw;
+    }
+    FWritingBack = false;
+    FReloadDue = true;
+    FFlushDue.store(false, std::memory_order_release);
 }
 
 void TPGCanvas::Release()
 {
-    if (!FPainter.isActive())
+    if (!HandleAllocated())
         return;
     FFlushDue = false;
-    FPainter.end();
-    Unlist(this);
+    if (FPainter.isActive())
+        FPainter.end();
     WriteBack();
+    Drop();
+    FGraphic.Changed();
+}
+
+void TPGCanvas::Drop()
+{
+    if (FPainter.isActive())
+        FPainter.end();
+    Unlist(this);
+    FFlushDue = false;
+    FReloadDue = false;
     FImage = QImage();
     std::vector<std::uint8_t>().swap(FSurface);
     std::vector<std::uint8_t>().swap(FLoaded);
-    FGraphic.Changed();
+}
+
+bool TPGCanvas::FitsPicture() const
+{
+    return FImage.width() == FGraphic.GetWidth() && FImage.height() == FGraphic.GetHeight() &&
+           FBitCount == FGraphic.GetBitCount();
 }
 
 void TPGCanvas::WriteBack()
 {
+    // The picture releases its canvas before it changes shape, but its change hook may begin painting
+    // again in between: such a copy no longer fits the pixels and is never written into them.
+    if (!FitsPicture())
+        return;
     const TPGBitCount BitCount = FGraphic.GetBitCount();
     const int Width = FImage.width();
     const std::size_t RowBytes = std::size_t(Width) * 4;
@@ -153,7 +202,7 @@ void TPGCanvas::WriteBack()
     std::unordered_map<QRgb, int> Nearest;
     for (int Y = 0; Y < FImage.height(); ++Y) {
         const QRgb *Painted = reinterpret_cast<const QRgb *>(FSurface.data() + Y * RowBytes);
-        const QRgb *Loaded = reinterpret_cast<const QRgb *>(FLoaded.data() + Y * RowBytes);
+        QRgb *Loaded = reinterpret_cast<QRgb *>(FLoaded.data() + Y * RowBytes);
         if (std::memcmp(Painted, Loaded, RowBytes) == 0)
             continue;
         std::uint8_t *Row = FGraphic.GetScanLine(Y);
@@ -180,6 +229,9 @@ void TPGCanvas::WriteBack()
                             .first;
             SetIndex(Row, X, BitCount, Found->second);
         }
+        // Written: a later write-back leaves the row alone unless it is painted again, so direct
+        // writes made after this one are not overwritten by it.
+        std::memcpy(Loaded, Painted, RowBytes);
     }
 }
 
@@ -200,6 +252,14 @@ void FreeAllPGCanvasHandles()
         std::lock_guard Lock(CanvasListLock);
         Painting = PGCanvasList;
     }
-    for (TPGCanvas *Canvas : Painting)
+    for (TPGCanvas *Canvas : Painting) {
+        // A release fires its picture's change hook, which may destroy other pictures and their
+        // canvases: release only those still listed.
+        {
+            std::lock_guard Lock(CanvasListLock);
+            if (std::find(PGCanvasList.begin(), PGCanvasList.end(), Canvas) == PGCanvasList.end())
+                continue;
+        }
         Canvas->Release();
+    }
 }

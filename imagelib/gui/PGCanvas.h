@@ -12,16 +12,20 @@
 // when the canvas is released. Only the pixels painted since the last flush are written, a paletted
 // picture's through NearestPaletteIndex, so direct writes in between survive where nothing was
 // painted over them. A flush is due after each call of Painter(): take the painter again for each
-// run of drawing that pixel reads are to see. Resizing the picture or changing its palette releases
-// the canvas first, and the picture destroys its canvas when it goes. One thread at a time, the
-// picture's owner.
+// run of drawing that pixel reads are to see; the first Painter() after a flush paints over the
+// pixels as they are then. Resizing the picture or changing its palette releases
+// the canvas first, and the picture destroys its canvas when it goes. Painting is for the picture's
+// owner thread; threads that read the picture meanwhile (the owner's helpers, or a reader while
+// the owner does not paint) may flush at once.
 
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class TPGCanvas final : public TPixelGraphicCanvas
@@ -44,7 +48,8 @@ public:
     // Ends painting: the drawing reaches the picture and its Changed fires. The next Painter()
     // begins again. Nothing when not painting.
     void Release();
-    bool HandleAllocated() const { return FPainter.isActive(); }
+    // Painting: from the first Painter() to Release(), also when the painter's user ended it.
+    bool HandleAllocated() const { return !FImage.isNull(); }
 
     void Flush() override;
     void FreeContext() override { Release(); }
@@ -55,6 +60,10 @@ private:
     void Begin();
     void LoadPicture();
     void WriteBack();
+    // Ends painting without writing back.
+    void Drop();
+    // Whether the copy has the picture's size and depth.
+    bool FitsPicture() const;
 
     TPixelGraphic &FGraphic;
     // The painted copy (the memory of FImage) and the copy as it was when last loaded from the
@@ -62,8 +71,16 @@ private:
     std::vector<std::uint8_t> FSurface;
     std::vector<std::uint8_t> FLoaded;
     QImage FImage;
+    TPGBitCount FBitCount = pgbc24; // the picture's depth when the copy was loaded
     QPainter FPainter;
-    bool FFlushDue = false;
+    // Painting and releasing belong to the owner's thread; a flush may come from any thread that
+    // reads the picture, several at once.
+    std::atomic<bool> FFlushDue = false;
+    std::recursive_mutex FFlushLock;
+    bool FWritingBack = false; // under FFlushLock
+    // Written back since the last Painter(): the picture may have been written directly since, so
+    // the next Painter() loads the copy again first.
+    bool FReloadDue = false;
 };
 
 // The picture's canvas, made on first use.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -134,6 +136,56 @@ TEST(CanvasTest, PixelAccessWhilePaintingSeesTheDrawing)
     }
 }
 
+// A pixel written directly after a flush, then painted over with the colour it had before: the
+// painting is what the picture shows.
+TEST(CanvasTest, PaintingOverADirectWriteLands)
+{
+    for (const TDepthCase &Case : kDepthCases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = MakeTestPicture(Case, 6, 3);
+        const int Before = Graphic->GetPixel(0, 0);
+        const TColor Shown = ExpectedColor(Case, 0, 0);
+        const QColor BeforeColour(GetRValue(Shown), GetGValue(Shown), GetBValue(Shown));
+        const int Direct = Case.BitCount == pgbc24 ? int(kBlue) : 1 - Before;
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+
+        Canvas.Painter().fillRect(QRect(5, 2, 1, 1), QColor(255, 0, 0));
+        EXPECT_EQ(Graphic->GetPixel(5, 0), TestPixelValue(Case, 5, 0)); // a flush
+        Graphic->SetPixel(0, 0, Direct);
+        Canvas.Painter().fillRect(QRect(0, 0, 1, 1), BeforeColour);
+        EXPECT_EQ(Graphic->GetPixel(0, 0), Before) << "while painting";
+        Graphic->SetPixel(1, 0, Direct); // after the flush: kept, nothing is painted over it
+        Canvas.Release();
+        EXPECT_EQ(Graphic->GetPixel(0, 0), Before) << "after painting";
+        EXPECT_EQ(Graphic->GetPixel(1, 0), Direct);
+    }
+}
+
+// Scaling shares a large picture's rows out among threads, each reading (or writing) through
+// GetScanLine: the first flushes, the others must wait for the painting to be in the rows.
+TEST(CanvasTest, ScalingThreadsSeeThePaintingOfSourceAndTarget)
+{
+    const int Grey = int(RGB(0x80, 0x80, 0x80));
+    for (const bool PaintSource : {true, false}) {
+        SCOPED_TRACE(PaintSource ? "painted source" : "painted target");
+        TPixelGraphic Source;
+        Source.SetSize(2048, 1536, pgbc24);
+        for (int Y = 0; Y < Source.GetHeight(); ++Y)
+            std::memset(Source.GetScanLine(Y), 0x80, std::size_t(Source.GetRowSize()));
+        TPixelGraphic Target;
+        Target.SetSize(1024, 768, pgbc24);
+        TPixelGraphic &Painted = PaintSource ? Source : Target;
+        GetPGCanvas(Painted).Painter().fillRect(QRect(0, 0, Painted.GetWidth(), Painted.GetHeight()),
+                                                QColor(255, 0, 0));
+
+        Target.StretchFrom(Source);
+        GetPGCanvas(Painted).Release();
+        // Scaled from the painting, or scaled over it.
+        const int Want = PaintSource ? int(kRed) : Grey;
+        EXPECT_EQ(PixelsNotAsExpected(Target, [&](int, int) { return Want; }), "");
+    }
+}
+
 TEST(CanvasTest, DestroyingThePictureWhilePaintingTakesItsCanvas)
 {
     auto Painting = MakeTestPicture(kDepthCases[3], 8, 8);
@@ -185,7 +237,7 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
         Case.Change(*Graphic);
         EXPECT_FALSE(Canvas.HandleAllocated());
         EXPECT_FALSE(Painter.isActive()) << "the painter no longer paints into the old pixels";
-        if (Case.KeepsPixels)
+        if (Case.KeepsPixels) {
             EXPECT_EQ(PixelsNotAsExpected(*Graphic,
                                           [&](int X, int Y) {
                                               return Painted.contains(X, Y)
@@ -193,6 +245,7 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
                                                          : SharedBlackIndex(Case.BitCount, X, Y);
                                           }),
                       "");
+        }
 
         Graphic->SetPixel(0, 0, 1);
         Canvas.Painter().fillRect(QRect(Graphic->GetWidth() - 1, Graphic->GetHeight() - 1, 1, 1),
@@ -203,6 +256,93 @@ TEST(CanvasTest, ResizingOrRepalettingWhilePaintingReleasesTheCanvas)
         EXPECT_EQ(Graphic->GetPixel(Graphic->GetWidth() - 1, Graphic->GetHeight() - 1), White);
         EXPECT_EQ(Graphic->GetPixel(0, 0), 1);
     }
+}
+
+// The release before a change of shape fires the change hook, which may paint again: that painting
+// is of the picture as it was and never lands in the new pixels.
+TEST(CanvasTest, PaintingBegunByTheChangeHookWhileResizingStaysOutOfTheNewPixels)
+{
+    struct TCase
+    {
+        const char *Name;
+        TPGBitCount BitCount;
+        std::function<void(TPixelGraphic &)> Change;
+    };
+    const TCase Cases[] = {
+        // Cleared, so that the new pixels are known: none of the hook's painting may be in them.
+        {"24bit_smaller", pgbc24, [](TPixelGraphic &G) { G.SetSizeCleared(2, 2, pgbc24); }},
+        {"8bit_to_4bit", pgbc8, [](TPixelGraphic &G) { G.SetSizeCleared(9, 4, pgbc4); }},
+        {"4bit_to_1bit", pgbc4, [](TPixelGraphic &G) { G.SetSizeCleared(9, 4, pgbc1); }},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = Case.BitCount == pgbc24 ? MakeTestPicture(kDepthCases[3], 9, 4)
+                                               : MakeSharedBlackPicture(Case.BitCount);
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+        bool Painted = false;
+        Graphic->SetOnPixelGraphicChange([&](TPixelGraphic *G) {
+            if (!std::exchange(Painted, true))
+                GetPGCanvas(*G).Painter().fillRect(QRect(0, 0, 9, 4), QColor(255, 255, 255));
+        });
+        Canvas.Painter().fillRect(QRect(0, 0, 2, 2), QColor(250, 4, 3));
+
+        Case.Change(*Graphic);
+        Graphic->SetOnPixelGraphicChange(nullptr);
+        ASSERT_TRUE(Painted);
+        EXPECT_EQ(PixelsNotAsExpected(*Graphic, [](int, int) { return 0; }), "") << "the new pixels";
+        if (Graphic->GetBitCount() != pgbc24)
+            Graphic->SetPaletteIdent(Graphic->GetBitCount() == pgbc1 ? pBlackWhite : pGray16);
+        Canvas.Painter().fillRect(QRect(0, 0, 1, 1), QColor(255, 255, 255));
+        Canvas.Release();
+        const int White = Graphic->GetBitCount() == pgbc24 ? int(RGB(255, 255, 255))
+                                                           : Graphic->NearestPaletteIndex(RGB(255, 255, 255));
+        EXPECT_EQ(Graphic->GetPixel(0, 0), White) << "painting on the new picture";
+        EXPECT_EQ(Graphic->GetPixel(1, 0), 0);
+    }
+}
+
+// QPainter's own end() is a natural last call of a painting: what was painted still lands.
+TEST(CanvasTest, APainterEndedByItsUserStillLands)
+{
+    for (const TDepthCase &Case : kDepthCases) {
+        SCOPED_TRACE(Case.Name);
+        auto Graphic = MakeTestPicture(Case, 6, 3);
+        const int Red = Case.BitCount == pgbc24 ? int(kRed) : Graphic->NearestPaletteIndex(kRed);
+        const int Blue = Case.BitCount == pgbc24 ? int(kBlue) : Graphic->NearestPaletteIndex(kBlue);
+        TPGCanvas &Canvas = GetPGCanvas(*Graphic);
+
+        QPainter &Painter = Canvas.Painter();
+        Painter.fillRect(QRect(0, 0, 2, 2), QColor(255, 0, 0));
+        Painter.end();
+        EXPECT_TRUE(Canvas.HandleAllocated());
+        EXPECT_EQ(Graphic->GetPixel(1, 1), Red) << "read after end()";
+        Canvas.Painter().fillRect(QRect(5, 2, 1, 1), QColor(0, 0, 255));
+        Canvas.Painter().end();
+        Canvas.Release();
+        EXPECT_FALSE(Canvas.HandleAllocated());
+
+        EXPECT_EQ(PixelsNotAsExpected(*Graphic,
+                                      [&](int X, int Y) {
+                                          if (X < 2 && Y < 2)
+                                              return Red;
+                                          return X == 5 && Y == 2 ? Blue : TestPixelValue(Case, X, Y);
+                                      }),
+                  "");
+    }
+}
+
+// Releasing every canvas fires each picture's change hook, which may destroy another picture that
+// is painting: its canvas goes with it and is not released after.
+TEST(CanvasTest, ReleasingAllCanvasesSkipsThoseGoneMeanwhile)
+{
+    auto First = MakeTestPicture(kDepthCases[3], 4, 4);
+    auto Second = MakeTestPicture(kDepthCases[3], 4, 4);
+    First->SetOnPixelGraphicChange([&](TPixelGraphic *) { Second.reset(); });
+    GetPGCanvas(*First).Painter().drawPoint(0, 0);
+    GetPGCanvas(*Second).Painter().drawPoint(0, 0);
+    FreeAllPGCanvasHandles();
+    EXPECT_FALSE(Second);
+    EXPECT_FALSE(GetPGCanvas(*First).HandleAllocated());
 }
 
 TEST(CanvasTest, RefusesPicturesItCannotPaint)

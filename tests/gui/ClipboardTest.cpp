@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -99,19 +100,46 @@ TEST(ClipboardFormatsTest, ImageBmpLoadsAndOurOwnTypeComesFirst)
     ExpectSamePicture(Loaded, *Original);
 }
 
+// A bitmap type offered with no bytes is no bitmap: the next type is read, and with none left the
+// clipboard holds no picture.
 TEST(ClipboardFormatsTest, NoBitmapAndNoImageIsAnUnknownFormat)
 {
-    QMimeData Text;
-    Text.setText("not a picture");
-    TPixelGraphic Graphic;
-    Graphic.SetSize(3, 3, pgbc24);
-    try {
-        PixelGraphicFromMimeData(Graphic, &Text);
-        FAIL() << "no error";
-    } catch (const EPGUnknownClipboardFormat &E) {
-        EXPECT_STREQ(E.what(), "Unknown clipboard format");
+    struct TCase
+    {
+        const char *Name;
+        std::vector<const char *> EmptyTypes;
+        bool WithText;
+    };
+    const TCase Cases[] = {
+        {"text", {}, true},
+        {"empty_own_type", {kClipboardDIBMimeType}, false},
+        {"empty_image_bmp", {kClipboardBMPMimeType}, true},
+        {"both_empty", {kClipboardDIBMimeType, kClipboardBMPMimeType}, false},
+    };
+    for (const TCase &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QMimeData Data;
+        if (Case.WithText)
+            Data.setText("not a picture");
+        for (const char *Type : Case.EmptyTypes)
+            Data.setData(Type, QByteArray());
+        TPixelGraphic Graphic;
+        Graphic.SetSize(3, 3, pgbc24);
+        try {
+            PixelGraphicFromMimeData(Graphic, &Data);
+            FAIL() << "no error";
+        } catch (const EPGUnknownClipboardFormat &E) {
+            EXPECT_STREQ(E.what(), "Unknown clipboard format");
+        }
+        EXPECT_TRUE(Graphic.GetEmpty());
+
+        // With an image beside the empty types, the image is the picture.
+        const auto Original = MakeTestPicture(kDepthCases[3]);
+        Data.setImageData(PixelGraphicToQImage(*Original));
+        PixelGraphicFromMimeData(Graphic, &Data);
+        ExpectSamePicture(Graphic, *Original);
     }
-    EXPECT_TRUE(Graphic.GetEmpty());
+    TPixelGraphic Graphic;
     EXPECT_THROW(PixelGraphicFromMimeData(Graphic, nullptr), EPGUnknownClipboardFormat);
 }
 
