@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const TScreenInfo *Installed = nullptr;
@@ -38,6 +40,15 @@ int TQtScreenInfo::HorzScrollBarHeight() const
 int TQtScreenInfo::VertScrollBarWidth() const
 {
     return ScrollBarExtent();
+}
+
+int TQtScreenInfo::PixelsPerInch() const
+{
+    // Without a screen (no display at all) the value desktops assume when they know nothing better.
+    const QScreen *Screen = QGuiApplication::primaryScreen();
+    if (!Screen)
+        return 96;
+    return std::max(1, qRound((Screen->logicalDotsPerInchX() + Screen->logicalDotsPerInchY()) / 2));
 }
 
 const TScreenInfo &ScreenInfo()

@@ -14,6 +14,9 @@ public:
     // Height of a horizontal scroll bar and width of a vertical one, in pixels.
     virtual int HorzScrollBarHeight() const = 0;
     virtual int VertScrollBarWidth() const = 0;
+    // The screen's logical pixels per inch, the mean of its horizontal and vertical ones; metafiles
+    // take their natural size in pixels from it.
+    virtual int PixelsPerInch() const = 0;
 };
 
 class TQtScreenInfo : public TScreenInfo
@@ -23,6 +26,7 @@ public:
     double DisplayGamma() const override;
     int HorzScrollBarHeight() const override;
     int VertScrollBarWidth() const override;
+    int PixelsPerInch() const override;
 };
 
 // A screen with fixed values.
@@ -37,15 +41,19 @@ public:
     double DisplayGamma() const override { return FGamma; }
     int HorzScrollBarHeight() const override { return FScrollBar; }
     int VertScrollBarWidth() const override { return FScrollBar; }
+    int PixelsPerInch() const override { return FPixelsPerInch; }
     void SetColorDepth(int Depth) { FDepth = Depth; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
 private:
     int FDepth;
     int FScrollBar;
     double FGamma;
+    int FPixelsPerInch = 96;
 };
 
-// The installed screen: the Qt one unless a test installed another. User-interface thread only.
+// The installed screen: the Qt one unless a test installed another. Installed on the user-interface
+// thread before loads start; the metafile readers ask it for PixelsPerInch from their loading thread.
 const TScreenInfo &ScreenInfo();
 
 // Installs Info for its lifetime and puts the previous one back after.
