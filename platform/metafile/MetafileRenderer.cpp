@@ -165,18 +165,12 @@ bool TLibraryRenderer::RenderEMF(std::span<const std::uint8_t> Bytes, int Width,
 bool TLibraryRenderer::RenderWMF(std::span<const std::uint8_t> Bytes, int Width, int Height,
                                  const TMetafileTileSink &Sink)
 {
-    std::vector<std::uint32_t> Pixels;
-    if (!PlayWMF(Bytes, Width, Height, Pixels))
-        return false;
     QImage Image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     if (Image.isNull())
         return false;
-    for (int Y = 0; Y < Height; ++Y) {
-        auto *Row = reinterpret_cast<QRgb *>(Image.scanLine(Y));
-        const std::uint32_t *Source = Pixels.data() + std::size_t(Y) * Width;
-        for (int X = 0; X < Width; ++X)
-            Row[X] = qPremultiply(Source[X]);
-    }
+    if (!PlayWMF(Bytes, Width, Height, reinterpret_cast<std::uint32_t *>(Image.bits()),
+                 std::size_t(Image.bytesPerLine()) / 4))
+        return false;
     Sink(0, 0, Image);
     return true;
 }

@@ -36,7 +36,8 @@ struct TImageOwner
 
 } // namespace
 
-bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::vector<std::uint32_t> &Pixels)
+bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::uint32_t *Pixels,
+             std::size_t Stride)
 {
     wmfAPI_Options Options{};
     Options.function = wmf_gd_function;
@@ -66,12 +67,23 @@ bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::ve
     const int *Source = wmf_gd_image_pixels(Device->gd_image);
     if (!Source)
         return false;
-    Pixels.resize(std::size_t(Width) * std::size_t(Height));
-    for (std::size_t I = 0; I < Pixels.size(); ++I) {
-        // gd keeps 7 bits of transparency above red, green and blue; 0 is opaque.
-        const std::uint32_t P = std::uint32_t(Source[I]);
-        const std::uint32_t Alpha = 255 - ((P >> 24) & 0x7F) * 255 / 127;
-        Pixels[I] = (Alpha << 24) | (P & 0xFFFFFF);
+    for (int Y = 0; Y < Height; ++Y) {
+        const int *From = Source + std::size_t(Y) * std::size_t(Width);
+        std::uint32_t *To = Pixels + std::size_t(Y) * Stride;
+        for (int X = 0; X < Width; ++X) {
+            // gd keeps 7 bits of transparency above red, green and blue; 0 is opaque.
+            const std::uint32_t P = std::uint32_t(From[X]);
+            const std::uint32_t Transparency = (P >> 24) & 0x7F;
+            if (Transparency == 0) {
+                To[X] = 0xFF000000 | (P & 0xFFFFFF);
+                continue;
+            }
+            const std::uint32_t Alpha = 255 - Transparency * 255 / 127;
+            const auto Channel = [&](int Shift) {
+                return (((P >> Shift) & 0xFF) * Alpha + 127) / 255 << Shift;
+            };
+            To[X] = (Alpha << 24) | Channel(16) | Channel(8) | Channel(0);
+        }
     }
     return true;
 }

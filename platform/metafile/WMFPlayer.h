@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
-// Plays a WMF (placeable header in front) stretched to Width x Height into non-premultiplied ARGB
-// pixels, rows top-down. False when libwmf refuses it. The caller holds the libraries' lock.
-bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::vector<std::uint32_t> &Pixels);
+// Plays a WMF (placeable header in front) stretched to Width x Height into premultiplied 32-bit ARGB
+// pixels, rows top-down, each row Stride pixels from the last (Qt's and cairo's layout). False when
+// libwmf refuses it. The caller holds the libraries' lock.
+bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::uint32_t *Pixels,
+             std::size_t Stride);
