@@ -183,6 +183,13 @@ const TMetafileRenderer &MetafileRenderer()
     return Renderer;
 }
 
+// libemf2svg shuts fontconfig down (FcFini) after looking up the font of some texts, while pango and
+// Qt still hold fontconfig's caches: fontconfig then aborts the program on its own assertion, and a
+// crafted file could take the program down that way. The program keeps fontconfig up for its whole
+// life; this empty definition takes the place of fontconfig's for every caller in the process, as
+// the executable's own symbols come before a shared library's.
+extern "C" void FcFini(void) {}
+
 #if defined(__SANITIZE_ADDRESS__)
 // librsvg lays text out with pango, whose font map keeps fontconfig's matched patterns for the life
 // of the process and drops its last pointers to them only at exit. That cache is not a leak of ours;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class TWMFBuilder
@@ -139,6 +140,33 @@ public:
         return Record(43,
                       {std::uint32_t(Left), std::uint32_t(Top), std::uint32_t(Right), std::uint32_t(Bottom)});
     }
+    // A line of text at X, Y in a 20-pixel font of the face Face.
+    TEMFBuilder &Text(int X, int Y, const std::u16string &Line, const std::u16string &Face = u"Arial")
+    {
+        std::vector<std::uint32_t> Font(1 + 23, 0); // slot, then LOGFONTW: 5 longs, 8 bytes, 32 characters
+        Font[0] = FHandles;
+        Font[1] = std::uint32_t(-20); // character height
+        Font[5] = 400;                // weight
+        std::vector<std::uint8_t> FontBytes(4 * Font.size());
+        for (std::size_t I = 0; I < Font.size(); ++I)
+            PutLE32(&FontBytes[4 * I], Font[I]);
+        for (std::size_t I = 0; I < Face.size() && I < 31; ++I)
+            PutLE16(&FontBytes[4 + 28 + 2 * I], Face[I]);
+        AddRecord(82, FontBytes); // EXTCREATEFONTINDIRECTW
+        Record(37, {FHandles++});
+        // EXTTEXTOUTW: bounds, graphics mode, scales, then the text: reference point, characters,
+        // string offset, options, rectangle, offset of the widths (none); the string follows.
+        std::vector<std::uint8_t> Body(68 + 2 * ((Line.size() + 1) / 2 * 2), 0);
+        PutLE32(&Body[16], 1); // GM_COMPATIBLE
+        PutLE32(&Body[28], std::uint32_t(X));
+        PutLE32(&Body[32], std::uint32_t(Y));
+        PutLE32(&Body[36], std::uint32_t(Line.size()));
+        PutLE32(&Body[40], 8 + 68); // from the record's start
+        for (std::size_t I = 0; I < Line.size(); ++I)
+            PutLE16(&Body[68 + 2 * I], Line[I]);
+        AddRecord(84, Body);
+        return *this;
+    }
     TEMFBuilder &Palette(int Count)
     {
         FPalette = Count;
@@ -193,6 +221,16 @@ public:
     }
 
 private:
+    void AddRecord(std::uint32_t Type, const std::vector<std::uint8_t> &Body)
+    {
+        const std::size_t At = FRecords.size();
+        FRecords.resize(At + 8 + (Body.size() + 3) / 4 * 4);
+        PutLE32(&FRecords[At], Type);
+        PutLE32(&FRecords[At + 4], std::uint32_t(FRecords.size() - At));
+        std::copy(Body.begin(), Body.end(), FRecords.begin() + std::ptrdiff_t(At + 8));
+        ++FRecordCount;
+    }
+
     int FWidth, FHeight;
     std::uint32_t FHandles = 1;
     int FPalette = 0;

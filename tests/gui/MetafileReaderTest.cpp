@@ -10,6 +10,7 @@
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/screen/ScreenInfo.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -286,6 +287,27 @@ TEST_F(MetafileReader, RefusedFileRaisesInvalidMetafileAndLeavesThePicture)
         TGraphicInfo Info;
         Stream.SetPosition(0);
         EXPECT_THROW(Reader->GetInfo(Stream, 0, Info), EPixelGraphic);
+    }
+}
+
+// libemf2svg shuts fontconfig down after some font lookups while the text renderer still holds its
+// caches; fontconfig must stay up, or the next text (or the program's end) aborts on its assertion.
+TEST_F(MetafileReader, TextSurvivesALibraryShuttingFontconfigDown)
+{
+    // The definition the libraries' calls reach, found as the dynamic linker finds it for them.
+    const auto ShutFontconfigDown = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "FcFini"));
+    ASSERT_NE(ShutFontconfigDown, nullptr);
+    const std::vector<std::uint8_t> File = TEMFBuilder(200, 60).Text(10, 10, u"Morvane").Build();
+    for (int Round = 0; Round < 2; ++Round) {
+        TPixelGraphic Graphic;
+        Load(File, Graphic);
+        ASSERT_EQ(Graphic.GetWidth(), 200);
+        bool Drawn = false;
+        for (int Y = 0; Y < Graphic.GetHeight() && !Drawn; ++Y)
+            for (int X = 0; X < Graphic.GetWidth() && !Drawn; ++X)
+                Drawn = Graphic.GetPixelColor(X, Y) != kWhite;
+        EXPECT_TRUE(Drawn) << "no text drawn in round " << Round;
+        ShutFontconfigDown(); // as libemf2svg does
     }
 }
 
