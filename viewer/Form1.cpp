@@ -2,6 +2,7 @@
 
 #include "Bookmarks.h"
 #include "LoadFile.h"
+#include "MetafileImage.h"
 #include "NView.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
@@ -205,6 +206,10 @@ void TForm1::SetUpPane()
     // The display copy is made on the view's thread, so a large picture never stalls the window.
     FPGImage1->SetUseThread(true);
     FPGImage1->move(4, 4);
+    FImage1 = new TMetafileImage(ui->RightMain);
+    FImage1->setObjectName("Image1");
+    FImage1->hide();
+    FImage1->move(4, 4);
     ui->RightMain->installEventFilter(this);
     SetPaneColor(ui->RightMain->palette().color(QPalette::Window));
 }
@@ -432,6 +437,7 @@ void TForm1::FormClose()
         ui->SLV1->clearSelection();
     FTimer1->stop();
     FPGImage1->hide();
+    FImage1->hide();
     WaitForLoaders();
     WriteWindowSettings();
 }

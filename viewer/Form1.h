@@ -25,6 +25,7 @@ class TLoadedEvent;
 class TmvStatusBar;
 class TmvSystemTreeView;
 class TPGImage;
+class TMetafileImage;
 class TPixelGraphic;
 namespace Ui {
 class Form1;
@@ -78,6 +79,7 @@ public:
     TmvStatusBar *SB1() const { return FSB1; }
     QWidget *RightMain() const;
     TPGImage *PGImage1() const { return FPGImage1; }
+    TMetafileImage *Image1() const { return FImage1; }
     QSpinBox *Seconds() const { return FSeconds; }
     QTimer *Timer1() const { return FTimer1; }
     QMenu *PopupMenu1() const { return FPopupMenu1; }
@@ -137,6 +139,8 @@ private:
     void BuildPopupMenus();
     void SetUpStatusBar();
     void SetUpPane();
+    // Puts a pane viewer at the margin with Size.
+    void PlaceViewer(QWidget *Viewer, const QSize &Size);
     void DisableMissingCommands();
     void ReadWindowSettings();
     void WriteWindowSettings();
@@ -153,6 +157,7 @@ private:
     std::unique_ptr<Ui::Form1> ui;
     TmvStatusBar *FSB1 = nullptr;
     TPGImage *FPGImage1 = nullptr;
+    TMetafileImage *FImage1 = nullptr; // Windows metafiles
     QSpinBox *FSeconds = nullptr;
     QTimer *FTimer1 = nullptr;
     QMenu *FPopupMenu1 = nullptr;

@@ -2,6 +2,7 @@
 // colour, the clipboard and the wallpaper.
 #include "Form1.h"
 #include "LoadFile.h"
+#include "MetafileImage.h"
 #include "NView.h"
 #include "PaneFit.h"
 #include "imagelib/gui/Clipboard.h"
@@ -64,45 +65,68 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
 {
     FSB1->Panels()[2]->SetText(FileSizePanelText(Loaded.FileSize));
     FPGImage1->hide();
+    FImage1->hide();
     const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     if (!Loaded.Graphic) {
         // A file that cannot be shown says why, instead of leaving the previous file's text.
         QString Reason = Loaded.Error;
         if (Loaded.Ext == "AVI")
             Reason = "video clips cannot be shown yet";
-        else if (Loaded.Ext == "WMF" || Loaded.Ext == "EMF")
-            Reason = "metafiles cannot be shown yet";
         FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Reason));
         FPGImage1->SetPixelGraphic(nullptr);
+        FImage1->Clear();
         SetBusyLamp(false);
-        // Icons have their own viewer, which reports an unreadable file; other types stay silent.
-        if (Loaded.Ext == "ICO")
+        // Metafiles and icons have their own viewer, which reports an unreadable file; other types
+        // stay silent.
+        if (Loaded.Ext == "ICO" || Loaded.Ext == "WMF")
             MessageBox("Error reading image file");
         return;
     }
     const int Width = Loaded.Graphic->GetWidth();
     const int Height = Loaded.Graphic->GetHeight();
-    FPGImage1->SetPixelGraphic(std::move(Loaded.Graphic));
+    QWidget *Viewer = FPGImage1;
+    if (Loaded.Metafile) {
+        FPGImage1->SetPixelGraphic(nullptr);
+        FImage1->SetMetafile(std::move(Loaded.Metafile), std::move(Loaded.Graphic));
+        Viewer = FImage1;
+    } else {
+        FImage1->Clear();
+        FPGImage1->SetPixelGraphic(std::move(Loaded.Graphic));
+    }
     FSB1->Panels()[3]->SetText(PicturePanelText(Name, Width, Height));
     const QSize Pane = ui->RightMain->size();
     if (ContentExceedsPane(Width, Height, Pane.width(), Pane.height()) || Action("AutoZoom")->isChecked())
         FitImageToPane();
     else
-        FPGImage1->setGeometry(kPaneMargin, kPaneMargin, Width, Height);
-    FPGImage1->show();
+        PlaceViewer(Viewer, QSize(Width, Height));
+    Viewer->show();
     SetBusyLamp(false);
+}
+
+void TForm1::PlaceViewer(QWidget *Viewer, const QSize &Size)
+{
+    Viewer->setGeometry(kPaneMargin, kPaneMargin, Size.width(), Size.height());
+    // A metafile is drawn again at the size it is shown, not stretched from its natural size.
+    if (Viewer == FImage1)
+        FImage1->RenderAtSize();
 }
 
 void TForm1::FitImageToPane()
 {
-    const TPixelGraphic *Picture = FPGImage1->PeekPixelGraphic();
-    if (!Picture)
-        return;
-    const QSize Fitted = FitToPaneSize(Picture->GetWidth(), Picture->GetHeight(), ui->RightMain->width(),
-                                       ui->RightMain->height());
+    // The viewer of the file the pane shows: the metafile viewer for "WMF", else the picture view.
+    const bool Metafile = TLoadFile::ExtOf(FCurrentFile) == "WMF" && !FImage1->NaturalSize().isEmpty();
+    QSize Content = FImage1->NaturalSize();
+    if (!Metafile) {
+        const TPixelGraphic *Picture = FPGImage1->PeekPixelGraphic();
+        if (!Picture)
+            return;
+        Content = QSize(Picture->GetWidth(), Picture->GetHeight());
+    }
+    const QSize Fitted =
+        FitToPaneSize(Content.width(), Content.height(), ui->RightMain->width(), ui->RightMain->height());
     if (Fitted.isEmpty())
         return;
-    FPGImage1->setGeometry(kPaneMargin, kPaneMargin, Fitted.width(), Fitted.height());
+    PlaceViewer(Metafile ? static_cast<QWidget *>(FImage1) : FPGImage1, Fitted);
 }
 
 QString TForm1::SelectedFilePath() const
@@ -167,12 +191,17 @@ void TForm1::SetColorClick()
 
 void TForm1::Copy1Click()
 {
-    // The pane shows every readable file through the picture view, which goes on the clipboard as a
-    // bitmap; nothing shown, nothing copied.
-    if (!FPGImage1->isVisible() || FPGImage1->IsEmpty())
+    // A metafile goes on the clipboard as the picture shown, every other file as the picture view's
+    // picture, both as bitmaps; nothing shown, nothing copied.
+    const TPixelGraphic *Shown = nullptr;
+    if (FImage1->isVisible())
+        Shown = FImage1->Picture();
+    else if (FPGImage1->isVisible() && !FPGImage1->IsEmpty())
+        Shown = FPGImage1->GetPixelGraphic();
+    if (!Shown)
         return;
     try {
-        SaveToClipboard(*FPGImage1->GetPixelGraphic());
+        SaveToClipboard(*Shown);
     } catch (const std::exception &E) {
         MessageBox(QString::fromStdString(E.what()));
     }

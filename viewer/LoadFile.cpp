@@ -1,5 +1,8 @@
 #include "LoadFile.h"
 
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/gui/PGMeta.h"
 #include "platform/files/FileNames.h"
 
 #include <QCoreApplication>
@@ -29,18 +32,10 @@ void TLoadFile::run()
     Event->Ext = Ext;
     Event->FileSize = FileStatus(FFileName).Size;
     try {
-        auto Graphic = std::make_unique<TPixelGraphic>();
-        // The preview never asks about a reader's recoverable problems.
-        Graphic->SetReadWarningAction(pgwaIgnore);
-        Graphic->SetOnProgress(
-            [this](TPixelGraphic *, int, int, bool &Abort) { Abort = isInterruptionRequested(); });
-        // The name's own bytes: Qt's encoding would give a name that is not valid UTF-8 the bytes
-        // of another file's name.
-        Graphic->LoadFromFile(FileNameToBytes(FFileName).toStdString());
-        // The picture outlives this thread object: nothing of it may call back here.
-        Graphic->SetOnProgress({});
-        if (!isInterruptionRequested())
-            Event->Graphic = std::move(Graphic);
+        if (Ext == "WMF")
+            LoadMetafile(*Event);
+        else
+            LoadPicture(*Event);
     } catch (const std::exception &E) {
         Event->Error = QString::fromStdString(E.what());
     }
@@ -48,4 +43,34 @@ void TLoadFile::run()
     // no longer the latest, so nothing of it is shown.
     if (FReceiver)
         QCoreApplication::postEvent(FReceiver, Event.release());
+}
+
+void TLoadFile::LoadPicture(TLoadedEvent &Event)
+{
+    auto Graphic = std::make_unique<TPixelGraphic>();
+    // The preview never asks about a reader's recoverable problems.
+    Graphic->SetReadWarningAction(pgwaIgnore);
+    Graphic->SetOnProgress(
+        [this](TPixelGraphic *, int, int, bool &Abort) { Abort = isInterruptionRequested(); });
+    // The name's own bytes: Qt's encoding would give a name that is not valid UTF-8 the bytes
+    // of another file's name.
+    Graphic->LoadFromFile(FileNameToBytes(FFileName).toStdString());
+    // The picture outlives this thread object: nothing of it may call back here.
+    Graphic->SetOnProgress({});
+    if (!isInterruptionRequested())
+        Event.Graphic = std::move(Graphic);
+}
+
+void TLoadFile::LoadMetafile(TLoadedEvent &Event)
+{
+    TFileStream Stream(FileNameToBytes(FFileName).toStdString(), TFileMode::fmOpenRead);
+    auto Metafile = std::make_shared<TCheckedMetafile>();
+    if (!LoadMetafileStream(Stream, false, *Metafile))
+        throw EPixelGraphic(kInvalidMetafile);
+    auto Graphic = std::make_unique<TPixelGraphic>();
+    PlayMetafile(*Metafile, *Graphic, Metafile->Width, Metafile->Height);
+    if (isInterruptionRequested())
+        return;
+    Event.Graphic = std::move(Graphic);
+    Event.Metafile = std::move(Metafile);
 }

@@ -4,6 +4,7 @@
 // generation is no longer its latest request, so quick selections never show a stale picture.
 
 #include "imagelib/core/PixelGraphic.h"
+#include "imagelib/formats/Metafile.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -21,6 +22,8 @@ public:
     QString Ext;
     qint64 FileSize = 0;
     std::unique_ptr<TPixelGraphic> Graphic; // null when the load failed
+    // A "WMF" file's checked metafile, which the pane's metafile viewer draws again at its shown size.
+    std::shared_ptr<const TCheckedMetafile> Metafile;
     QString Error;
 };
 
@@ -39,6 +42,10 @@ protected:
     void run() override;
 
 private:
+    void LoadPicture(TLoadedEvent &Event);
+    // A Windows metafile goes to the metafile viewer: checked, and drawn at its natural size.
+    void LoadMetafile(TLoadedEvent &Event);
+
     QObject *FReceiver; // outlives the thread: the window waits for its loaders before it goes
     const QString FFileName;
     const int FGeneration;

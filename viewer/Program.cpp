@@ -5,6 +5,7 @@
 #include "NView.h"
 #include "SplashForm.h"
 #include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/Prompter.h"
 #include "imagelib/gui/ScreenSettings.h"
 #include "platform/files/FileNames.h"
@@ -66,6 +67,7 @@ int RunMorvane(int &argc, char **argv)
     QApplication::setOrganizationName("Brenmoor");
     QApplication::setApplicationName("Morvane");
     RegisterStandardFileFormats();
+    RegisterMetafileFormats();
     TakeScreenSettings();
     TQtPGPrompter Prompter;
 

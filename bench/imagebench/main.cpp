@@ -4,6 +4,7 @@
 #include "Commands.h"
 
 #include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGMeta.h"
 
 #include <exception>
 #include <iostream>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
             continue;
         try {
             RegisterStandardFileFormats();
+            RegisterMetafileFormats();
             return C.Run(std::vector<std::string>(argv + 2, argv + argc));
         } catch (const TUsageError &E) {
             return Usage(Name + ": " + E.Message);

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const TScreenInfo *Installed = nullptr;
@@ -42,8 +44,11 @@ int TQtScreenInfo::VertScrollBarWidth() const
 
 int TQtScreenInfo::LogicalDpi() const
 {
+    // Without a screen (no display at all) the value desktops assume when they know nothing better.
     const QScreen *Screen = QGuiApplication::primaryScreen();
-    return Screen ? qRound(Screen->logicalDotsPerInch()) : 96;
+    if (!Screen)
+        return 96;
+    return std::max(1, qRound((Screen->logicalDotsPerInchX() + Screen->logicalDotsPerInchY()) / 2));
 }
 
 const TScreenInfo &ScreenInfo()

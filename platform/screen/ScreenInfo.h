@@ -14,8 +14,9 @@ public:
     // Height of a horizontal scroll bar and width of a vertical one, in pixels.
     virtual int HorzScrollBarHeight() const = 0;
     virtual int VertScrollBarWidth() const = 0;
-    // Logical dots per inch the desktop lays text out with; dialogs built in code scale their
-    // pixel layout by it.
+    // Logical dots per inch the desktop lays text out with, the mean of the screen's horizontal and
+    // vertical ones: dialogs built in code scale their pixel layout by it, and metafiles take their
+    // natural size in pixels from it.
     virtual int LogicalDpi() const = 0;
 };
 
@@ -52,7 +53,8 @@ private:
     int FDpi;
 };
 
-// The installed screen: the Qt one unless a test installed another. User-interface thread only.
+// The installed screen: the Qt one unless a test installed another. Installed on the user-interface
+// thread before loads start; the metafile readers ask it for LogicalDpi from their loading thread.
 const TScreenInfo &ScreenInfo();
 
 // Installs Info for its lifetime and puts the previous one back after.

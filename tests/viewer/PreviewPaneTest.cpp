@@ -1,12 +1,16 @@
 // The preview pane's commands through the real main window: zoom, copy, unreadable files and the
 // wallpaper, with the desktop's tools replaced by a recorder.
 #include "common/QtPrinters.h"
+#include "formats/MetafileBuilder.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/PGMeta.h"
 #include "platform/settings/Settings.h"
 #include "platform/wallpaper/Wallpaper.h"
 #include "viewer/Form1.h"
+#include "viewer/MetafileImage.h"
 #include "viewer/NView.h"
+#include "viewer/PaneFit.h"
 #include "viewer/Program.h"
 #include "viewer/controls/StatusBar.h"
 
@@ -35,6 +39,7 @@ protected:
     void SetUp() override
     {
         RegisterStandardFileFormats();
+        RegisterMetafileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
         SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
         WriteSetting(kSettingsKey, "Directory", Folder());
@@ -149,6 +154,66 @@ TEST_F(PreviewPaneTest, CopyPutsTheShownPictureOnTheClipboard)
     EXPECT_EQ(Copied.pixelColor(5, 5), QColor(Qt::red));
 }
 
+// A metafile of Width x Height pixels at 96 pixels per inch: red on its left quarter, white beside it
+// (drawn white, as the player shows the bounds of what is drawn).
+QByteArray RedQuarterWMF(int Width, int Height)
+{
+    TWMFBuilder Builder;
+    Builder.Window(Width, Height).SolidBrush(RGB(255, 255, 255)).Rectangle(0, 0, Width, Height);
+    Builder.SolidBrush(RGB(255, 0, 0)).Rectangle(0, 0, Width / 4, Height);
+    const std::vector<std::uint8_t> File = Builder.Placeable(Width, Height, 96);
+    return QByteArray(reinterpret_cast<const char *>(File.data()), qsizetype(File.size()));
+}
+
+TEST_F(PreviewPaneTest, MetafilesShowInTheirViewerDrawnAtTheShownSize)
+{
+    WriteFile("small.wmf", RedQuarterWMF(40, 30));
+    WriteFile("large.wmf", RedQuarterWMF(2000, 1000));
+    SaveImage("a.png", 10, 10);
+    Start();
+    Show("small.wmf");
+    TMetafileImage *Image1 = Form1->Image1();
+    ASSERT_TRUE(Image1->isVisible());
+    EXPECT_FALSE(Form1->PGImage1()->isVisible());
+    EXPECT_EQ(Image1->geometry(), QRect(4, 4, 40, 30));
+    EXPECT_EQ(NamePanel(), " small.wmf  (40 x 30)");
+
+    // Larger than the pane: fitted, and drawn again at the fitted size rather than stretched.
+    Show("large.wmf");
+    ASSERT_TRUE(Image1->isVisible());
+    EXPECT_EQ(NamePanel(), " large.wmf  (2000 x 1000)");
+    const auto PaneFit = [] {
+        const QSize Pane = Form1->RightMain()->size();
+        return QRect(QPoint(4, 4), FitToPaneSize(2000, 1000, Pane.width(), Pane.height()));
+    };
+    const QRect Fitted = PaneFit();
+    EXPECT_EQ(Image1->geometry(), Fitted);
+    ASSERT_NE(Image1->Picture(), nullptr);
+    EXPECT_EQ(Image1->Picture()->GetWidth(), Fitted.width());
+    EXPECT_EQ(Image1->Picture()->GetHeight(), Fitted.height());
+    EXPECT_EQ(Image1->Picture()->GetPixelColor(Fitted.width() / 8, Fitted.height() / 2), RGB(255, 0, 0));
+    EXPECT_EQ(Image1->Picture()->GetPixelColor(Fitted.width() / 2, Fitted.height() / 2), RGB(255, 255, 255));
+
+    // A resized pane draws it again at its new size.
+    Form1->resize(Form1->width() + 60, Form1->height() + 40);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Image1->geometry() == PaneFit() && Image1->geometry() != Fitted; }));
+    EXPECT_EQ(Image1->Picture()->GetWidth(), Image1->width());
+
+    // Copy gives the picture as shown.
+    Form1->Action("Copy1")->trigger();
+    const QMimeData *Data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
+    const QImage Copied = QImage::fromData(Data->data("image/bmp"), "BMP");
+    EXPECT_EQ(Copied.size(), Image1->size());
+    EXPECT_EQ(Copied.pixelColor(Copied.width() / 8, Copied.height() / 2), QColor(Qt::red));
+
+    // Another type goes back to the picture view.
+    Show("a.png");
+    EXPECT_FALSE(Image1->isVisible());
+    EXPECT_TRUE(Form1->PGImage1()->isVisible());
+}
+
 TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
 {
     SaveImage("a.png", 40, 30);
@@ -162,13 +227,14 @@ TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
         const char *Reason;  // the name panel's reason, where it is ours and not the reader's
         const char *Message; // a message box only where the design's viewer reports one
     } Cases[] = {{"bad.ico", nullptr, "Error reading image file"},
-                 {"clip.wmf", "metafiles cannot be shown yet", nullptr},
+                 {"clip.wmf", "Invalid Metafile", "Error reading image file"},
                  {"bad.png", nullptr, nullptr}};
     for (const auto &C : Cases) {
         Show("a.png");
         Messages.clear();
         Show(C.Name);
         EXPECT_FALSE(Form1->PGImage1()->isVisible()) << C.Name;
+        EXPECT_FALSE(Form1->Image1()->isVisible()) << C.Name;
         if (C.Reason)
             EXPECT_EQ(NamePanel(), QString(" %1  (%2)").arg(C.Name, C.Reason));
         else

@@ -1,0 +1,208 @@
+#include "PGMeta.h"
+
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/formats/ColorCountText.h"
+#include "imagelib/formats/Metafile.h"
+#include "imagelib/formats/ProgressScope.h"
+#include "platform/metafile/MetafileRenderer.h"
+#include "platform/screen/ScreenInfo.h"
+
+#include <QImage>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr TColor kMetafileBackground = 0xFFFFFF;
+constexpr int kProgressMax = 100;
+constexpr int kProgressFirst = 2;
+constexpr int kProgressStep = 15;
+
+// The progress of one ReadImage: fired at 2, 17, 32, ... and not capped at its maximum, since every
+// piece of the drawing advances it too. The abort flag is not looked at: a metafile is played whole.
+class TMetafileProgress
+{
+public:
+    explicit TMetafileProgress(TPixelGraphic &Graphic) : FGraphic(Graphic) {}
+    void Step()
+    {
+        FGraphic.Progress(FPosition, kProgressMax);
+        FPosition += kProgressStep;
+    }
+
+private:
+    TPixelGraphic &FGraphic;
+    int FPosition = kProgressFirst;
+};
+
+std::vector<std::uint8_t> ReadFrom(TStream &Stream, std::int64_t Position)
+{
+    Stream.SetPosition(Position);
+    std::vector<std::uint8_t> Bytes(std::size_t(std::max<std::int64_t>(0, Stream.Remaining())));
+    Stream.ReadBuffer(Bytes.data(), Bytes.size());
+    return Bytes;
+}
+
+TPGBitCount BitCountOf(int Bits)
+{
+    return Bits == 1 ? pgbc1 : Bits == 4 ? pgbc4 : Bits == 8 ? pgbc8 : pgbc24;
+}
+
+// Sizes the picture for the metafile's palette, or 24 bits without one, cleared to white.
+void PrepareGraphic(TPixelGraphic &Graphic, const TCheckedMetafile &Metafile, int Width, int Height)
+{
+    const int Bits = MetafilePaletteBitCount(Metafile.Palette.size());
+    Graphic.SetSize(Width, Height, BitCountOf(Bits));
+    if (Bits != 24) {
+        Graphic.SetPaletteCount(int(Metafile.Palette.size()));
+        for (std::size_t I = 0; I < Metafile.Palette.size(); ++I)
+            Graphic.SetPaletteEntry(int(I), Metafile.Palette[I]);
+    }
+    Graphic.SetBackgroundColor(kMetafileBackground);
+    Graphic.Changed();
+    if (Bits != 24) {
+        Graphic.Clear();
+        return;
+    }
+    // White is 0xFF in every byte of a 24-bit row: filled at memory speed rather than pixel by pixel.
+    for (int Y = 0; Y < Height; ++Y)
+        std::memset(Graphic.GetScanLine(Y), 0xFF, std::size_t(Width) * 3);
+    Graphic.Changed();
+}
+
+// Lays a piece of the rendering over the white picture as a canvas would draw it: each pixel over
+// white, a paletted picture's through its nearest entry. Written straight into the rows, so a large
+// metafile needs no full-size 32-bit copy of the picture besides its own pixels.
+void PutTile(TPixelGraphic &Graphic, int X0, int Y0, const QImage &Tile)
+{
+    const bool Paletted = Graphic.GetBitCount() != pgbc24;
+    for (int Y = 0; Y < Tile.height(); ++Y) {
+        const auto *Source = reinterpret_cast<const QRgb *>(Tile.constScanLine(Y));
+        std::uint8_t *Row = Graphic.GetScanLine(Y0 + Y);
+        for (int X = 0; X < Tile.width(); ++X) {
+            // Premultiplied: over white, each channel gains what the pixel leaves uncovered.
+            const QRgb P = Source[X];
+            const int Uncovered = 255 - qAlpha(P);
+            const int R = qRed(P) + Uncovered, G = qGreen(P) + Uncovered, B = qBlue(P) + Uncovered;
+            if (Paletted) {
+                Graphic.SetPixel(X0 + X, Y0 + Y, Graphic.NearestPaletteIndex(RGB(R, G, B)));
+            } else {
+                std::uint8_t *Pixel = Row + 3 * (X0 + X);
+                Pixel[0] = std::uint8_t(B);
+                Pixel[1] = std::uint8_t(G);
+                Pixel[2] = std::uint8_t(R);
+            }
+        }
+    }
+}
+
+} // namespace
+
+tWMFFileFormatReader::tWMFFileFormatReader()
+{
+    Extension = "wmf";
+    Description = "Windows Metafile";
+    ClassName = "tWMFFileFormatReader";
+    ShowInDialog = true;
+    HasSignature = true;
+}
+
+bool tWMFFileFormatReader::IsFormat(const TFileHeader &Header) const
+{
+    return IsWMFSignature(Header);
+}
+
+bool LoadMetafileStream(TStream &Stream, bool Enhanced, TCheckedMetafile &Metafile)
+{
+    const int PixelsPerInch = ScreenInfo().LogicalDpi();
+    if (Enhanced)
+        return LoadEMFDirect(ReadFrom(Stream, Stream.Position()), PixelsPerInch, Metafile);
+    return LoadWMFWithHeader(ReadFrom(Stream, 0), PixelsPerInch, Metafile);
+}
+
+void PlayMetafile(const TCheckedMetafile &Metafile, TPixelGraphic &Graphic, int Width, int Height,
+                  const std::function<void()> &OnPiece)
+{
+    PrepareGraphic(Graphic, Metafile, Width, Height);
+    if (OnPiece)
+        OnPiece();
+    Graphic.BeginUpdate();
+    try {
+        const bool Played = MetafileRenderer().Render(Metafile.Bytes, Metafile.Enhanced, Width, Height,
+                                                      [&](int X, int Y, const QImage &Tile) {
+                                                          PutTile(Graphic, X, Y, Tile);
+                                                          if (OnPiece)
+                                                              OnPiece();
+                                                      });
+        if (!Played)
+            throw EPixelGraphic(kInvalidMetafile);
+    } catch (...) {
+        Graphic.EndUpdate();
+        throw;
+    }
+    Graphic.EndUpdate();
+}
+
+bool tWMFFileFormatReader::LoadMetafile(TStream &Stream, TCheckedMetafile &Metafile) const
+{
+    return LoadMetafileStream(Stream, Enhanced, Metafile);
+}
+
+void tWMFFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, int) const
+{
+    TMetafileProgress Progress(Graphic);
+    const TProgressScope Scope(Graphic);
+    Progress.Step();
+    TCheckedMetafile Metafile;
+    // A file neither attempt takes is refused as GetInfo refuses it, not left as if it had loaded.
+    if (!LoadMetafile(Stream, Metafile))
+        throw EPixelGraphic(kInvalidMetafile);
+    Progress.Step();
+
+    int Width = Metafile.Width;
+    int Height = Metafile.Height;
+    if (Graphic.GetPreviewLoad())
+        FitMetafileSize(Width, Height, kMetafilePreviewBox);
+    PlayMetafile(Metafile, Graphic, Width, Height, [&] { Progress.Step(); });
+    Progress.Step();
+}
+
+void tWMFFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo &Info) const
+{
+    TFileFormatReader::GetInfo(Stream, ImageIndex, Info);
+    TCheckedMetafile Metafile;
+    if (!LoadMetafile(Stream, Metafile))
+        throw EPixelGraphic(kInvalidMetafile);
+    Info.BitCount = MetafilePaletteBitCount(Metafile.Palette.size());
+    Info.ColorText = ColorCountText(Info.BitCount);
+    if (!Enhanced)
+        Info.Details = Metafile.HadPlaceableHeader ? "Placeable, Aldus header" : "No header";
+    Info.Width = Metafile.Width;
+    Info.Height = Metafile.Height;
+    Info.ImageCount = 1;
+}
+
+tEMFFileFormatReader::tEMFFileFormatReader()
+{
+    Extension = "emf";
+    Description = "Enhanced Metafile";
+    ClassName = "tEMFFileFormatReader";
+    Enhanced = true;
+}
+
+bool tEMFFileFormatReader::IsFormat(const TFileHeader &Header) const
+{
+    return IsEMFSignature(Header);
+}
+
+void RegisterMetafileFormats()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        RegisterFileFormatReader(std::make_unique<tWMFFileFormatReader>());
+        RegisterFileFormatReader(std::make_unique<tEMFFileFormatReader>());
+    });
+}

@@ -1,0 +1,161 @@
+// The metafile readers over the corpora's WMF and EMF files, as MANIFEST.md labels them: valid files
+// give a picture of their natural size that is not all white, refused files raise "Invalid
+// Metafile", damaged ones give a picture or that error, and the reference renderings agree with
+// ours. Two threads load at once as the preview thread and the user-interface thread may.
+
+#include "corpora/Manifest.h"
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGMeta.h"
+#include "imagelib/gui/PixelGraphicImage.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// A rendering by another program of the same file, scaled to ours, differs by antialiasing, fonts
+// and line widths; a mean of 12 levels of 255 per channel still tells a wrong or empty picture
+// (measured: our renderings of the two files differ from theirs by about 4 and 7).
+constexpr double kMaxMeanDifference = 12.0;
+
+enum class TOutcome { Loaded, Invalid, OtherError };
+
+struct TResult
+{
+    TOutcome Outcome = TOutcome::Loaded;
+    std::string Message;
+};
+
+TResult LoadMetafile(const std::string &Path, TPixelGraphic &Graphic)
+{
+    const bool Enhanced = std::filesystem::path(Path).extension() == ".emf";
+    const std::unique_ptr<tWMFFileFormatReader> Reader =
+        Enhanced ? std::make_unique<tEMFFileFormatReader>() : std::make_unique<tWMFFileFormatReader>();
+    try {
+        TFileStream Stream(CorporaDir() + "/" + Path, TFileMode::fmOpenRead);
+        Reader->ReadImage(Stream, Graphic, 0);
+        return {};
+    } catch (const EPixelGraphic &E) {
+        return {E.Message() == "Invalid Metafile" ? TOutcome::Invalid : TOutcome::OtherError, E.Message()};
+    } catch (const std::exception &E) {
+        return {TOutcome::OtherError, E.what()};
+    }
+}
+
+bool AllWhite(const TPixelGraphic &Graphic)
+{
+    for (int Y = 0; Y < Graphic.GetHeight(); ++Y)
+        for (int X = 0; X < Graphic.GetWidth(); ++X)
+            if (Graphic.GetPixelColor(X, Y) != 0xFFFFFF)
+                return false;
+    return true;
+}
+
+std::vector<CorpusEntry> MetafileEntries()
+{
+    std::vector<CorpusEntry> Entries = CorpusEntries("wmf");
+    const std::vector<CorpusEntry> EMF = CorpusEntries("emf");
+    Entries.insert(Entries.end(), EMF.begin(), EMF.end());
+    std::erase_if(Entries, [](const CorpusEntry &E) { return !IsTestInput(E); });
+    return Entries;
+}
+
+// Checks one file against its label; returns what went wrong, or nothing.
+std::string CheckEntry(const CorpusEntry &Entry)
+{
+    TPixelGraphic Graphic;
+    const TResult Result = LoadMetafile(Entry.Path, Graphic);
+    if (Result.Outcome == TOutcome::OtherError)
+        return Entry.Path + ": escaped the library's errors: " + Result.Message;
+    if (Entry.Expectation == "reject")
+        return Result.Outcome == TOutcome::Invalid ? "" : Entry.Path + ": taken, should be refused";
+    if (Entry.Expectation == "salvage-or-reject")
+        return "";
+    if (Result.Outcome != TOutcome::Loaded)
+        return Entry.Path + ": refused: " + Result.Message;
+    TGraphicInfo Info;
+    TFileStream Stream(CorporaDir() + "/" + Entry.Path, TFileMode::fmOpenRead);
+    GetGraphicStreamInfo(Stream, std::filesystem::path(Entry.Path).extension().string(), 0, Info);
+    if (Graphic.GetWidth() != Info.Width || Graphic.GetHeight() != Info.Height)
+        return Entry.Path + ": picture is not of the natural size";
+    // This file has no drawing record at all.
+    if (Entry.Path.ends_with("test-030.emf"))
+        return "";
+    return AllWhite(Graphic) ? Entry.Path + ": all white" : "";
+}
+
+class MetafileCorpus : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStandardFileFormats();
+        RegisterMetafileFormats();
+        Entries = MetafileEntries();
+        if (Entries.empty())
+            GTEST_SKIP() << "no metafile corpus";
+    }
+    std::vector<CorpusEntry> Entries;
+};
+
+TEST_F(MetafileCorpus, EveryFileAsItsLabelSays)
+{
+    for (const CorpusEntry &Entry : Entries)
+        EXPECT_EQ(CheckEntry(Entry), "");
+}
+
+TEST_F(MetafileCorpus, TwoThreadsLoadAtOnce)
+{
+    std::vector<std::string> Failures[2];
+    auto Run = [&](int Index) {
+        for (std::size_t I = Index; I < Entries.size(); I += 2)
+            if (std::string Failure = CheckEntry(Entries[I]); !Failure.empty())
+                Failures[Index].push_back(Failure);
+    };
+    std::thread Other(Run, 1);
+    Run(0);
+    Other.join();
+    for (const auto &List : Failures)
+        for (const std::string &Failure : List)
+            ADD_FAILURE() << Failure;
+}
+
+TEST_F(MetafileCorpus, ReferenceRenderingsAgree)
+{
+    int Compared = 0;
+    for (const CorpusEntry &Entry : Entries) {
+        for (const std::string &RefPath : Entry.References) {
+            SCOPED_TRACE(Entry.Path + " against " + RefPath);
+            const QImage Reference = QImage(QString::fromStdString(CorporaDir() + "/" + RefPath))
+                                         .convertToFormat(QImage::Format_RGB32);
+            ASSERT_FALSE(Reference.isNull());
+            TPixelGraphic Graphic;
+            ASSERT_EQ(LoadMetafile(Entry.Path, Graphic).Outcome, TOutcome::Loaded);
+            const QImage Ours = PixelGraphicToQImage(Graphic)
+                                    .scaled(Reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+            double Sum = 0;
+            for (int Y = 0; Y < Reference.height(); ++Y) {
+                const auto *A = reinterpret_cast<const QRgb *>(Reference.constScanLine(Y));
+                const auto *B = reinterpret_cast<const QRgb *>(Ours.constScanLine(Y));
+                for (int X = 0; X < Reference.width(); ++X)
+                    Sum += std::abs(qRed(A[X]) - qRed(B[X])) + std::abs(qGreen(A[X]) - qGreen(B[X])) +
+                           std::abs(qBlue(A[X]) - qBlue(B[X]));
+            }
+            const double Mean = Sum / (3.0 * Reference.width() * Reference.height());
+            EXPECT_LE(Mean, kMaxMeanDifference);
+            std::printf("%s: mean difference %.2f\n", Entry.Path.c_str(), Mean);
+            ++Compared;
+        }
+    }
+    if (Compared == 0)
+        GTEST_SKIP() << "no reference renderings";
+}
+
+} // namespace
