@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Bookmarks.h"
+#include "DragRule.h"
 #include "LoadFile.h"
 #include "NView.h"
 #include "imagelib/gui/PGImage.h"
@@ -33,16 +34,11 @@ namespace {
 const char *const kMissingCommands[] = {
     "MoveFiles1",
     "InMorvane1",
-    "InExternalEditor1",
-    "RenameFile1",
-    "DeleteFile1",
-    "FileAttributes1",
     "SearchFiles1",
     "PageSetup1",
     "PrintDirectoryListings1",
     "SetPreferences1",
     "OpenMorvaneEditor1",
-    "OpenExternalEditor1",
     "VaneMover1",
     "VaneEdit1",
     "VaneAlbums1",
@@ -59,16 +55,9 @@ const char *const kMissingCommands[] = {
     "tbThumbVane",
     "ToolButton5",
     "EditFileinMorvane1",
-    "EditwithExternalEditor1",
     "ConvertwithVaneConverter1",
-    "RenameFile2",
     "IncrementalRename1",
-    "DeleteFiles1",
     "EXIFData1",
-    "ImageProperties1",
-    "FileAttributes2",
-    "AddFolder1",
-    "DeleteFolder1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -117,6 +106,7 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
         return QMessageBox::question(this, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
+    WarningBox = [this](const QString &Text) { QMessageBox::warning(this, "Morvane", Text); };
     FormCreate();
 }
 
@@ -286,6 +276,18 @@ void TForm1::ConnectHandlers()
     On("Gotoourwebsite1", &TForm1::Gotoourwebsite1Click);
     On("emailus1", &TForm1::emailus1Click);
     On("Quit1", &TForm1::Quit1Click);
+    On("DeleteFile1", &TForm1::DeleteFile1Click);
+    On("DeleteFiles1", &TForm1::DeleteFile1Click);
+    On("RenameFile1", &TForm1::RenameFile1Click);
+    On("RenameFile2", &TForm1::RenameFile1Click);
+    On("FileAttributes1", &TForm1::FileAttributes1Click);
+    On("FileAttributes2", &TForm1::FileAttributes1Click);
+    On("AddFolder1", &TForm1::AddFolder1Click);
+    On("DeleteFolder1", &TForm1::DeleteFolder1Click);
+    On("InExternalEditor1", &TForm1::EditFile1Click);
+    On("OpenExternalEditor1", &TForm1::EditFile1Click);
+    On("EditwithExternalEditor1", &TForm1::EditFile1Click);
+    On("ImageProperties1", &TForm1::ImageProperties1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -311,7 +313,6 @@ void TForm1::DisableMissingCommands()
             Command->setEnabled(false);
             Command->setProperty(kMissingCommand, true);
         }
-    ui->EditFile1->setEnabled(false);
 }
 
 void TForm1::FormCreate()
@@ -355,6 +356,11 @@ void TForm1::FormCreate()
     ui->SLV1->setColumnWidth(3, 140);
     ReadWindowSettings();
     ui->SLV1->setFocus();
+    // Rows start dragging by themselves; files come in from other programs.
+    ui->SLV1->setProperty(kDragSourceTag, 1);
+    ui->SLV1->setDragEnabled(true);
+    ui->SLV1->setDragDropMode(QAbstractItemView::DragOnly);
+    setAcceptDrops(true);
 }
 
 void TForm1::ReadWindowSettings()
@@ -475,8 +481,14 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
     case Qt::Key_F5:
         Update1Click();
         break;
+    case Qt::Key_Delete:
+        DeleteFile1Click();
+        break;
+    case Qt::Key_F2:
+        RenameFile1Click();
+        break;
     default:
-        // Delete, F2, F3 and F8 reach commands whose windows are not built yet.
+        // F3 and F8 reach windows that are not built yet.
         break;
     }
 }

@@ -2,6 +2,7 @@
 // the bookmarks.
 #include "BMEdit.h"
 #include "Bookmarks.h"
+#include "BusyCursor.h"
 #include "Form1.h"
 #include "NView.h"
 #include "platform/files/FileNames.h"
@@ -24,7 +25,8 @@ namespace {
 class TFileListItem : public QTreeWidgetItem
 {
 public:
-    explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry)
+    explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry) { ShowEntry(); }
+    void ShowEntry()
     {
         setText(0, FileNameForDisplay(Entry.Name));
         setData(0, Qt::UserRole, Entry.Name);
@@ -39,16 +41,7 @@ public:
         const int Column = treeWidget() ? treeWidget()->sortColumn() : 0;
         return CompareFileEntries(Entry, static_cast<const TFileListItem &>(Other).Entry, Column) < 0;
     }
-    const TFileEntry Entry;
-};
-
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
+    TFileEntry Entry;
 };
 
 } // namespace
@@ -81,6 +74,15 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
     for (const TFileEntry &Entry : Entries)
         Items.append(new TFileListItem(Entry));
     ListView->addTopLevelItems(Items);
+}
+
+void TForm1::SetRowFileName(QTreeWidgetItem *Row, const QString &Name)
+{
+    // The row keeps its place until the list is sorted again, but sorts by its new name then.
+    if (auto *File = dynamic_cast<TFileListItem *>(Row)) {
+        File->Entry = MakeFileEntry(Name, File->Entry.Size, File->Entry.Modified);
+        File->ShowEntry();
+    }
 }
 
 QString TForm1::RowFileName(const QTreeWidgetItem *Row)

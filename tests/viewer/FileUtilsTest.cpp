@@ -95,8 +95,9 @@ TEST_F(FileUtilsTest, MoveFileOrCopy)
         Write(Source, Data);
         if (Case.DestExists)
             Write(Dest, "other");
-        if (Case.ReadOnlySource)
+        if (Case.ReadOnlySource) {
             ASSERT_EQ(FileSetAttr(Source, faReadOnly), 0);
+        }
         if (Case.Moves) {
             EXPECT_NO_THROW(MoveFileOrCopy(Source, Dest));
             EXPECT_EQ(Read(Dest), Data);
