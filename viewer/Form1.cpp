@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -293,12 +294,16 @@ void TForm1::ConnectHandlers()
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
         {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), Qt::Key_Plus},
         {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), Qt::Key_Minus},
+        {QKeySequence(Qt::Key_Plus), Qt::Key_Plus},
+        {QKeySequence(Qt::Key_Minus), Qt::Key_Minus},
         {QKeySequence(Qt::Key_F1), Qt::Key_F1},
         {QKeySequence(Qt::Key_F2), Qt::Key_F2},
         {QKeySequence(Qt::Key_F3), Qt::Key_F3},
         {QKeySequence(Qt::Key_F5), Qt::Key_F5},
         {QKeySequence(Qt::Key_F8), Qt::Key_F8},
     };
+    // Except where the focused control needs them: + and - open and close the tree's nodes.
+    ui->STV1->installEventFilter(this);
     for (const auto &[Sequence, Key] : Keys) {
         auto *Shortcut = new QShortcut(Sequence, this);
         const int K = Key;
@@ -402,7 +407,9 @@ void TForm1::FormShow()
     BuildFileMasks();
     auto OpenFolder = [this](const QString &Folder) {
         ui->STV1->SetSelection(Folder);
-        FillFileList(ui->SLV1, ui->STV1->Selection(), FSB1, FFileMasks);
+        // A folder the tree could not select is named itself, not by the tree's empty selection.
+        const QString Selected = ui->STV1->Selection();
+        FillFileList(ui->SLV1, Selected.isEmpty() ? Folder : Selected, FSB1, FFileMasks);
         AlphaSort();
     };
     try {
@@ -463,6 +470,11 @@ bool TForm1::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ui->RightMain && Event->type() == QEvent::Resize)
         RightMainResize();
+    if (Watched == ui->STV1 && Event->type() == QEvent::ShortcutOverride) {
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key == Qt::Key_Plus || Key == Qt::Key_Minus)
+            Event->accept();
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 

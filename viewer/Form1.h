@@ -167,6 +167,7 @@ private:
     void SetPaneColor(const QColor &Color);
     bool eventFilterRightMain(QEvent *Event);
     void WaitForLoaders();
+    void ClearPane();
     int RunDialog(QDialog *Dialog);
     void RefillFileList();
     void SetRowFileName(QTreeWidgetItem *Row, const QString &Name);

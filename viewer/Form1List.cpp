@@ -49,9 +49,17 @@ public:
 void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatusBar *StatusBar,
                           const QString &Masks)
 {
-    if (!SetCurrentFolder(Folder))
+    // The list always belongs to the folder asked for: one that cannot be read leaves it empty,
+    // never with the rows of another folder under this folder's name.
+    auto Fail = [&] {
+        ListView->clear();
+        if (StatusBar)
+            StatusBar->Panels()[1]->SetText("0 files");
         throw std::runtime_error(
             QString("Cannot open folder %1").arg(FileNameForDisplay(Folder)).toStdString());
+    };
+    if (!SetCurrentFolder(Folder))
+        Fail();
     const TBusyCursor Busy;
     struct TFinally
     {
@@ -64,9 +72,12 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
                 Bar->Panels()[1]->SetText(QString::number(List->topLevelItemCount()) + " files");
         }
     } Finally{ListView, StatusBar};
-    // Listed before the list is cleared, so a folder that cannot be read leaves the old rows.
-    const std::vector<TFileEntry> Entries =
-        ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    std::vector<TFileEntry> Entries;
+    try {
+        Entries = ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    } catch (const std::exception &) {
+        Fail();
+    }
     ListView->setUpdatesEnabled(false);
     ListView->clear();
     QList<QTreeWidgetItem *> Items;
@@ -137,9 +148,9 @@ void TForm1::ViewAllFiles1Click()
 
 void TForm1::Refresh1Click()
 {
+    // The whole tree, keeping its selection: folders may have changed anywhere.
     const TBusyCursor Busy;
-    if (QTreeWidgetItem *Node = ui->STV1->currentItem())
-        ui->STV1->RefreshNode(Node);
+    ui->STV1->RecreateWnd();
 }
 
 void TForm1::STV1Change()
@@ -150,8 +161,12 @@ void TForm1::STV1Change()
     try {
         FillFileList(ui->SLV1, Folder, FSB1, FFileMasks);
         AlphaSort();
-    } catch (const std::exception &) {
-        // A folder that cannot be read keeps the list as it was.
+    } catch (const std::exception &E) {
+        // Said after the tree's handler has returned: the box runs the event loop, and the tree
+        // may rebuild the node that is being selected.
+        const QString Text = QString::fromStdString(E.what());
+        QMetaObject::invokeMethod(
+            this, [this, Text] { MessageBox(Text); }, Qt::QueuedConnection);
     }
 }
 
@@ -166,6 +181,8 @@ void TForm1::SLV1Change()
     LastShownName = Path;
     if (IsRegularFilePath(Path))
         ShowImageFile(Path);
+    else
+        ClearPane();
 }
 
 void TForm1::SelectFileByName(const QString &FileName)

@@ -394,3 +394,67 @@ TEST_F(FileCommandsTest, DroppedFileAcrossVolumesIsCopiedThenRemoved)
 }
 
 } // namespace
+
+namespace {
+
+QStringList ChildTexts(const QTreeWidgetItem *Node)
+{
+    QStringList Result;
+    for (int I = 0; Node && I < Node->childCount(); ++I)
+        Result.append(Node->child(I)->text(0));
+    return Result;
+}
+
+TEST_F(FileCommandsTest, TheListAlwaysBelongsToTheTreesFolder)
+{
+    ASSERT_TRUE(QDir(Folder()).mkpath("sub/inner"));
+    SaveImage(Folder() + "/sub/x.png", 4, 4);
+    Start();
+    Form1->STV1()->SetSelection(Folder() + "/sub");
+    EXPECT_EQ(Names(), QStringList{"x.png"});
+    // Removed behind the list's back, then refreshed: no row of it may stay under its name.
+    ASSERT_TRUE(QDir(Folder() + "/sub").removeRecursively());
+    Form1->Action("Update1")->trigger();
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_EQ(Form1->SB1()->Panels()[1]->Text(), "0 files");
+    EXPECT_EQ(Messages, QStringList{"Cannot open folder " + Folder() + "/sub"});
+}
+
+TEST_F(FileCommandsTest, TreeKeysRefreshAndBookmarksByExactPath)
+{
+    ASSERT_TRUE(QDir(Folder()).mkpath("photos/inner"));
+    ASSERT_TRUE(QDir(Folder()).mkpath("Photos"));
+    Start();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    TmvSystemTreeView *Tree = Form1->STV1();
+    Tree->SetSelection(Folder() + "/photos");
+    QTreeWidgetItem *Node = Tree->currentItem();
+    ASSERT_TRUE(Node);
+    Tree->setFocus();
+    // + and - open and close the focused node, on the numeric pad and the main keyboard.
+    for (const Qt::KeyboardModifiers Pad :
+         {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeyboardModifiers()}) {
+        QTest::keyClick(Tree, Qt::Key_Plus, Pad);
+        EXPECT_TRUE(Node->isExpanded());
+        QTest::keyClick(Tree, Qt::Key_Minus, Pad);
+        EXPECT_FALSE(Node->isExpanded());
+    }
+
+    // Refresh re-reads the whole tree, also a branch that is not selected, and keeps the selection.
+    ASSERT_TRUE(QDir(Folder()).mkdir("later"));
+    Form1->Action("Refresh1")->trigger();
+    EXPECT_EQ(Tree->Selection(), Folder() + "/photos");
+    ASSERT_TRUE(Tree->currentItem() && Tree->currentItem()->parent());
+    EXPECT_TRUE(ChildTexts(Tree->currentItem()->parent()).contains("later"))
+        << ChildTexts(Tree->currentItem()->parent()).join(',').toStdString();
+
+    // Two folders whose names differ only in case are two bookmarks.
+    Form1->Action("AddBookmark1")->trigger();
+    Tree->SetSelection(Folder() + "/Photos");
+    Form1->Action("AddBookmark1")->trigger();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_EQ(BookmarkList, QStringList({Folder() + "/photos", Folder() + "/Photos"}));
+}
+
+} // namespace

@@ -398,12 +398,16 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     EXPECT_EQ(Form1->CurrentFile(), Folder() + "/a.png");
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
-    // A file gone since the listing is not shown and nothing is said.
+    // A file gone since the listing is not shown, nothing is said, and nothing of the previous file
+    // stays to label it.
     Messages.clear();
     ASSERT_TRUE(QFile::remove(Folder() + "/c.bmp"));
     Select("c.bmp");
     EXPECT_EQ(Form1->PendingLoads(), 0);
-    EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
+    EXPECT_EQ(Panel(3), "");
+    EXPECT_EQ(Panel(2), "");
+    EXPECT_FALSE(Form1->PGImage1()->isVisible());
+    EXPECT_TRUE(Form1->PGImage1()->IsEmpty());
     EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -670,15 +674,16 @@ TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
         QFile::remove(Folder() + "/d.png");
         QTest::keyClick(Focus, Qt::Key_F5);
         EXPECT_EQ(Panel(1), "3 files");
-        // Numeric-pad minus shows the selected file afresh; the main keyboard's minus does not.
+        // Minus, on the numeric pad or the main keyboard, shows the selected file afresh.
         Select("a.png");
         ASSERT_TRUE(Loaded());
-        Form1->PGImage1()->hide();
-        QTest::keyClick(Focus, Qt::Key_Minus);
-        EXPECT_FALSE(Form1->PGImage1()->isVisible());
-        QTest::keyClick(Focus, Qt::Key_Minus, Qt::KeypadModifier);
-        ASSERT_TRUE(Loaded());
-        EXPECT_TRUE(Form1->PGImage1()->isVisible());
+        for (const Qt::KeyboardModifiers Pad :
+             {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeyboardModifiers()}) {
+            Form1->PGImage1()->hide();
+            QTest::keyClick(Focus, Qt::Key_Minus, Pad);
+            ASSERT_TRUE(Loaded());
+            EXPECT_TRUE(Form1->PGImage1()->isVisible());
+        }
         QTest::keyClick(Focus, Qt::Key_F1);
         // Delete asks and F2 opens the rename dialog; keys whose windows are not built yet do nothing.
         for (Qt::Key Key : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_F3, Qt::Key_F8})
