@@ -27,7 +27,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -385,12 +387,28 @@ TEST_F(FileCommandsTest, DroppedFileAcrossVolumesIsCopiedThenRemoved)
 {
     Start();
     SaveImage(OtherFolder() + "/far.png", 8, 8);
+    QFile Big(OtherFolder() + "/big.bmp");
+    ASSERT_TRUE(Big.open(QIODevice::WriteOnly));
+    Big.write(QByteArray(256 * 1024, 'x'));
+    Big.close();
+    // The second file meets a full disk half-way: it is named, nothing of it is left in the folder.
+    struct rlimit Saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Low = Saved;
+    Low.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Low), 0);
     SetFileSystemFaults({false, true});
-    Drop({OtherFolder() + "/far.png"});
+    Drop({OtherFolder() + "/far.png", OtherFolder() + "/big.bmp"});
     SetFileSystemFaults({});
-    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, OldHandler);
+    EXPECT_EQ(Messages, QStringList{"error moving file " + OtherFolder() + "/big.bmp"});
     EXPECT_EQ(SelectedNames(), QStringList{"far.png"});
     EXPECT_FALSE(QFile::exists(OtherFolder() + "/far.png"));
+    EXPECT_EQ(QFile(OtherFolder() + "/big.bmp").size(), 256 * 1024);
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"a.png", "b.png", "c.png", "far.png"}));
 }
 
 } // namespace
