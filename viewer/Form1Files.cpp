@@ -220,7 +220,8 @@ void TForm1::DeleteFolder1Click()
 
 void TForm1::dragEnterEvent(QDragEnterEvent *Event)
 {
-    if (Event->mimeData()->hasUrls())
+    // Only a real folder takes files.
+    if (Event->mimeData()->hasUrls() && !ui->STV1->Selection().isEmpty())
         for (const QUrl &Url : Event->mimeData()->urls())
             if (!LocalFileOfUrl(Url).isEmpty()) {
                 Event->acceptProposedAction();

@@ -156,8 +156,13 @@ void TForm1::Refresh1Click()
 void TForm1::STV1Change()
 {
     const QString Folder = ui->STV1->Selection();
-    if (Folder.isEmpty() || !IsDirectoryPath(Folder))
+    if (Folder.isEmpty() || !IsDirectoryPath(Folder)) {
+        // A virtual folder (Computer, Trash) has no files of its own; rows of the folder before would
+        // be taken for files of no folder at all, which the file commands must never act on.
+        ui->SLV1->clear();
+        FSB1->Panels()[1]->SetText("0 files");
         return;
+    }
     try {
         FillFileList(ui->SLV1, Folder, FSB1, FFileMasks);
         AlphaSort();

@@ -476,3 +476,26 @@ TEST_F(FileCommandsTest, TreeKeysRefreshAndBookmarksByExactPath)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, AVirtualFolderListsNothingForTheCommandsToTake)
+{
+    Start();
+    ASSERT_EQ(Names().size(), 3);
+    Form1->STV1()->SetSelection("computer:///");
+    ASSERT_TRUE(Form1->STV1()->Selection().isEmpty());
+    EXPECT_TRUE(Names().isEmpty());
+    EXPECT_EQ(Form1->SB1()->Panels()[1]->Text(), "0 files");
+    // No folder to move into: a drop is not taken.
+    SaveImage(OtherFolder() + "/x.png", 4, 4);
+    auto *Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(OtherFolder() + "/x.png")});
+    QDragEnterEvent Enter(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &Enter);
+    EXPECT_FALSE(Enter.isAccepted());
+    delete Data;
+    EXPECT_TRUE(QFile::exists(OtherFolder() + "/x.png"));
+}
+
+} // namespace
