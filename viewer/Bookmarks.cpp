@@ -45,5 +45,6 @@ void SaveBookmarkFile(const QString &FileName, const QStringList &Lines)
 
 bool IsBookmarked(const QStringList &Bookmarks, const QString &Folder)
 {
-    return Bookmarks.contains(Folder, Qt::CaseInsensitive);
+    // Paths are case-sensitive here: "/x/Photos" and "/x/photos" are two folders.
+    return Bookmarks.contains(Folder, Qt::CaseSensitive);
 }

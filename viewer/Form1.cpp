@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Bookmarks.h"
+#include "DragRule.h"
 #include "LoadFile.h"
 #include "MetafileImage.h"
 #include "NView.h"
@@ -17,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -34,16 +36,11 @@ namespace {
 const char *const kMissingCommands[] = {
     "MoveFiles1",
     "InMorvane1",
-    "InExternalEditor1",
-    "RenameFile1",
-    "DeleteFile1",
-    "FileAttributes1",
     "SearchFiles1",
     "PageSetup1",
     "PrintDirectoryListings1",
     "SetPreferences1",
     "OpenMorvaneEditor1",
-    "OpenExternalEditor1",
     "VaneMover1",
     "VaneEdit1",
     "VaneAlbums1",
@@ -60,16 +57,9 @@ const char *const kMissingCommands[] = {
     "tbThumbVane",
     "ToolButton5",
     "EditFileinMorvane1",
-    "EditwithExternalEditor1",
     "ConvertwithVaneConverter1",
-    "RenameFile2",
     "IncrementalRename1",
-    "DeleteFiles1",
     "EXIFData1",
-    "ImageProperties1",
-    "FileAttributes2",
-    "AddFolder1",
-    "DeleteFolder1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -118,6 +108,7 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
         return QMessageBox::question(this, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
+    WarningBox = [this](const QString &Text) { QMessageBox::warning(this, "Morvane", Text); };
     FormCreate();
 }
 
@@ -291,17 +282,33 @@ void TForm1::ConnectHandlers()
     On("Gotoourwebsite1", &TForm1::Gotoourwebsite1Click);
     On("emailus1", &TForm1::emailus1Click);
     On("Quit1", &TForm1::Quit1Click);
+    On("DeleteFile1", &TForm1::DeleteFile1Click);
+    On("DeleteFiles1", &TForm1::DeleteFile1Click);
+    On("RenameFile1", &TForm1::RenameFile1Click);
+    On("RenameFile2", &TForm1::RenameFile1Click);
+    On("FileAttributes1", &TForm1::FileAttributes1Click);
+    On("FileAttributes2", &TForm1::FileAttributes1Click);
+    On("AddFolder1", &TForm1::AddFolder1Click);
+    On("DeleteFolder1", &TForm1::DeleteFolder1Click);
+    On("InExternalEditor1", &TForm1::EditFile1Click);
+    On("OpenExternalEditor1", &TForm1::EditFile1Click);
+    On("EditwithExternalEditor1", &TForm1::EditFile1Click);
+    On("ImageProperties1", &TForm1::ImageProperties1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
         {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), Qt::Key_Plus},
         {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), Qt::Key_Minus},
+        {QKeySequence(Qt::Key_Plus), Qt::Key_Plus},
+        {QKeySequence(Qt::Key_Minus), Qt::Key_Minus},
         {QKeySequence(Qt::Key_F1), Qt::Key_F1},
         {QKeySequence(Qt::Key_F2), Qt::Key_F2},
         {QKeySequence(Qt::Key_F3), Qt::Key_F3},
         {QKeySequence(Qt::Key_F5), Qt::Key_F5},
         {QKeySequence(Qt::Key_F8), Qt::Key_F8},
     };
+    // Except where the focused control needs them: + and - open and close the tree's nodes.
+    ui->STV1->installEventFilter(this);
     for (const auto &[Sequence, Key] : Keys) {
         auto *Shortcut = new QShortcut(Sequence, this);
         const int K = Key;
@@ -316,7 +323,6 @@ void TForm1::DisableMissingCommands()
             Command->setEnabled(false);
             Command->setProperty(kMissingCommand, true);
         }
-    ui->EditFile1->setEnabled(false);
 }
 
 void TForm1::FormCreate()
@@ -360,6 +366,11 @@ void TForm1::FormCreate()
     ui->SLV1->setColumnWidth(3, 140);
     ReadWindowSettings();
     ui->SLV1->setFocus();
+    // Rows start dragging by themselves; files come in from other programs.
+    ui->SLV1->setProperty(kDragSourceTag, 1);
+    ui->SLV1->setDragEnabled(true);
+    ui->SLV1->setDragDropMode(QAbstractItemView::DragOnly);
+    setAcceptDrops(true);
 }
 
 void TForm1::ReadWindowSettings()
@@ -401,7 +412,9 @@ void TForm1::FormShow()
     BuildFileMasks();
     auto OpenFolder = [this](const QString &Folder) {
         ui->STV1->SetSelection(Folder);
-        FillFileList(ui->SLV1, ui->STV1->Selection(), FSB1, FFileMasks);
+        // A folder the tree could not select is named itself, not by the tree's empty selection.
+        const QString Selected = ui->STV1->Selection();
+        FillFileList(ui->SLV1, Selected.isEmpty() ? Folder : Selected, FSB1, FFileMasks);
         AlphaSort();
     };
     try {
@@ -463,6 +476,11 @@ bool TForm1::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ui->RightMain && Event->type() == QEvent::Resize)
         RightMainResize();
+    if (Watched == ui->STV1 && Event->type() == QEvent::ShortcutOverride) {
+        const int Key = static_cast<QKeyEvent *>(Event)->key();
+        if (Key == Qt::Key_Plus || Key == Qt::Key_Minus)
+            Event->accept();
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -481,8 +499,14 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
     case Qt::Key_F5:
         Update1Click();
         break;
+    case Qt::Key_Delete:
+        DeleteFile1Click();
+        break;
+    case Qt::Key_F2:
+        RenameFile1Click();
+        break;
     default:
-        // Delete, F2, F3 and F8 reach commands whose windows are not built yet.
+        // F3 and F8 reach windows that are not built yet.
         break;
     }
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QSpinBox;
 class QTimer;
@@ -58,6 +59,11 @@ public:
     void LoadBookmarks();
     void AlphaSort();
 
+    // Files and folders.
+    bool RecycleFile(const QString &FileName);
+    // Moves files dropped from another program into the listed folder and selects the last one.
+    void MoveDroppedFiles(const QStringList &Names);
+
     // The preview pane.
     void ShowImageFile(const QString &FileName);
     void FitImageToPane();
@@ -89,12 +95,17 @@ public:
     // The message boxes of the window; tests record them instead.
     std::function<void(const QString &)> MessageBox;
     std::function<bool(const QString &)> ConfirmBox;
+    std::function<void(const QString &)> WarningBox;
+    // Runs one of the window's modal dialogs; tests fill and answer them instead.
+    std::function<int(QDialog *)> ExecDialog;
 
 protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void customEvent(QEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private slots:
     void FormCreate();
@@ -133,6 +144,13 @@ private slots:
     void Gotoourwebsite1Click();
     void emailus1Click();
     void Quit1Click();
+    void DeleteFile1Click();
+    void RenameFile1Click();
+    void FileAttributes1Click();
+    void AddFolder1Click();
+    void DeleteFolder1Click();
+    void EditFile1Click();
+    void ImageProperties1Click();
 
 private:
     void ConnectHandlers();
@@ -153,6 +171,10 @@ private:
     void SetPaneColor(const QColor &Color);
     bool eventFilterRightMain(QEvent *Event);
     void WaitForLoaders();
+    void ClearPane();
+    int RunDialog(QDialog *Dialog);
+    void RefillFileList();
+    void SetRowFileName(QTreeWidgetItem *Row, const QString &Name);
 
     std::unique_ptr<Ui::Form1> ui;
     TmvStatusBar *FSB1 = nullptr;
@@ -169,6 +191,7 @@ private:
     bool FShown = false;
     bool FClosed = false;
     bool FLampLit = false;
+    bool FDeleting = false;
     int FLoadGeneration = 0;
     int FPendingLoads = 0;
     QList<QPointer<TLoadFile>> FLoaders;

@@ -2,6 +2,7 @@
 // the bookmarks.
 #include "BMEdit.h"
 #include "Bookmarks.h"
+#include "BusyCursor.h"
 #include "Form1.h"
 #include "NView.h"
 #include "platform/files/FileNames.h"
@@ -24,7 +25,8 @@ namespace {
 class TFileListItem : public QTreeWidgetItem
 {
 public:
-    explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry)
+    explicit TFileListItem(const TFileEntry &Entry) : Entry(Entry) { ShowEntry(); }
+    void ShowEntry()
     {
         setText(0, FileNameForDisplay(Entry.Name));
         setData(0, Qt::UserRole, Entry.Name);
@@ -39,16 +41,7 @@ public:
         const int Column = treeWidget() ? treeWidget()->sortColumn() : 0;
         return CompareFileEntries(Entry, static_cast<const TFileListItem &>(Other).Entry, Column) < 0;
     }
-    const TFileEntry Entry;
-};
-
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
+    TFileEntry Entry;
 };
 
 } // namespace
@@ -56,9 +49,17 @@ public:
 void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatusBar *StatusBar,
                           const QString &Masks)
 {
-    if (!SetCurrentFolder(Folder))
+    // The list always belongs to the folder asked for: one that cannot be read leaves it empty,
+    // never with the rows of another folder under this folder's name.
+    auto Fail = [&] {
+        ListView->clear();
+        if (StatusBar)
+            StatusBar->Panels()[1]->SetText("0 files");
         throw std::runtime_error(
             QString("Cannot open folder %1").arg(FileNameForDisplay(Folder)).toStdString());
+    };
+    if (!SetCurrentFolder(Folder))
+        Fail();
     const TBusyCursor Busy;
     struct TFinally
     {
@@ -71,9 +72,12 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
                 Bar->Panels()[1]->SetText(QString::number(List->topLevelItemCount()) + " files");
         }
     } Finally{ListView, StatusBar};
-    // Listed before the list is cleared, so a folder that cannot be read leaves the old rows.
-    const std::vector<TFileEntry> Entries =
-        ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    std::vector<TFileEntry> Entries;
+    try {
+        Entries = ListFolderFiles(Folder, Masks, Action("ViewAllFiles1")->isChecked());
+    } catch (const std::exception &) {
+        Fail();
+    }
     ListView->setUpdatesEnabled(false);
     ListView->clear();
     QList<QTreeWidgetItem *> Items;
@@ -81,6 +85,15 @@ void TForm1::FillFileList(QTreeWidget *ListView, const QString &Folder, TmvStatu
     for (const TFileEntry &Entry : Entries)
         Items.append(new TFileListItem(Entry));
     ListView->addTopLevelItems(Items);
+}
+
+void TForm1::SetRowFileName(QTreeWidgetItem *Row, const QString &Name)
+{
+    // The row keeps its place until the list is sorted again, but sorts by its new name then.
+    if (auto *File = dynamic_cast<TFileListItem *>(Row)) {
+        File->Entry = MakeFileEntry(Name, File->Entry.Size, File->Entry.Modified);
+        File->ShowEntry();
+    }
 }
 
 QString TForm1::RowFileName(const QTreeWidgetItem *Row)
@@ -135,21 +148,30 @@ void TForm1::ViewAllFiles1Click()
 
 void TForm1::Refresh1Click()
 {
+    // The whole tree, keeping its selection: folders may have changed anywhere.
     const TBusyCursor Busy;
-    if (QTreeWidgetItem *Node = ui->STV1->currentItem())
-        ui->STV1->RefreshNode(Node);
+    ui->STV1->RecreateWnd();
 }
 
 void TForm1::STV1Change()
 {
     const QString Folder = ui->STV1->Selection();
-    if (Folder.isEmpty() || !IsDirectoryPath(Folder))
+    if (Folder.isEmpty() || !IsDirectoryPath(Folder)) {
+        // A virtual folder (Computer, Trash) has no files of its own; rows of the folder before would
+        // be taken for files of no folder at all, which the file commands must never act on.
+        ui->SLV1->clear();
+        FSB1->Panels()[1]->SetText("0 files");
         return;
+    }
     try {
         FillFileList(ui->SLV1, Folder, FSB1, FFileMasks);
         AlphaSort();
-    } catch (const std::exception &) {
-        // A folder that cannot be read keeps the list as it was.
+    } catch (const std::exception &E) {
+        // Said after the tree's handler has returned: the box runs the event loop, and the tree
+        // may rebuild the node that is being selected.
+        const QString Text = QString::fromStdString(E.what());
+        QMetaObject::invokeMethod(
+            this, [this, Text] { MessageBox(Text); }, Qt::QueuedConnection);
     }
 }
 
@@ -164,6 +186,8 @@ void TForm1::SLV1Change()
     LastShownName = Path;
     if (IsRegularFilePath(Path))
         ShowImageFile(Path);
+    else
+        ClearPane();
 }
 
 void TForm1::SelectFileByName(const QString &FileName)

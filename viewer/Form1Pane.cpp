@@ -35,6 +35,21 @@ void TForm1::ShowImageFile(const QString &FileName)
     Loader->start();
 }
 
+void TForm1::ClearPane()
+{
+    // A file gone behind the list's back: nothing of the previous file may stay to label it.
+    for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
+        if (Earlier)
+            Earlier->requestInterruption();
+    ++FLoadGeneration;
+    FCurrentFile.clear();
+    FPGImage1->hide();
+    FPGImage1->SetPixelGraphic(nullptr);
+    FSB1->Panels()[2]->SetText(QString());
+    FSB1->Panels()[3]->SetText(QString());
+    SetBusyLamp(false);
+}
+
 void TForm1::WaitForLoaders()
 {
     for (const QPointer<TLoadFile> &Loader : std::as_const(FLoaders))
@@ -79,7 +94,7 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
         // Metafiles and icons have their own viewer, which reports an unreadable file; other types
         // stay silent.
         if (Loaded.Ext == "ICO" || Loaded.Ext == "WMF")
-            MessageBox("Error reading image file");
+            MessageBox("Error reading image file " + FileNameForDisplay(Loaded.FileName));
         return;
     }
     const int Width = Loaded.Graphic->GetWidth();
@@ -233,7 +248,9 @@ void TForm1::SetWallpaper(const QString &FileName, const QString &Tile, const QS
             Picture.LoadFromFile(FileNameToBytes(FileName).toStdString());
             Wallpaper = WallpaperBitmapName(FileName);
             Picture.SaveToFile(FileNameToBytes(Wallpaper).toStdString());
-            ui->SLV1->viewport()->update();
+            // The new bitmap is listed, and the file it came from stays selected.
+            RefillFileList();
+            SelectFileByName(FileName);
         }
         SetDesktopWallpaper(Wallpaper, Tile, Style);
     } catch (const std::exception &E) {

@@ -1,6 +1,8 @@
 #include "Program.h"
 
 #include "BMEdit.h"
+#include "FileDialogs.h"
+#include "FileProp.h"
 #include "Form1.h"
 #include "NView.h"
 #include "SplashForm.h"
@@ -50,13 +52,22 @@ void CreateLongLivedWindows(const QStringList &Arguments)
 {
     Form1 = new TForm1;
     Form1->CommandLine = Arguments;
-    // The other windows come in their fixed order as they are built; today only the bookmark editor.
+    // The other windows come in their fixed order as they are built; today the bookmark editor and
+    // the dialogs of the file commands.
     fBMEdit = new TfBMEdit(Form1);
+    fRename = new TfRename(Form1);
+    FileAttrForm = new TFileAttrForm(Form1);
+    fDirAdd = new TfDirAdd(Form1);
+    frmFileProp = new TfrmFileProp(Form1);
 }
 
 void DestroyLongLivedWindows()
 {
     fBMEdit = nullptr;
+    fRename = nullptr;
+    FileAttrForm = nullptr;
+    fDirAdd = nullptr;
+    frmFileProp = nullptr;
     delete Form1;
     Form1 = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "ShellCommands.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/files/FileOperations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -137,20 +138,6 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
     return false;
 }
 
-// A trashed item never replaces another one that appeared under its name meanwhile.
-bool RenameWithoutReplacing(const QByteArray &From, const QByteArray &To)
-{
-    if (renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (Exists(To)) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(From.constData(), To.constData()) == 0;
-}
-
 } // namespace
 
 std::unique_ptr<ShellContextMenu> MakeShellContextMenu(std::vector<ShellTarget> Targets)
@@ -181,10 +168,10 @@ bool MoveToTrash(const QString &Path, QString *Error)
             *Error = SystemError();
         return false;
     }
-    const QByteArray To = FileNameToBytes(Files + '/' + Name);
-    if (RenameWithoutReplacing(From, To))
+    // A trashed item never replaces another one that appeared under its name meanwhile.
+    const int Reason = RenameWithoutReplacing(Absolute, Files + '/' + Name);
+    if (Reason == 0)
         return true;
-    const int Reason = errno;
     unlink(FileNameToBytes(Info + '/' + Name + ".trashinfo").constData());
     // Another volume keeps its own trash folder; Qt knows where that lives, but can only be handed
     // names that are valid UTF-8.

@@ -5,6 +5,7 @@
 #include "ShellCommands.h"
 #include "ShellItems.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FileOperations.h"
 
 #include <QDir>
 
@@ -209,7 +210,7 @@ public:
         // the item as it is rather than renaming it to the name it only looks like.
         if (Entry.Name == NewName || FileNameForDisplay(Entry.Name) == NewName)
             return CopyFirstItemID(IDList);
-        if (!RenameWithoutReplacing(JoinPath(Path, Entry.Name), JoinPath(Path, NewName)))
+        if (RenameWithoutReplacing(JoinPath(Path, Entry.Name), JoinPath(Path, NewName)) != 0)
             return nullptr;
         return Make(ShellItems::Entry, Entry.Flags, NewName);
     }
@@ -253,21 +254,6 @@ private:
         if (Writable < 0)
             Writable = access(FileNameToBytes(Path).constData(), W_OK | X_OK) == 0 ? 1 : 0;
         return Writable == 1;
-    }
-
-    static bool RenameWithoutReplacing(const QString &From, const QString &To)
-    {
-        const QByteArray Source = FileNameToBytes(From);
-        const QByteArray Target = FileNameToBytes(To);
-        if (renameat2(AT_FDCWD, Source.constData(), AT_FDCWD, Target.constData(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // File systems without the no-replace rename: never let a rename overwrite an item.
-        struct stat Info;
-        if (lstat(Target.constData(), &Info) == 0)
-            return false;
-        return std::rename(Source.constData(), Target.constData()) == 0;
     }
 
     QString Path;

@@ -109,6 +109,8 @@ void CheckWallpaperName(const QString &FileName)
             QString("%1 cannot be made the wallpaper: the desktop takes only names that are valid UTF-8")
                 .arg(FileNameForDisplay(FileName))
                 .toStdString());
+    if (CurrentDesktopKind() == TDesktopKind::dkUnknown)
+        throw EWallpaperError("Setting the wallpaper is not supported on this desktop");
 }
 
 void SetDesktopWallpaper(const QString &FileName, const QString &Tile, const QString &Style)

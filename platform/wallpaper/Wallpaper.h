@@ -24,7 +24,8 @@ TDesktopKind CurrentDesktopKind();
 // Makes FileName the wallpaper; "(None)" removes it. Tile "1" tiles the picture; Style "2"
 // stretches it; otherwise it is centred. Raises EWallpaperError naming what failed.
 void SetDesktopWallpaper(const QString &FileName, const QString &Tile, const QString &Style);
-// Raises EWallpaperError naming the file when the desktop cannot be given its name.
+// Raises EWallpaperError naming the file when the desktop cannot be given its name, or saying so
+// when this desktop's wallpaper cannot be set at all.
 void CheckWallpaperName(const QString &FileName);
 
 // Runs a desktop tool and gives its standard output; false when it cannot start or fails. Tests

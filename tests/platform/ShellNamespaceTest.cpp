@@ -1,4 +1,5 @@
 #include "common/ShellTestTree.h"
+#include "platform/files/FileOperations.h"
 #include "platform/shell/ShellCommands.h"
 #include "platform/shell/ShellFolder.h"
 
@@ -266,6 +267,23 @@ TEST_F(ShellNamespace, CommandsOpenDeleteAndShowProperties)
     ASSERT_TRUE(Info.open(QIODevice::ReadOnly));
     EXPECT_TRUE(
         Info.readAll().contains("Path=" + QUrl::toPercentEncoding(Tree.Path("home/Pictures/a.jpg"), "/")));
+}
+
+TEST_F(ShellNamespace, TrashWithoutTheNoReplaceFlagTakesFilesAndRefusesFolders)
+{
+    SetFileSystemFaults({true, false});
+    Tree.WriteFile("home/one.txt", "1");
+    QDir().mkpath(Tree.Path("home/folder"));
+    QString Error;
+    EXPECT_TRUE(MoveToTrash(Tree.Path("home/one.txt"), &Error)) << Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/one.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/one.txt")));
+    // A folder could only be moved there by a check and a rename, which could replace an item.
+    EXPECT_FALSE(MoveToTrash(Tree.Path("home/folder"), &Error));
+    EXPECT_FALSE(Error.isEmpty());
+    EXPECT_TRUE(QFileInfo(Tree.Path("home/folder")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(Tree.Path("share/Trash/info/folder.trashinfo")));
+    SetFileSystemFaults({});
 }
 
 TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)

@@ -177,7 +177,8 @@ TEST(Bookmarks, FileRoundTripsWithCrLfLines)
     ASSERT_TRUE(Raw.open(QIODevice::ReadOnly));
     EXPECT_EQ(Raw.readAll(), QString("/home/u/Pictures\r\n/media/Ü ber\r\n/srv/a&b\r\n").toUtf8());
     EXPECT_EQ(LoadBookmarkFile(File), Lines);
-    EXPECT_TRUE(IsBookmarked(Lines, "/HOME/u/pictures"));
+    EXPECT_TRUE(IsBookmarked(Lines, "/home/u/Pictures"));
+    EXPECT_FALSE(IsBookmarked(Lines, "/home/u/pictures"));
     EXPECT_FALSE(IsBookmarked(Lines, "/home/u"));
     EXPECT_THROW(SaveBookmarkFile("/proc/no/such/bookmrks.dat", Lines), std::exception);
 }

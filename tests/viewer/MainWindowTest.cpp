@@ -398,12 +398,16 @@ TEST_F(MainWindowTest, BookmarkOpensItsFolderAndFilesAreShownByPath)
     EXPECT_EQ(Form1->CurrentFile(), Folder() + "/a.png");
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
-    // A file gone since the listing is not shown and nothing is said.
+    // A file gone since the listing is not shown, nothing is said, and nothing of the previous file
+    // stays to label it.
     Messages.clear();
     ASSERT_TRUE(QFile::remove(Folder() + "/c.bmp"));
     Select("c.bmp");
     EXPECT_EQ(Form1->PendingLoads(), 0);
-    EXPECT_EQ(Panel(3), " a.png  (40 x 30)");
+    EXPECT_EQ(Panel(3), "");
+    EXPECT_EQ(Panel(2), "");
+    EXPECT_FALSE(Form1->PGImage1()->isVisible());
+    EXPECT_TRUE(Form1->PGImage1()->IsEmpty());
     EXPECT_TRUE(Messages.isEmpty());
 }
 
@@ -416,7 +420,10 @@ TEST_F(MainWindowTest, PopupOffersFileCommandsForExactlyOneFile)
             List()->topLevelItem(I)->setSelected(true);
         emit Form1->PopupMenu1()->aboutToShow();
         EXPECT_EQ(Form1->Action("SetAsWallpaper1")->isEnabled(), Count == 1) << Count;
-        EXPECT_FALSE(Form1->Action("DeleteFiles1")->isEnabled()) << Count; // not built: stays off
+        EXPECT_EQ(Form1->Action("DeleteFiles1")->isEnabled(), Count >= 1) << Count;
+        EXPECT_EQ(Form1->Action("RenameFile2")->isEnabled(), Count == 1) << Count;
+        EXPECT_EQ(Form1->Action("ImageProperties1")->isEnabled(), Count == 1) << Count;
+        EXPECT_FALSE(Form1->Action("EXIFData1")->isEnabled()) << Count; // not built: stays off
         EXPECT_TRUE(Form1->Action("Update1")->isEnabled()) << Count;
     }
 }
@@ -555,10 +562,14 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 
     // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
     // commands disabled.
-    for (const char *Name : {"MoveFiles1", "RenameFile1", "DeleteFile1", "SearchFiles1", "SetPreferences1",
-                             "OpenMorvaneEditor1", "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton",
-                             "EditFileinMorvane1", "DeleteFiles1", "EXIFData1", "AddFolder1"})
+    for (const char *Name :
+         {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1", "VaneMover1",
+          "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1", "EXIFData1",
+          "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
+    for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
+                             "InExternalEditor1", "OpenExternalEditor1"})
+        EXPECT_TRUE(Form1->Action(Name)->isEnabled()) << Name;
 }
 
 TEST_F(MainWindowTest, FirstRunUsesTheDefaultsAndTheHomeFolder)
@@ -638,6 +649,17 @@ TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
         return true;
     });
     Start();
+    QStringList Asked;
+    Form1->ConfirmBox = [&Asked](const QString &Text) {
+        Asked.append(Text);
+        return false;
+    };
+    int Dialogs = 0;
+    Form1->ExecDialog = [&Dialogs](QDialog *) {
+        ++Dialogs;
+        return int(QDialog::Rejected);
+    };
+    ConfirmDeletions = true;
     // The window's keys are window shortcuts: they reach their commands only in the active window,
     // which a platform with a real display need not make it on its own.
     Form1->activateWindow();
@@ -652,21 +674,24 @@ TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
         QFile::remove(Folder() + "/d.png");
         QTest::keyClick(Focus, Qt::Key_F5);
         EXPECT_EQ(Panel(1), "3 files");
-        // Numeric-pad minus shows the selected file afresh; the main keyboard's minus does not.
+        // Minus, on the numeric pad or the main keyboard, shows the selected file afresh.
         Select("a.png");
         ASSERT_TRUE(Loaded());
-        Form1->PGImage1()->hide();
-        QTest::keyClick(Focus, Qt::Key_Minus);
-        EXPECT_FALSE(Form1->PGImage1()->isVisible());
-        QTest::keyClick(Focus, Qt::Key_Minus, Qt::KeypadModifier);
-        ASSERT_TRUE(Loaded());
-        EXPECT_TRUE(Form1->PGImage1()->isVisible());
+        for (const Qt::KeyboardModifiers Pad :
+             {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeyboardModifiers()}) {
+            Form1->PGImage1()->hide();
+            QTest::keyClick(Focus, Qt::Key_Minus, Pad);
+            ASSERT_TRUE(Loaded());
+            EXPECT_TRUE(Form1->PGImage1()->isVisible());
+        }
         QTest::keyClick(Focus, Qt::Key_F1);
-        // Keys whose windows are not built yet do nothing.
+        // Delete asks and F2 opens the rename dialog; keys whose windows are not built yet do nothing.
         for (Qt::Key Key : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_F3, Qt::Key_F8})
             QTest::keyClick(Focus, Key);
         EXPECT_EQ(Form1->Seconds()->text(), "4");
     }
+    EXPECT_EQ(Asked, QStringList({"Delete file a.png?", "Delete file a.png?"}));
+    EXPECT_EQ(Dialogs, 2);
     for (const char *Name : {"Contents1", "SearchForHelpOn1", "FeatureOverview1", "HowToUseHelp1"})
         Form1->Action(Name)->trigger();
     SetHelpOpener({});

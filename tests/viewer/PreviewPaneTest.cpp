@@ -239,7 +239,9 @@ TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
             EXPECT_EQ(NamePanel(), QString(" %1  (%2)").arg(C.Name, C.Reason));
         else
             EXPECT_TRUE(NamePanel().startsWith(QString(" %1  (").arg(C.Name))) << NamePanel().toStdString();
-        EXPECT_EQ(Messages, C.Message ? QStringList({C.Message}) : QStringList()) << C.Name;
+        EXPECT_EQ(Messages, C.Message ? QStringList({C.Message + QString(" ") + Folder() + '/' + C.Name})
+                                      : QStringList())
+            << C.Name;
     }
 }
 
@@ -269,6 +271,10 @@ TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
     QFile Kept(Folder() + "/my.bmp");
     ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(Kept.readAll(), "keep me");
+    // The list shows the new bitmap, and the picture it came from stays selected.
+    EXPECT_EQ(Form1->SLV1()->findItems("my-2.bmp", Qt::MatchExactly).size(), 1);
+    ASSERT_EQ(Form1->SLV1()->selectedItems().size(), 1);
+    EXPECT_EQ(Form1->SLV1()->selectedItems().first()->text(0), "my.photo.jpg");
     const QString Uri = QUrl::fromLocalFile(Made).toString();
     EXPECT_TRUE(Calls.contains("gsettings set org.gnome.desktop.background picture-uri " + Uri))
         << Calls.join('\n').toStdString();
@@ -304,6 +310,14 @@ TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
     qputenv("XDG_CURRENT_DESKTOP", "Fluxbox");
     Form1->Action("RemoveWallpaper1")->trigger();
     EXPECT_EQ(Messages, QStringList({"Setting the wallpaper is not supported on this desktop"}));
+    // Said before the bitmap is asked for, so none is left behind.
+    Messages.clear();
+    Questions.clear();
+    Show("my.photo.jpg");
+    Form1->Action("Centered1")->trigger();
+    EXPECT_EQ(Messages, QStringList({"Setting the wallpaper is not supported on this desktop"}));
+    EXPECT_TRUE(Questions.isEmpty());
+    EXPECT_FALSE(QFile::exists(Folder() + "/my-3.bmp"));
 }
 
 } // namespace

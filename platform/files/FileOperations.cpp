@@ -1,0 +1,260 @@
+#include "FileOperations.h"
+
+#include "FileNames.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+TFileSystemFaults Faults;
+
+const char *const kDosAttribute = "user.DOSATTRIB";
+
+int RenameNoReplace(const QByteArray &From, const QByteArray &To, bool ActFaults)
+{
+    if (ActFaults && Faults.CrossVolumeRename)
+        return EXDEV;
+    if (ActFaults && Faults.RefuseNoReplaceRename)
+        return EINVAL;
+    if (renameat2(AT_FDCWD, From.constData(), AT_FDCWD, To.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    return errno;
+}
+
+// The permissions a new file gets: the process's mask read without changing it, since umask()
+// would change it for every thread for a moment.
+mode_t NewFileMode()
+{
+    mode_t Mask = 022;
+    if (std::FILE *Status = std::fopen("/proc/self/status", "re")) {
+        char Line[256];
+        while (std::fgets(Line, sizeof Line, Status))
+            if (std::sscanf(Line, "Umask: %o", &Mask) == 1)
+                break;
+        std::fclose(Status);
+    }
+    return 0666 & ~Mask;
+}
+
+class TFd
+{
+public:
+    explicit TFd(int Fd) : Fd(Fd) {}
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    int Get() const { return Fd; }
+    // Closes now and tells whether the close kept every write (a full disk may say so only here).
+    bool Close()
+    {
+        const int Result = ::close(Fd);
+        Fd = -1;
+        return Result == 0;
+    }
+
+private:
+    int Fd;
+};
+
+bool WriteAll(int Fd, const char *Data, std::int64_t Size)
+{
+    while (Size > 0) {
+        const ssize_t Written = ::write(Fd, Data, static_cast<size_t>(Size));
+        if (Written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        Data += Written;
+        Size -= Written;
+    }
+    return true;
+}
+
+// Copies every byte of In to Out; false with errno set when a read or a write fails.
+bool CopyContents(int In, int Out, std::int64_t ChunkSize)
+{
+    std::vector<char> Buffer(static_cast<size_t>(ChunkSize));
+    for (;;) {
+        const ssize_t Read = ::read(In, Buffer.data(), Buffer.size());
+        if (Read < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (Read == 0)
+            return true;
+        if (!WriteAll(Out, Buffer.data(), Read))
+            return false;
+    }
+}
+
+// A new, empty file beside Dest with a name of its own ("." + name + random part).
+QByteArray CreateTemporaryBeside(const QByteArray &Dest, int *Fd)
+{
+    const qsizetype Slash = Dest.lastIndexOf('/');
+    QByteArray Template = Dest.left(Slash + 1) + '.' + Dest.mid(Slash + 1) + ".XXXXXX";
+    *Fd = mkostemp(Template.data(), O_CLOEXEC);
+    return Template;
+}
+
+int DosBits(const QByteArray &Path, bool *Supported)
+{
+    char Value[64];
+    const ssize_t Size = getxattr(Path.constData(), kDosAttribute, Value, sizeof Value - 1);
+    *Supported = Size >= 0 || errno == ENODATA;
+    if (Size <= 0)
+        return 0;
+    Value[Size] = '\0';
+    // The text form "0x20"; a binary form from another program carries nothing we read.
+    if (Size > 2 && Value[0] == '0' && (Value[1] == 'x' || Value[1] == 'X'))
+        return static_cast<int>(std::strtol(Value + 2, nullptr, 16)) & (faSysFile | faArchive);
+    return 0;
+}
+
+} // namespace
+
+void SetFileSystemFaults(const TFileSystemFaults &NewFaults)
+{
+    Faults = NewFaults;
+}
+
+namespace {
+
+int RenameBytesWithoutReplacing(const QByteArray &Source, const QByteArray &Target, bool ActFaults)
+{
+    const int Error = RenameNoReplace(Source, Target, ActFaults);
+    if (Error != EINVAL && Error != ENOSYS && Error != ENOTSUP)
+        return Error;
+    // A file system without the flag: the link fails when the name is taken, atomically, so
+    // nothing that appears under it meanwhile is lost.
+    struct stat Info;
+    if (lstat(Source.constData(), &Info) != 0)
+        return errno;
+    if (S_ISDIR(Info.st_mode))
+        return EPERM;
+    if (link(Source.constData(), Target.constData()) != 0)
+        return errno;
+    if (unlink(Source.constData()) != 0) {
+        const int Reason = errno;
+        unlink(Target.constData());
+        return Reason;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RenameWithoutReplacing(const QString &From, const QString &To)
+{
+    return RenameBytesWithoutReplacing(FileNameToBytes(From), FileNameToBytes(To), true);
+}
+
+TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
+                          bool ReplaceExisting)
+{
+    const TFd In(::open(FileNameToBytes(Source).constData(), O_RDONLY | O_CLOEXEC));
+    if (In.Get() < 0)
+        return {TCopyStage::csOpenSource, errno};
+    const QByteArray Target = FileNameToBytes(Dest);
+    int OutFd = -1;
+    const QByteArray Temporary = CreateTemporaryBeside(Target, &OutFd);
+    if (OutFd < 0)
+        return {TCopyStage::csCreateDest, errno};
+    TFd Out(OutFd);
+    auto Fail = [&Temporary](TCopyStage Stage, int Error) {
+        unlink(Temporary.constData());
+        return TCopyResult{Stage, Error};
+    };
+    if (fchmod(Out.Get(), NewFileMode()) != 0)
+        return Fail(TCopyStage::csCreateDest, errno);
+    if (!CopyContents(In.Get(), Out.Get(), ChunkSize) || fsync(Out.Get()) != 0 || !Out.Close())
+        return Fail(TCopyStage::csReadWrite, errno);
+    if (ReplaceExisting) {
+        if (::rename(Temporary.constData(), Target.constData()) != 0)
+            return Fail(TCopyStage::csCreateDest, errno);
+    } else if (const int Error = RenameBytesWithoutReplacing(Temporary, Target, false)) {
+        return Fail(TCopyStage::csCreateDest, Error);
+    }
+    return {};
+}
+
+int RemoveFile(const QString &Path)
+{
+    return ::unlink(FileNameToBytes(Path).constData()) == 0 ? 0 : errno;
+}
+
+int MakeFolder(const QString &Path)
+{
+    return ::mkdir(FileNameToBytes(Path).constData(), 0777) == 0 ? 0 : errno;
+}
+
+int RemoveEmptyFolder(const QString &Path)
+{
+    return ::rmdir(FileNameToBytes(Path).constData()) == 0 ? 0 : errno;
+}
+
+int FileGetAttr(const QString &Path)
+{
+    const QByteArray Bytes = FileNameToBytes(Path);
+    struct stat Info;
+    if (stat(Bytes.constData(), &Info) != 0)
+        return -1;
+    bool Supported = false;
+    int Bits = DosBits(Bytes, &Supported);
+    if (!(Info.st_mode & S_IWUSR))
+        Bits |= faReadOnly;
+    if (Path.mid(Path.lastIndexOf('/') + 1).startsWith('.'))
+        Bits |= faHidden;
+    if (S_ISDIR(Info.st_mode))
+        Bits |= faDirectory;
+    return Bits;
+}
+
+bool DosAttributesSupported(const QString &Path)
+{
+    bool Supported = false;
+    DosBits(FileNameToBytes(Path), &Supported);
+    return Supported;
+}
+
+int FileSetAttr(const QString &Path, int Attributes)
+{
+    const QByteArray Bytes = FileNameToBytes(Path);
+    struct stat Info;
+    if (stat(Bytes.constData(), &Info) != 0)
+        return errno;
+    bool Supported = false;
+    const int OldDos = DosBits(Bytes, &Supported);
+    const int NewDos = Attributes & (faSysFile | faArchive);
+    if (NewDos != OldDos) {
+        if (!Supported)
+            return ENOTSUP;
+        const QByteArray Value = "0x" + QByteArray::number(NewDos, 16);
+        if (setxattr(Bytes.constData(), kDosAttribute, Value.constData(), static_cast<size_t>(Value.size()),
+                     0) != 0)
+            return errno;
+    }
+    // Read-only takes every write permission away; writable gives back what a new file would have.
+    const mode_t Mode = Info.st_mode & 07777;
+    const mode_t NewMode = (Attributes & faReadOnly)
+                               ? Mode & ~mode_t(0222)
+                               : (Mode & ~mode_t(0222)) | (NewFileMode() & 0222) | S_IWUSR;
+    if (((Mode & S_IWUSR) == 0) != ((Attributes & faReadOnly) != 0) && chmod(Bytes.constData(), NewMode) != 0)
+        return errno;
+    return 0;
+}

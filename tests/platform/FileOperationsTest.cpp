@@ -1,0 +1,145 @@
+// Renames that never replace, copies that leave nothing partial, and the attribute bits, on a real
+// temporary folder.
+#include "platform/files/FileOperations.h"
+#include "common/QtPrinters.h"
+#include "platform/files/FileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+class FileOperationsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetFileSystemFaults({}); }
+    QString Path(const QString &Name) const { return QDir(Dir.path()).filePath(Name); }
+    void Write(const QString &Name, const QByteArray &Data) const
+    {
+        QFile File(Path(Name));
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(Data);
+    }
+    QByteArray Read(const QString &Name) const
+    {
+        QFile File(Path(Name));
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
+    }
+    QStringList Entries() const
+    {
+        return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir Dir;
+};
+
+TEST_F(FileOperationsTest, RenameNeverReplacesWithOrWithoutTheFlag)
+{
+    for (const bool Refuse : {false, true}) {
+        SCOPED_TRACE(Refuse ? "file system refusing the no-replace flag" : "no-replace rename");
+        SetFileSystemFaults({Refuse, false});
+        Write("a", "first");
+        Write("b", "second");
+        EXPECT_EQ(RenameWithoutReplacing(Path("a"), Path("b")), EEXIST);
+        EXPECT_EQ(Read("a"), "first");
+        EXPECT_EQ(Read("b"), "second");
+        EXPECT_EQ(RenameWithoutReplacing(Path("a"), Path("c")), 0);
+        EXPECT_EQ(Read("c"), "first");
+        EXPECT_FALSE(QFile::exists(Path("a")));
+        EXPECT_EQ(RenameWithoutReplacing(Path("missing"), Path("d")), ENOENT);
+        ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+        // Only a race could rename a folder without the flag, so it is refused there.
+        EXPECT_EQ(RenameWithoutReplacing(Path("folder"), Path("moved")), Refuse ? EPERM : 0);
+        for (const QString &Name : Entries())
+            QDir(Path(Name)).exists() ? QDir(Path(Name)).removeRecursively() : QFile::remove(Path(Name));
+    }
+}
+
+TEST_F(FileOperationsTest, RawByteNamesAreRenamedAsThemselves)
+{
+    const QString Raw = FileNameFromBytes("caf\xE9");
+    EXPECT_EQ(MakeFolder(Path(Raw)), 0);
+    EXPECT_EQ(RenameWithoutReplacing(Path(Raw), Path(FileNameFromBytes("th\xE9"))), 0);
+    EXPECT_TRUE(IsDirectoryPath(Path(FileNameFromBytes("th\xE9"))));
+    EXPECT_EQ(RemoveEmptyFolder(Path(FileNameFromBytes("th\xE9"))), 0);
+    EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(FileOperationsTest, CopyIsWholeOrNothing)
+{
+    QByteArray Data(3 * 8192 + 17, '\0');
+    for (int I = 0; I < Data.size(); ++I)
+        Data[I] = char(I * 7);
+    Write("source", Data);
+    Write("taken", "keep");
+    EXPECT_TRUE(CopyFileWhole(Path("source"), Path("copy"), 8192, false).Ok());
+    EXPECT_EQ(Read("copy"), Data);
+    const TCopyResult Refused = CopyFileWhole(Path("source"), Path("taken"), 8192, false);
+    EXPECT_EQ(Refused.Stage, TCopyStage::csCreateDest);
+    EXPECT_EQ(Refused.Error, EEXIST);
+    EXPECT_EQ(Read("taken"), "keep");
+    EXPECT_TRUE(CopyFileWhole(Path("source"), Path("taken"), 8192, true).Ok());
+    EXPECT_EQ(Read("taken"), Data);
+    EXPECT_EQ(CopyFileWhole(Path("missing"), Path("x"), 8192, true).Stage, TCopyStage::csOpenSource);
+    EXPECT_EQ(CopyFileWhole(Path("source"), Path("no/such/folder"), 8192, true).Stage,
+              TCopyStage::csCreateDest);
+    // No temporary file is left beside the copies.
+    EXPECT_EQ(Entries(), (QStringList{"copy", "source", "taken"}));
+    struct stat Info;
+    ASSERT_EQ(stat(QFile::encodeName(Path("copy")).constData(), &Info), 0);
+    EXPECT_TRUE(Info.st_mode & S_IWUSR);
+}
+
+TEST_F(FileOperationsTest, AttributesRoundTrip)
+{
+    Write("plain", "x");
+    Write(".hidden", "x");
+    EXPECT_EQ(FileGetAttr(Path("plain")), 0);
+    EXPECT_EQ(FileGetAttr(Path(".hidden")), faHidden);
+    EXPECT_EQ(FileGetAttr(Dir.path()) & faDirectory, faDirectory);
+    EXPECT_EQ(FileGetAttr(Path("missing")), -1);
+    EXPECT_EQ(FileSetAttr(Path("plain"), faReadOnly), 0);
+    EXPECT_EQ(FileGetAttr(Path("plain")), faReadOnly);
+    EXPECT_EQ(FileSetAttr(Path("plain"), 0), 0);
+    EXPECT_EQ(FileGetAttr(Path("plain")), 0);
+    // Hidden is the name: asking for it changes nothing.
+    EXPECT_EQ(FileSetAttr(Path("plain"), faHidden), 0);
+    EXPECT_EQ(FileGetAttr(Path("plain")), 0);
+
+    if (!DosAttributesSupported(Path("plain")))
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    const int Cases[] = {faArchive, faSysFile, faSysFile | faArchive | faReadOnly, 0};
+    for (const int Bits : Cases) {
+        EXPECT_EQ(FileSetAttr(Path("plain"), Bits), 0) << Bits;
+        EXPECT_EQ(FileGetAttr(Path("plain")), Bits) << Bits;
+    }
+    // A value in another program's binary form is read as no bits.
+    ASSERT_EQ(setxattr(QFile::encodeName(Path("plain")).constData(), "user.DOSATTRIB", "\x01\x00", 2, 0), 0);
+    EXPECT_EQ(FileGetAttr(Path("plain")), 0);
+}
+
+TEST_F(FileOperationsTest, DosBitsWithoutExtendedAttributesAreRefused)
+{
+    // /proc has no user extended attributes, and no file there is ours to change.
+    if (DosAttributesSupported("/proc/self/status"))
+        GTEST_SKIP() << "this /proc keeps user extended attributes";
+    EXPECT_EQ(FileSetAttr("/proc/self/status", faArchive), ENOTSUP);
+}
+
+TEST_F(FileOperationsTest, FoldersAreMadeAndRemovedOnlyWhenEmpty)
+{
+    EXPECT_EQ(MakeFolder(Path("new")), 0);
+    EXPECT_EQ(MakeFolder(Path("new")), EEXIST);
+    Write("new/file", "x");
+    EXPECT_EQ(RemoveEmptyFolder(Path("new")), ENOTEMPTY);
+    EXPECT_EQ(RemoveFile(Path("new/file")), 0);
+    EXPECT_EQ(RemoveEmptyFolder(Path("new")), 0);
+    EXPECT_EQ(RemoveFile(Path("new")), ENOENT);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The shared file routines on real folders: moves on one volume, to another real file system where
+// the machine has one, and across volumes as the file layer acts it out.
+#include "viewer/FileUtils.h"
+#include "common/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Pattern(qint64 Size)
+{
+    QByteArray Data(Size, '\0');
+    for (qint64 I = 0; I < Size; ++I)
+        Data[I] = char(I * 31 + 7);
+    return Data;
+}
+
+void Write(const QString &Path, const QByteArray &Data)
+{
+    QFile File(Path);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
+    File.write(Data);
+}
+
+QByteArray Read(const QString &Path)
+{
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
+}
+
+QStringList Entries(const QString &Folder)
+{
+    return QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+dev_t DeviceOf(const QString &Path)
+{
+    struct stat Info;
+    return stat(QFile::encodeName(Path).constData(), &Info) == 0 ? Info.st_dev : 0;
+}
+
+class FileUtilsTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetFileSystemFaults({}); }
+    QTemporaryDir From, To;
+};
+
+struct MoveCase
+{
+    const char *What;
+    bool OtherFileSystem; // a real second volume under /dev/shm
+    bool ForcedCrossVolume;
+    bool ReadOnlySource;
+    bool DestExists;
+    bool Moves;
+};
+
+const MoveCase MoveCases[] = {
+    {"same volume", false, false, false, false, true},
+    {"same volume, read-only source still renames", false, false, true, false, true},
+    {"same volume onto an existing name", false, false, false, true, false},
+    {"across volumes as the layer acts it out", false, true, false, false, true},
+    {"read-only source across volumes", false, true, true, false, false},
+    {"across volumes onto an existing name", false, true, false, true, false},
+    {"to another real file system", true, false, false, false, true},
+    {"read-only source to another real file system", true, false, true, false, false},
+};
+
+TEST_F(FileUtilsTest, MoveFileOrCopy)
+{
+    const QByteArray Data = Pattern(3 * kCopyChunkSize + 100);
+    for (const MoveCase &Case : MoveCases) {
+        SCOPED_TRACE(Case.What);
+        std::unique_ptr<QTemporaryDir> Shm;
+        QString Target = To.path();
+        if (Case.OtherFileSystem) {
+            Shm = std::make_unique<QTemporaryDir>("/dev/shm/morvane-XXXXXX");
+            if (!Shm->isValid() || DeviceOf(Shm->path()) == DeviceOf(From.path())) {
+                std::cout << "no second file system for: " << Case.What << "\n";
+                continue;
+            }
+            Target = Shm->path();
+        }
+        SetFileSystemFaults({false, Case.ForcedCrossVolume});
+        const QString Source = From.path() + "/pic.jpg";
+        const QString Dest = Target + "/pic.jpg";
+        Write(Source, Data);
+        if (Case.DestExists)
+            Write(Dest, "other");
+        if (Case.ReadOnlySource) {
+            ASSERT_EQ(FileSetAttr(Source, faReadOnly), 0);
+        }
+        if (Case.Moves) {
+            EXPECT_NO_THROW(MoveFileOrCopy(Source, Dest));
+            EXPECT_EQ(Read(Dest), Data);
+            EXPECT_FALSE(QFile::exists(Source));
+        } else {
+            EXPECT_THROW(MoveFileOrCopy(Source, Dest), EStreamError);
+            EXPECT_EQ(Read(Source), Data);
+            EXPECT_EQ(Read(Dest), Case.DestExists ? QByteArray("other") : QByteArray("<missing>"));
+        }
+        EXPECT_EQ(Entries(Target).size(), Case.Moves || Case.DestExists ? 1 : 0)
+            << Entries(Target).join(",").toStdString();
+        SetFileSystemFaults({});
+        QFile::setPermissions(Source, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(Source);
+        QFile::remove(Dest);
+    }
+}
+
+TEST_F(FileUtilsTest, ReadOnlySourceAcrossVolumesSaysCannotMove)
+{
+    SetFileSystemFaults({false, true});
+    const QString Source = From.path() + "/a.png";
+    Write(Source, "x");
+    ASSERT_EQ(FileSetAttr(Source, faReadOnly), 0);
+    try {
+        MoveFileOrCopy(Source, To.path() + "/a.png");
+        FAIL() << "moved";
+    } catch (const ECannotMoveFile &E) {
+        EXPECT_EQ(std::string(E.what()), "Cannot move file " + Source.toStdString());
+    }
+}
+
+TEST_F(FileUtilsTest, CopyFailingPartWayLeavesNoDestination)
+{
+    // The process may write no file past 64 KiB; the write fails instead of killing it.
+    const QByteArray Data = Pattern(200 * 1024);
+    const QString Source = From.path() + "/big.bmp";
+    Write(Source, Data);
+    struct rlimit Saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit Low = Saved;
+    Low.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Low), 0);
+    SetFileSystemFaults({false, true});
+    EXPECT_THROW(MoveFileOrCopy(Source, To.path() + "/big.bmp"), EWriteError);
+    EXPECT_THROW(CopyFileInChunks(Source, To.path() + "/copy.bmp"), EWriteError);
+    setrlimit(RLIMIT_FSIZE, &Saved);
+    std::signal(SIGXFSZ, OldHandler);
+    EXPECT_TRUE(Entries(To.path()).isEmpty()) << Entries(To.path()).join(",").toStdString();
+    EXPECT_EQ(Read(Source), Data);
+}
+
+TEST_F(FileUtilsTest, CopyFailuresNameTheirFiles)
+{
+    const QString Source = From.path() + "/a.gif";
+    Write(Source, "gif");
+    const struct
+    {
+        const char *What;
+        QString Source, Dest, Message;
+    } Cases[] = {
+        {"missing source", From.path() + "/none.gif", To.path() + "/x",
+         "Cannot open file " + From.path() + "/none.gif"},
+        {"folder that does not exist", Source, To.path() + "/no/x",
+         "Cannot create file " + To.path() + "/no/x"},
+    };
+    for (const auto &Case : Cases) {
+        try {
+            CopyFileInChunks(Case.Source, Case.Dest);
+            ADD_FAILURE() << Case.What;
+        } catch (const EStreamError &E) {
+            EXPECT_EQ(QString(E.what()), Case.Message) << Case.What;
+        }
+    }
+    // A copy replaces an existing file only when it is whole.
+    Write(To.path() + "/a.gif", "old");
+    CopyFileInChunks(Source, To.path() + "/a.gif");
+    EXPECT_EQ(Read(To.path() + "/a.gif"), "gif");
+    EXPECT_EQ(Entries(To.path()), QStringList{"a.gif"});
+}
+
+TEST_F(FileUtilsTest, SizeTimeAndAttributes)
+{
+    const QString File = From.path() + "/big.tif";
+    Write(File, "1234");
+    EXPECT_EQ(FileSizeOf(File), 4);
+    EXPECT_EQ(FileSizeOf(From.path()), 0);
+    EXPECT_EQ(FileSizeOf(From.path() + "/none"), -1);
+    // A sparse file of 3 GiB is counted, not wrapped into a negative or zero size.
+    QFile Large(From.path() + "/large.avi");
+    ASSERT_TRUE(Large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(Large.resize(qint64(3) << 30));
+    Large.close();
+    EXPECT_EQ(FileSizeOf(Large.fileName()), qint64(3) << 30);
+    EXPECT_LE(qAbs(FileModifiedTime(File).secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_FALSE(FileModifiedTime(From.path() + "/none").isValid());
+    EXPECT_FALSE(FileHasAttributes(File, faReadOnly));
+    ASSERT_EQ(FileSetAttr(File, faReadOnly), 0);
+    EXPECT_TRUE(FileHasAttributes(File, faReadOnly));
+    EXPECT_FALSE(FileHasAttributes(File, faReadOnly | faHidden));
+    EXPECT_FALSE(FileHasAttributes(From.path() + "/none", 0));
+}
+
+} // namespace

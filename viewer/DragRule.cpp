@@ -1,0 +1,62 @@
+#include "DragRule.h"
+
+#include "Form1.h"
+#include "NView.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+std::function<QString()> ThumbnailFolder;
+
+} // namespace
+
+bool AcceptsListDrag(const QObject *Source)
+{
+    return qobject_cast<const QTreeWidget *>(Source) != nullptr;
+}
+
+void SetThumbnailFolderSource(std::function<QString()> Folder)
+{
+    ThumbnailFolder = std::move(Folder);
+}
+
+QString DragSourceFolder(const QObject *Source)
+{
+    if (Source && Source->property(kDragSourceTag).toInt() == 1)
+        return Form1 ? Form1->STV1()->Selection() : QString();
+    return ThumbnailFolder ? ThumbnailFolder() : QString();
+}
+
+QStringList DraggedFilePaths(const QObject *Source, bool OneFile)
+{
+    const auto *List = qobject_cast<const QTreeWidget *>(Source);
+    if (!List)
+        return {};
+    const QString Folder = DragSourceFolder(Source);
+    if (Folder.isEmpty())
+        return {};
+    QStringList Paths;
+    if (OneFile) {
+        if (List->selectedItems().size() == 1 && List->currentItem())
+            Paths.append(AddBackslash(Folder) + TForm1::RowFileName(List->currentItem()));
+        return Paths;
+    }
+    // selectedItems() follows the order of selecting; the rule wants the list's order.
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        if (const QTreeWidgetItem *Row = List->topLevelItem(I); Row->isSelected())
+            Paths.append(AddBackslash(Folder) + TForm1::RowFileName(Row));
+    return Paths;
+}
+
+bool IsDroppablePicture(const QString &Path)
+{
+    const QString Name = Path.mid(Path.lastIndexOf('/') + 1);
+    const qsizetype Dot = Name.lastIndexOf('.');
+    if (Dot < 0)
+        return false;
+    const QString Ext = Name.mid(Dot).toUpper();
+    // Matched as a whole extension: ".JP" or ".G" occur in the text too, but are none.
+    return QString(kDropPictureExtensions).split('.', Qt::SkipEmptyParts).contains(Ext.mid(1));
+}

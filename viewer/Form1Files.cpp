@@ -1,0 +1,307 @@
+// The main window's commands on files and folders: delete, rename, attributes, new and deleted
+// folders, files dropped from other programs, external editors and image properties.
+#include "BusyCursor.h"
+#include "ExternalEditor.h"
+#include "FileDialogs.h"
+#include "FileProp.h"
+#include "FileUtils.h"
+#include "Form1.h"
+#include "NView.h"
+#include "platform/files/FileNames.h"
+#include "platform/shell/ShellCommands.h"
+#include "ui_Form1.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPersistentModelIndex>
+#include <QProcess>
+#include <QStorageInfo>
+
+namespace {
+
+QString Shown(const QString &Path)
+{
+    return FileNameForDisplay(Path);
+}
+
+// A new name for a file of the same folder: a plain name, not a path elsewhere.
+bool IsPlainFileName(const QString &Name)
+{
+    return !Name.isEmpty() && Name != "." && Name != ".." && !Name.contains('/') && !Name.contains(QChar(0));
+}
+
+// The local file a dropped URL names, its bytes kept: "caf%E9" is the Latin-1 name itself.
+QString LocalFileOfUrl(const QUrl &Url)
+{
+    if (!Url.isLocalFile())
+        return {};
+    return FileNameFromBytes(QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+// The root of the volume that holds Path, for a folder that is about to go.
+QString VolumeRootOf(const QString &Path)
+{
+    // Qt reaches only names that are valid UTF-8; the volume is the same for the nearest such parent.
+    QString Reachable = Path;
+    while (HasRawFileNameBytes(Reachable))
+        Reachable = Reachable.left(std::max<qsizetype>(1, Reachable.lastIndexOf('/')));
+    const QString Root = QStorageInfo(Reachable).rootPath();
+    return Root.isEmpty() ? QStringLiteral("/") : Root;
+}
+
+} // namespace
+
+int TForm1::RunDialog(QDialog *Dialog)
+{
+    return ExecDialog ? ExecDialog(Dialog) : Dialog->exec();
+}
+
+bool TForm1::RecycleFile(const QString &FileName)
+{
+    return MoveToTrash(FileName, nullptr);
+}
+
+void TForm1::DeleteFile1Click()
+{
+    if (FDeleting)
+        return;
+    const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
+    if (Selected.isEmpty()) {
+        MessageBox("You need to click on a file name first");
+        return;
+    }
+    if (ConfirmDeletions) {
+        const QString Question = Selected.size() == 1 ? "Delete file " + Selected.first()->text(0) + "?"
+                                                      : QStringLiteral("Delete selected files?");
+        if (!ConfirmBox(Question))
+            return;
+    }
+    // The box may have let a refill in: rows are read only now, and only paths are kept.
+    const QString Folder = ui->STV1->Selection();
+    QStringList Work;
+    QString FollowUp;
+    bool SeenSelected = false;
+    for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
+        const QTreeWidgetItem *Row = ui->SLV1->topLevelItem(I);
+        if (Row->isSelected()) {
+            Work.append(AddBackslash(Folder) + RowFileName(Row));
+            SeenSelected = true;
+        } else if (!SeenSelected || FollowUp.isEmpty()) {
+            FollowUp = RowFileName(Row);
+        }
+    }
+    FDeleting = true;
+    const TBusyCursor Busy;
+    for (const QString &Path : std::as_const(Work)) {
+        FSB1->Panels()[3]->SetText("Deleting " + Shown(Path));
+        QCoreApplication::processEvents();
+        if (DeletionMode == 1) {
+            if (RemoveFile(Path) != 0)
+                MessageBox("Error deleting " + Shown(Path));
+        } else if (!RecycleFile(Path)) {
+            MessageBox("Error moving " + Shown(Path) + " to recycle bin");
+        }
+    }
+    FDeleting = false;
+    FCurrentFile.clear();
+    LastShownName.clear();
+    FSB1->Panels()[3]->SetText("Updating...");
+    RefillFileList();
+    if (!FollowUp.isEmpty())
+        SelectFileByName(AddBackslash(ui->STV1->Selection()) + FollowUp);
+    FSB1->Panels()[3]->SetText(QString());
+}
+
+void TForm1::RefillFileList()
+{
+    try {
+        FillFileList(ui->SLV1, ui->STV1->Selection(), FSB1, FFileMasks);
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
+    AlphaSort();
+}
+
+void TForm1::RenameFile1Click()
+{
+    if (!IsSingleSelection(ui->SLV1))
+        return;
+    QTreeWidgetItem *Row = ui->SLV1->selectedItems().first();
+    const QString Folder = ui->STV1->Selection();
+    const QString OldName = RowFileName(Row);
+    const QPersistentModelIndex Kept(ui->SLV1->indexFromItem(Row));
+    fRename->SetOldName(Row->text(0));
+    if (RunDialog(fRename) != QDialog::Accepted)
+        return;
+    QString NewName = fRename->Edit1()->text();
+    // A name that is not valid UTF-8 is edited as it is shown; typed back unchanged it stays itself.
+    if (NewName == FileNameForDisplay(OldName))
+        NewName = OldName;
+    if (NewName == OldName)
+        return;
+    if (!IsPlainFileName(NewName) ||
+        RenameWithoutReplacing(AddBackslash(Folder) + OldName, AddBackslash(Folder) + NewName) != 0) {
+        MessageBox("Error changing name");
+        return;
+    }
+    // The row is found again: the dialog's event loop may have refilled the list.
+    if (Kept.isValid() && ui->STV1->Selection() == Folder)
+        SetRowFileName(ui->SLV1->itemFromIndex(Kept), NewName);
+}
+
+void TForm1::FileAttributes1Click()
+{
+    const QString Path = SelectedFilePath();
+    if (Path.isEmpty() || !IsSingleSelection(ui->SLV1))
+        return;
+    const int Old = FileGetAttr(Path);
+    if (Old < 0) {
+        MessageBox("Cannot read the attributes of " + Shown(Path));
+        return;
+    }
+    const QString Folder = ui->STV1->Selection();
+    FileAttrForm->FileDirName = Shown(Path.mid(Path.lastIndexOf('/') + 1));
+    FileAttrForm->FilePathName = Shown(Folder);
+    FileAttrForm->ChangeDate = ModifiedText(FileModifiedTime(Path));
+    FileAttrForm->SetAttributes(Old, DosAttributesSupported(Path));
+    if (RunDialog(FileAttrForm) == QDialog::Rejected)
+        return;
+    const int Mask = faReadOnly | faHidden | faSysFile | faArchive;
+    const int New = (Old & ~Mask) | (FileAttrForm->Attributes() & Mask);
+    if (New != Old && FileSetAttr(Path, New) != 0)
+        MessageBox("Cannot change the attributes of " + Shown(Path));
+}
+
+void TForm1::AddFolder1Click()
+{
+    const QString Folder = ui->STV1->Selection();
+    if (Folder.isEmpty())
+        return;
+    fDirAdd->SetCurrentDirectory(Shown(Folder));
+    if (RunDialog(fDirAdd) != QDialog::Accepted)
+        return;
+    const QString Path = AddBackslash(Folder) + fDirAdd->NewFolder()->text();
+    bool Made = false;
+    {
+        const TBusyCursor Busy;
+        Made = MakeFolder(Path) == 0;
+        if (Made) {
+            if (QTreeWidgetItem *Node = ui->STV1->currentItem(); Node && ui->STV1->Selection() == Folder)
+                ui->STV1->RefreshNode(Node);
+            ui->STV1->SetSelection(Path);
+        }
+    }
+    if (!Made)
+        WarningBox("Cannot create directory " + Shown(Path));
+}
+
+void TForm1::DeleteFolder1Click()
+{
+    const QString Folder = ui->STV1->Selection();
+    if (Folder.isEmpty() || !ConfirmBox("Delete folder " + Shown(Folder) + "?"))
+        return;
+    // The folder stops being the one shown before it goes.
+    ui->STV1->SetSelection(VolumeRootOf(Folder));
+    bool Removed = false;
+    {
+        const TBusyCursor Busy;
+        Removed = RemoveEmptyFolder(Folder) == 0;
+        ui->STV1->RecreateWnd();
+    }
+    if (!Removed)
+        MessageBox("Directory can't be deleted - there might be files in it!");
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *Event)
+{
+    // Only a real folder takes files.
+    if (Event->mimeData()->hasUrls() && !ui->STV1->Selection().isEmpty())
+        for (const QUrl &Url : Event->mimeData()->urls())
+            if (!LocalFileOfUrl(Url).isEmpty()) {
+                Event->acceptProposedAction();
+                return;
+            }
+    QMainWindow::dragEnterEvent(Event);
+}
+
+void TForm1::dropEvent(QDropEvent *Event)
+{
+    QStringList Names;
+    for (const QUrl &Url : Event->mimeData()->urls())
+        if (const QString Name = LocalFileOfUrl(Url); !Name.isEmpty())
+            Names.append(Name);
+    if (Names.isEmpty())
+        return QMainWindow::dropEvent(Event);
+    Event->acceptProposedAction();
+    // The drop is finished first: the other program waits for it, and the boxes of the move
+    // would run the event loop inside the drag.
+    QMetaObject::invokeMethod(
+        this, [this, Names] { MoveDroppedFiles(Names); }, Qt::QueuedConnection);
+}
+
+void TForm1::MoveDroppedFiles(const QStringList &Names)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
+    QString SelectName = Selected.isEmpty() ? QString() : RowFileName(Selected.first());
+    const QString Folder = ui->STV1->Selection();
+    for (const QString &Name : Names) {
+        const QString Target = AddBackslash(Folder) + Name.mid(Name.lastIndexOf('/') + 1);
+        if (PathEntryExists(Target)) {
+            MessageBox("file " + Shown(Target) + " already exists. Select another directory before moving");
+        } else if (FileSizeOf(Name) <= 0) {
+            MessageBox(Shown(Name) + " has a size of zero. This may be because it is not yet closed.");
+        } else {
+            try {
+                MoveFileOrCopy(Name, Target);
+                SelectName = Target.mid(Target.lastIndexOf('/') + 1);
+            } catch (const std::exception &) {
+                QApplication::restoreOverrideCursor();
+                MessageBox("error moving file " + Shown(Name));
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    FSortColumn = 0;
+    FSortAscending = true;
+    RefillFileList();
+    if (SelectName.isEmpty())
+        return;
+    // The row is shown afresh even when it was the one shown before.
+    LastShownName.clear();
+    SelectFileByName(AddBackslash(ui->STV1->Selection()) + SelectName);
+}
+
+void TForm1::EditFile1Click()
+{
+    const QString Path = SelectedFilePath();
+    if (Path.isEmpty())
+        return;
+    const TEditorLaunch Launch = ExternalEditorLaunch(
+        Path, [this](const QString &Name) { return ReadSetting(SettingsKey, Name, ""); });
+    if (!Launch.Message.isEmpty()) {
+        // The preferences, where an editor is chosen, open here once that dialog exists.
+        MessageBox(Launch.Message);
+        return;
+    }
+    // The editor starts in the listed folder, as it always did, but is handed the full path.
+    const QString Folder = ui->STV1->Selection();
+    if (!QProcess::startDetached(Launch.Program, Launch.Arguments,
+                                 HasRawFileNameBytes(Folder) ? QString() : Folder))
+        MessageBox("Cannot start " + Launch.Program);
+}
+
+void TForm1::ImageProperties1Click()
+{
+    if (!IsSingleSelection(ui->SLV1))
+        return;
+    frmFileProp->FileName = SelectedFilePath();
+    RunDialog(frmFileProp);
+}
