@@ -315,4 +315,37 @@ TEST(FilterDialogRun, AHostWindowClosedUnderTheFormCancelsTheRun)
     EXPECT_EQ(Dialog.GetFilter().Tables[0][0], 0);
 }
 
+// A window that owns the picture its filter dialog previews, as an editor does, and notes whether
+// the preview still read that picture when the window went.
+class TPictureHost : public QWidget
+{
+public:
+    ~TPictureHost() override
+    {
+        if (const auto *Form = findChild<TFilterDialogForm *>())
+            PreviewStillRunning = Form->SourceCopy() != nullptr;
+    }
+    std::unique_ptr<TPixelGraphic> Picture = MakePicture(3000, 2000, PatternColor);
+    static inline bool PreviewStillRunning = false;
+};
+
+TEST(FilterDialogRun, AHostWindowDeletedLaterStopsThePreviewBeforeItsPictureGoes)
+{
+    TExactScreen Screen;
+    for (const bool DialogOnHost : {false, true}) {
+        SCOPED_TRACE(DialogOnHost ? "dialog owned by the host" : "dialog of its own");
+        auto *Host = new TPictureHost;
+        Host->show();
+        QApplication::setActiveWindow(Host);
+        TRGBFilterDialog Own;
+        QPointer<TRGBFilterDialog> Dialog = DialogOnHost ? new TRGBFilterDialog(Host) : &Own;
+        TPictureHost::PreviewStillRunning = true;
+        // The source thread is still scaling the large picture when the window goes.
+        QTimer::singleShot(0, Host, [Host] { Host->deleteLater(); });
+        EXPECT_FALSE(Dialog->Execute(Host->Picture.get()));
+        EXPECT_FALSE(TPictureHost::PreviewStillRunning);
+        EXPECT_EQ(Dialog.isNull(), DialogOnHost);
+    }
+}
+
 } // namespace
