@@ -155,6 +155,8 @@ TFilterDialogForm::TFilterDialogForm(TFilterDialog &Dialog, QWidget *Parent)
     setWindowTitle(Dialog.FDescription.FormCaption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     Build();
+    if (Parent)
+        Parent->installEventFilter(this);
     if (const QScreen *Screen = QGuiApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
 }
@@ -298,6 +300,21 @@ void TFilterDialogForm::StopPreview()
     FResultThread.reset();
     FSourceThread.reset();
     FSourceCopy.reset();
+    FSourceReady = false;
+    // What the threads posted before they stopped is of no use now.
+    QCoreApplication::removePostedEvents(this, TFilterSourceReadyEvent::EventType());
+    QCoreApplication::removePostedEvents(this, TFilterResultEvent::EventType());
+}
+
+bool TFilterDialogForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The window the form stays over is about to be destroyed, most likely with the picture the
+    // source thread reads, which goes before the form does: stop the threads while it still exists.
+    if (Watched == parentWidget() && Event->type() == QEvent::DeferredDelete) {
+        StopPreview();
+        reject();
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 bool TFilterDialogForm::event(QEvent *Event)

@@ -9,7 +9,8 @@
 //
 // Execute runs the event loop (the form is modal): the dialog may be destroyed meanwhile, which
 // closes the form; Execute then answers false and touches nothing. The form belongs to the active
-// window; when that window goes first, the run ends as a Cancel.
+// window; when that window goes first, the run ends as a Cancel. A window deleted later stops the
+// preview before its destructor frees the picture; one deleted directly must not own the picture.
 
 #include "FilterFormLayout.h"
 #include "PGLayout.h"
@@ -178,6 +179,7 @@ public:
 
 protected:
     bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void Build();

@@ -235,6 +235,9 @@ double TBCGFilterDialog::PowerOfFive(int Index) const
 
 void TBCGFilterDialog::SetPowerOfFive(int Index, double Value)
 {
+    // Not a number has no place on the scale; the setting stays.
+    if (std::isnan(Value))
+        return;
     Value = std::clamp(Value, 0.2, 5.0);
     Slider(Index).Position = std::clamp(RoundInt(std::log(Value) * 100 / std::log(5.0)), -100, 100);
 }
@@ -327,6 +330,9 @@ void TConvFilterDialog::SetStdDeviation(double Value)
 
 void TConvFilterDialog::SetHundredths(double Value, double Min, double Max)
 {
+    // Not a number has no place on the scale; the setting stays.
+    if (std::isnan(Value))
+        return;
     Slider(0).Position = RoundInt(std::clamp(Value, Min, Max) * 100);
 }
 

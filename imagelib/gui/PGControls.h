@@ -26,11 +26,26 @@ public:
     // Repaints the control and what lies under it: a transparent parent repaints whole, any other
     // parent only the control's rectangle.
     virtual void Invalidate() = 0;
+    // Whether the control is repainting its transparent children, which then need not repaint it.
+    bool InvalidatingChildren() const { return FInvalidatingChildren; }
+
+protected:
+    bool FInvalidatingChildren = false;
 };
 
 // True for one of the six controls that is transparent (a bevel always is); false for any other
 // widget, or none.
 bool IsTransparentPGControl(const QWidget *Control);
+
+// Sets a flag for the length of a scope, and clears it however the scope is left.
+struct TSetWhile
+{
+    explicit TSetWhile(bool &Flag) : Flag(Flag) { Flag = true; }
+    ~TSetWhile() { Flag = false; }
+    TSetWhile(const TSetWhile &) = delete;
+    TSetWhile &operator=(const TSetWhile &) = delete;
+    bool &Flag;
+};
 
 // The plumbing each control shares: the parent's repaint with its re-entry guard, and the
 // background that Transparent and Color decide.
@@ -218,21 +233,22 @@ template <class TBase> void TPGControl<TBase>::Invalidate()
     if (!FGuard && Parent) {
         if (auto *Transparent = dynamic_cast<TPGTransparency *>(Parent);
             Transparent && IsTransparentPGControl(Parent)) {
-            // The parent's child loop comes back here; the guard stops it at this control.
-            FGuard = true;
-            struct TClear
-            {
-                bool &Flag;
-                ~TClear() { Flag = false; }
-            } Clear{FGuard};
-            Transparent->Invalidate();
+            // The parent's child loop comes back here; the guard stops it at this control. A parent
+            // that is repainting its children already repaints whole: sent back up by each sibling
+            // in turn, it would repaint as often as its children can be ordered.
+            if (!Transparent->InvalidatingChildren()) {
+                TSetWhile Guard{FGuard};
+                Transparent->Invalidate();
+            }
         } else {
             Parent->update(this->geometry());
         }
     }
     this->update();
-    if (FInvalidatesChildren)
+    if (FInvalidatesChildren) {
+        TSetWhile Looping{this->FInvalidatingChildren};
         for (QObject *Child : this->children())
             if (auto *Widget = qobject_cast<QWidget *>(Child); Widget && IsTransparentPGControl(Widget))
                 dynamic_cast<TPGTransparency *>(Widget)->Invalidate();
+    }
 }

@@ -315,4 +315,77 @@ TEST(FilterDialogRun, AHostWindowClosedUnderTheFormCancelsTheRun)
     EXPECT_EQ(Dialog.GetFilter().Tables[0][0], 0);
 }
 
+// A window that owns the picture its filter dialog previews, as an editor does, and notes whether
+// the preview still read that picture when the window went.
+class TPictureHost : public QWidget
+{
+public:
+    TPictureHost() { Picture->SetSizeCleared(3000, 2000, pgbc24); }
+    ~TPictureHost() override
+    {
+        if (const auto *Form = findChild<TFilterDialogForm *>())
+            PreviewStillRunning = Form->SourceCopy() != nullptr;
+    }
+    std::unique_ptr<TPixelGraphic> Picture = std::make_unique<TPixelGraphic>();
+    static inline bool PreviewStillRunning = false;
+};
+
+TEST(FilterDialogRun, AHostWindowDeletedLaterStopsThePreviewBeforeItsPictureGoes)
+{
+    TExactScreen Screen;
+    for (const bool DialogOnHost : {false, true}) {
+        SCOPED_TRACE(DialogOnHost ? "dialog owned by the host" : "dialog of its own");
+        auto *Host = new TPictureHost;
+        Host->show();
+        QApplication::setActiveWindow(Host);
+        TRGBFilterDialog Own;
+        QPointer<TRGBFilterDialog> Dialog = DialogOnHost ? new TRGBFilterDialog(Host) : &Own;
+        TPictureHost::PreviewStillRunning = true;
+        // The source thread is still scaling the large picture when the window goes.
+        QTimer::singleShot(0, Host, [Host] { Host->deleteLater(); });
+        EXPECT_FALSE(Dialog->Execute(Host->Picture.get()));
+        EXPECT_FALSE(TPictureHost::PreviewStillRunning);
+        EXPECT_EQ(Dialog.isNull(), DialogOnHost);
+    }
+}
+
+TEST(FilterDialogRun, PalettedPicturesArePreviewedThroughATrueColourCopy)
+{
+    TExactScreen Screen;
+    for (const TPGBitCount Depth : {pgbc1, pgbc4, pgbc8}) {
+        const int Colours = 1 << (Depth == pgbc1 ? 1 : Depth == pgbc4 ? 4 : 8);
+        // One at its own size, one scaled down.
+        for (const int Width : {50, 400}) {
+            SCOPED_TRACE(std::to_string(Colours) + " colours, " + std::to_string(Width) + " wide");
+            TPixelGraphic Picture;
+            Picture.SetSize(Width, 60, Depth);
+            Picture.SetPaletteCount(Colours);
+            for (int I = 0; I < Colours; ++I)
+                Picture.SetPaletteEntry(I, RGB(I * 7 & 255, 255 - I, I * 3 & 255));
+            for (int Y = 0; Y < Picture.GetHeight(); ++Y)
+                for (int X = 0; X < Width; ++X)
+                    Picture.SetPixel(X, Y, (X + Y) % Colours);
+            TBCGFilterDialog Dialog;
+            Dialog.SetBrightness(20);
+            RunPreview(Dialog, &Picture, [&](TFilterDialogForm &Form) {
+                Form.Sliders[2].TrackBar->setValue(30);
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return Form.Preview->PeekPixelGraphic() && !Form.RestartTimer().isActive() &&
+                               !Form.ResultThreadRunning();
+                    },
+                    5000));
+                const TPixelGraphic &Copy = *Form.SourceCopy();
+                EXPECT_EQ(Copy.GetBitCount(), pgbc24);
+                if (Width == 50) {
+                    EXPECT_EQ(Copy.GetPixelColor(3, 4), Picture.GetPixelColor(3, 4));
+                }
+                TPixelGraphic Expected;
+                Expected.ApplyFilter(Dialog.GetFilter(), Copy);
+                EXPECT_EQ(Difference(*Form.Preview->PeekPixelGraphic(), Expected), "");
+            });
+        }
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,14 @@ TEST(FilterDialogs, StoredSettingsWaitForTheNextApply)
     TContourFilterDialog Contour;
     Contour.SetPercent(5000);
     EXPECT_EQ(Contour.Percent(), 1000);
+    // Not a number leaves a setting as it was, on its slider's scale.
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    BCG.SetGamma(NaN);
+    EXPECT_DOUBLE_EQ(BCG.Gamma(), 0.5);
+    Blur.SetRadius(NaN);
+    EXPECT_DOUBLE_EQ(Blur.Radius(), 0.5);
+    Contour.SetStdDeviation(NaN);
+    EXPECT_DOUBLE_EQ(Contour.StdDeviation(), 1.0);
 
     TGrayScaleFilterDialog Gray;
     Gray.SetRGBWeighting(false);

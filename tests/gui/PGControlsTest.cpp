@@ -188,4 +188,31 @@ TEST(PGControls, NestedTransparentPanelsRepaintTogetherAndStop)
     EXPECT_EQ(OuterSpy.Region.boundingRect(), Inner->geometry());
 }
 
+// A group box that counts how often it is asked to repaint.
+class TCountingGroupBox : public TPGGroupBox
+{
+public:
+    int Count = 0;
+    void Invalidate() override
+    {
+        ++Count;
+        TPGGroupBox::Invalidate();
+    }
+};
+
+TEST(PGControls, ATransparentBoxRepaintsOnceForAChangeAmongManyTransparentChildren)
+{
+    // Children the box's own loop repaints do not send the box back to its loop: else every
+    // sibling would in turn, and a change would cost as many repaints as the children have orders.
+    TCountingGroupBox Group;
+    std::vector<TPGRadioButton *> Radios;
+    for (int I = 0; I < 8; ++I)
+        Radios.push_back(new TPGRadioButton(&Group));
+    Radios[3]->SetTransparent(false);
+    EXPECT_EQ(Group.Count, 1);
+    Group.Count = 0;
+    Group.Invalidate();
+    EXPECT_EQ(Group.Count, 1);
+}
+
 } // namespace
