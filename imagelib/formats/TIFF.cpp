@@ -341,6 +341,7 @@ public:
     explicit TCachedBytes(TTIFFFile &AFile) : File(AFile) {}
 
     void SetPosition(std::int64_t Pos) { Position = Pos; }
+    bool AtEnd() const { return Position >= File.Size; }
 
     std::uint8_t TIFFReadCachedByte()
     {
@@ -411,6 +412,10 @@ bool ReadStripRow(TTIFFFile &File, TCachedBytes &Cached, bool PackBits, std::int
                   std::uint8_t *Row, std::size_t RowBytes, int RowNumber)
 {
     if (PackBits) {
+        // Past the end of a file cut short every row is missing: say so without raising, as a
+        // tall picture would otherwise raise once per row.
+        if (Cached.AtEnd())
+            return false;
         try {
             UnpackBitsRow(Cached, Row, RowBytes, RowNumber);
         } catch (const TStreamCut &) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -895,4 +896,19 @@ TEST_F(TIFFTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
     const std::size_t PackedStrip = Entries(Packed)[273].second;
     const TCutCase PackedCases[] = {{"two rows and a bit", PackedStrip + 2 * 19 + 4, 0, 2, 2, 8}};
     ExpectCutFilesLoad(Packed, "tif", PackedCases, "TIFF-Warning");
+}
+
+TEST_F(TIFFTest, ACutFileOfManyRowsLoadsQuickly)
+{
+    // Two million PackBits rows of one pixel whose strip lies wholly past the end: once the file has
+    // ended, each further row costs no more than clearing it.
+    const Bytes File = PackBitsAtEnd(1, 2'000'000, {});
+    TPixelGraphic G;
+    G.SetReadWarningAction(pgwaIgnore);
+    const auto Start = std::chrono::steady_clock::now();
+    ReadTiff(File, G);
+    const auto Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    EXPECT_EQ(G.GetHeight(), 2'000'000);
+    EXPECT_EQ(G.GetPixel(0, 1'999'999), 0);
+    EXPECT_LT(Seconds, 3.0);
 }
