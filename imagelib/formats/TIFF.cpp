@@ -389,6 +389,7 @@ void UnpackBitsRow(TCachedBytes &Source, std::uint8_t *Row, std::size_t RowBytes
                                      std::to_string(RowNumber));
     };
     std::size_t X = 0;
+    std::size_t NoOps = 0;
     while (X < RowBytes) {
         const int N = std::int8_t(Source.TIFFReadCachedByte());
         if (N >= 0) {
@@ -403,6 +404,10 @@ void UnpackBitsRow(TCachedBytes &Source, std::uint8_t *Row, std::size_t RowBytes
                 Invalid();
             std::memset(Row + X, Source.TIFFReadCachedByte(), Count);
             X += Count;
+        } else if (++NoOps > RowBytes) {
+            // -128 writes nothing. More of them than the row has bytes are no row's data, and strips
+            // sharing their data would scan such a run once for every row.
+            Invalid();
         }
     }
 }
