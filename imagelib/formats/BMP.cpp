@@ -436,6 +436,9 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
             RaiseInvalid("BitmapInfoHeader.biSizeImage");
         DataSize = H.SizeImage == 0 ? Stream.Remaining() : std::int64_t(H.SizeImage);
         DataSize = std::min(DataSize, Stream.Remaining());
+        // A run writes at most 255 pixels with two bytes; deltas and ends write none.
+        if (RefusedAsTooShort(PixelMemoryOf(Width, Height, Depth), DataSize / 2 * 255 < Width * Height))
+            RaiseEndOfFile();
     } else if (RefusedAsTooShort(
                    PixelMemoryOf(Width, Height, Depth),
                    HoldsLessThanAnEighth(Stream.Remaining(), RowBytes(H.BitCount, Width) * Height))) {

@@ -270,6 +270,24 @@ void AttachDestination(j_compress_ptr Info, TJpegDestination &Dest, TStream &Str
     Info->dest = &Dest.Pub;
 }
 
+// A file of several scans (progressive, or components stored apart) keeps every coefficient of the
+// picture until its last scan: 64 two-byte coefficients per block of each component, in whole MCUs.
+// Read after the header, before the library allocates them.
+std::int64_t CoefficientMemoryOf(jpeg_decompress_struct &Info)
+{
+    if (!jpeg_has_multiple_scans(&Info))
+        return 0;
+    const auto RoundUp = [](std::int64_t Value, std::int64_t Step) {
+        return (Value + Step - 1) / Step * Step;
+    };
+    std::int64_t Blocks = 0;
+    for (int c = 0; c < Info.num_components; ++c) {
+        const jpeg_component_info &C = Info.comp_info[c];
+        Blocks += RoundUp(C.width_in_blocks, C.h_samp_factor) * RoundUp(C.height_in_blocks, C.v_samp_factor);
+    }
+    return Blocks * std::int64_t(sizeof(JBLOCK));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // One decompressor or compressor with its managers, owned by one call on one thread.
 
@@ -429,10 +447,12 @@ void TJPGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     auto D = std::make_unique<TJpegDecompressor>(OutputMessageFor(Graphic.GetReadWarningAction()));
     jpeg_decompress_struct &Info = D->Info;
     const J_DCT_METHOD Method = Graphic.GetPreviewLoad() ? JDCT_IFAST : DctMethodOf(JPEGReadDCTMethod);
+    std::int64_t CoefficientMemory = 0;
     if (!RunGuarded(D->Error, [&] {
             CreateDecompressor(*D, Stream);
             jpeg_read_header(&Info, TRUE);
             SetReadParameters(Info, Method);
+            CoefficientMemory = CoefficientMemoryOf(Info);
         }))
         RaiseAfterDestroy(D);
 
@@ -452,7 +472,8 @@ void TJPGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     }
     // Huffman-coded data cannot back more pixels than this; arithmetic-coded data has no such floor (a
     // flat picture takes a few bytes), so those files are held to the picture's memory bound alone.
-    if (RefusedAsTooShort(PixelMemoryOf(Info.image_width, Info.image_height, Depth),
+    // The coefficients a file of several scans keeps count with the pixels.
+    if (RefusedAsTooShort(PixelMemoryOf(Info.image_width, Info.image_height, Depth) + CoefficientMemory,
                           !Info.arith_code && std::int64_t(Info.image_width) * Info.image_height >
                                                   kMaxPixelsPerFileByte * Available)) {
         D.reset();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -474,6 +475,11 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         if (!RunGuarded(Png, [&] {
                 for (int Pass = 0; Pass < Passes && !Aborted; ++Pass)
                     for (int y = 0; y < Height; ++y) {
+                        // libpng keeps the bits past a row's last pixel as it finds them, and 2-bit
+                        // rows widened below reach further: that tail starts at 0.
+                        if (Passes == 1)
+                            std::memset(Graphic.GetScanLine(y) + OutRowBytes - 1, 0,
+                                        std::size_t(Graphic.GetRowSize()) - OutRowBytes + 1);
                         png_read_row(Png, Graphic.GetScanLine(y), nullptr);
                         if (y >= NextRow)
                             NextRow = y + 1;

@@ -341,6 +341,7 @@ public:
     explicit TCachedBytes(TTIFFFile &AFile) : File(AFile) {}
 
     void SetPosition(std::int64_t Pos) { Position = Pos; }
+    bool AtEnd() const { return Position >= File.Size; }
 
     std::uint8_t TIFFReadCachedByte()
     {
@@ -388,6 +389,7 @@ void UnpackBitsRow(TCachedBytes &Source, std::uint8_t *Row, std::size_t RowBytes
                                      std::to_string(RowNumber));
     };
     std::size_t X = 0;
+    std::size_t NoOps = 0;
     while (X < RowBytes) {
         const int N = std::int8_t(Source.TIFFReadCachedByte());
         if (N >= 0) {
@@ -402,6 +404,10 @@ void UnpackBitsRow(TCachedBytes &Source, std::uint8_t *Row, std::size_t RowBytes
                 Invalid();
             std::memset(Row + X, Source.TIFFReadCachedByte(), Count);
             X += Count;
+        } else if (++NoOps > RowBytes) {
+            // -128 writes nothing. More of them than the row has bytes are no row's data, and strips
+            // sharing their data would scan such a run once for every row.
+            Invalid();
         }
     }
 }
@@ -411,6 +417,10 @@ bool ReadStripRow(TTIFFFile &File, TCachedBytes &Cached, bool PackBits, std::int
                   std::uint8_t *Row, std::size_t RowBytes, int RowNumber)
 {
     if (PackBits) {
+        // Past the end of a file cut short every row is missing: say so without raising, as a
+        // tall picture would otherwise raise once per row.
+        if (Cached.AtEnd())
+            return false;
         try {
             UnpackBitsRow(Cached, Row, RowBytes, RowNumber);
         } catch (const TStreamCut &) {

@@ -636,6 +636,39 @@ TEST_F(BMPTest, OnlyALargePictureWhoseRowsAreMostlyMissingIsRefused)
     EXPECT_EQ(LoadError(Eighth.Encode()), "loaded") << "an eighth of the rows";
 }
 
+TEST_F(BMPTest, OnlyALargeRLEPictureWhoseRunsCannotFillItIsRefused)
+{
+    // A run writes at most 255 pixels with two bytes: 8192 x 8193 pixels need 526,410 bytes of runs.
+    Bytes Runs;
+    for (int i = 0; i < 263205; ++i)
+        Runs.insert(Runs.end(), {255, 1});
+    struct Case
+    {
+        const char *What;
+        std::int32_t Width, Height;
+        std::uint16_t BitCount;
+        std::uint32_t SizeImage;
+        Bytes Pixels;
+        const char *Error;
+    } const Cases[] = {
+        {"RLE8 of 64 MiB ended at once", 8192, 8192, 8, 0, {0, 1}, "loaded"},
+        {"RLE8 over 64 MiB ended at once", 8192, 8193, 8, 0, {0, 1}, "BMP: Unexpected end of file"},
+        {"RLE8 over 64 MiB, its data size given", 8192, 8193, 8, 2, {0, 1}, "BMP: Unexpected end of file"},
+        {"RLE4 over 64 MiB ended at once", 16384, 8193, 4, 0, {0, 1}, "BMP: Unexpected end of file"},
+        {"RLE8 over 64 MiB whose runs fill it", 8192, 8193, 8, 0, Runs, "loaded"},
+    };
+    for (const Case &C : Cases) {
+        BmpFile F{.Width = C.Width,
+                  .Height = C.Height,
+                  .BitCount = C.BitCount,
+                  .Compression = C.BitCount == 8 ? 1u : 2u,
+                  .SizeImage = C.SizeImage,
+                  .Palette = Ramp(2)};
+        F.Pixels = C.Pixels;
+        EXPECT_EQ(LoadError(F.Encode()), C.Error) << C.What;
+    }
+}
+
 TEST_F(BMPTest, BadFilesRaiseTheirMessageAndLeaveThePictureEmpty)
 {
     for (const ErrorCase &C : ErrorCases()) {

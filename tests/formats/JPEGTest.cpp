@@ -505,6 +505,31 @@ TEST_F(JPEGTest, HugeHeaderOverTinyDataIsRefusedBeforeAllocating)
     EXPECT_EQ(InfoOf(Data).Width, 60000); // the header query allocates nothing and still answers
 }
 
+TEST_F(JPEGTest, ProgressiveCoefficientsCountWithThePixelsOfATinyFile)
+{
+    // 4600 x 4600 pixels take 63.5 MB, under the 64 MiB a tiny file may claim; a progressive file
+    // keeps about as much again in coefficients until its last scan.
+    for (const bool Progressive : {false, true}) {
+        SCOPED_TRACE(Progressive ? "progressive" : "baseline");
+        JPEGProgressive = Progressive;
+        TPixelGraphic G;
+        FillPhoto(G, 16, 16);
+        Bytes Data = Encode(G);
+        const std::uint8_t Frame = Progressive ? 0xC2 : 0xC0;
+        for (std::size_t i = 2; i + 8 < Data.size(); ++i)
+            if (Data[i] == 0xFF && Data[i + 1] == Frame) {
+                Data[i + 5] = Data[i + 7] = 0x11;
+                Data[i + 6] = Data[i + 8] = 0xF8;
+                break;
+            }
+        TPixelGraphic Back;
+        Back.SetReadWarningAction(pgwaIgnore);
+        const std::string Error = JpegError([&] { Decode(Data, Back); });
+        EXPECT_EQ(Error, Progressive ? "JPG: Unexpected end of file" : "");
+        EXPECT_EQ(Back.GetWidth(), Progressive ? 0 : 4600);
+    }
+}
+
 TEST_F(JPEGTest, HighlyCompressedArithmeticCodedFileLoads)
 {
     // A flat arithmetic-coded picture takes far less than a bit per block.

@@ -347,6 +347,26 @@ TEST_F(PNGTest, LowDepthGreyAndPaletteFilesLoadAsIndices)
     }
 }
 
+TEST_F(PNGTest, RowsKeepNothingOfTheMemoryTheyAreReadInto)
+{
+    // A picture read again at its size keeps its memory, cleared only pixel by pixel to a background
+    // that is not 0; libpng leaves the bits past a row's last pixel as it finds them.
+    for (const int BitDepth : {1, 2, 4})
+        for (const bool Interlaced : {false, true}) {
+            SCOPED_TRACE(std::to_string(BitDepth) + " bit" + (Interlaced ? ", interlaced" : ""));
+            TPngFixture F = Fixture(11, 3, BitDepth, PNG_COLOR_TYPE_GRAY, Interlaced);
+            F.Rows.assign(3, Bytes((11 * BitDepth + 7) / 8, 0));
+            TPixelGraphic G;
+            G.SetSize(11, 3, BitDepth == 1 ? pgbc1 : pgbc4);
+            std::memset(G.GetBits(), 0xFF, std::size_t(G.GetImageSize()));
+            G.SetBackgroundColorRaw(1);
+            Decode(MakePng(F), G);
+            for (int y = 0; y < 3; ++y)
+                for (int i = 0; i < G.GetRowSize(); ++i)
+                    ASSERT_EQ(G.GetScanLine(y)[i], 0) << "row " << y << " byte " << i;
+        }
+}
+
 TEST_F(PNGTest, SixteenBitFilesKeepTheHighByte)
 {
     TPngFixture Grey = Fixture(3, 2, 16, PNG_COLOR_TYPE_GRAY);

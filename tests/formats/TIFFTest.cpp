@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -422,6 +423,9 @@ TEST_F(TIFFTest, RefusesBadFilesWithAClearMessage)
          SimpleTiff(ImageTags(2, 2, {8}, 1, 32773), {{0x01, 1, 2, 0x02, 1, 2, 3}}),
          "TIFF (PackBits): Invalid count of bytes in row 1"},
         {"PackBits data cut short", PackBitsAtEnd(200, 2, Bytes(8, 0x80)), "TIFF: Unexpected end of file"},
+        {"PackBits row with more no-op headers than bytes",
+         SimpleTiff(ImageTags(4, 1, {8}, 1, 32773), {{0x80, 0x80, 0x80, 0x80, 0x80, 0x03, 1, 2, 3, 4}}),
+         "TIFF (PackBits): Invalid count of bytes in row 0"},
         {"palette without a colour map", SimpleTiff(ImageTags(1, 1, {8}, 3), {{0}}),
          "TIFF: ColorMap invalid"},
         {"strip count disagrees with RowsPerStrip",
@@ -895,4 +899,19 @@ TEST_F(TIFFTest, FilesCutShortLoadAsFarAsTheyGoAndTheRestStaysZero)
     const std::size_t PackedStrip = Entries(Packed)[273].second;
     const TCutCase PackedCases[] = {{"two rows and a bit", PackedStrip + 2 * 19 + 4, 0, 2, 2, 8}};
     ExpectCutFilesLoad(Packed, "tif", PackedCases, "TIFF-Warning");
+}
+
+TEST_F(TIFFTest, ACutFileOfManyRowsLoadsQuickly)
+{
+    // Two million PackBits rows of one pixel whose strip lies wholly past the end: once the file has
+    // ended, each further row costs no more than clearing it.
+    const Bytes File = PackBitsAtEnd(1, 2'000'000, {});
+    TPixelGraphic G;
+    G.SetReadWarningAction(pgwaIgnore);
+    const auto Start = std::chrono::steady_clock::now();
+    ReadTiff(File, G);
+    const auto Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    EXPECT_EQ(G.GetHeight(), 2'000'000);
+    EXPECT_EQ(G.GetPixel(0, 1'999'999), 0);
+    EXPECT_LT(Seconds, 3.0);
 }
