@@ -451,11 +451,11 @@ void TPNGFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
         RaiseAfterDestroy(R);
 
     // Interlaced passes each fill in their own pixels, so a load stopped between passes keeps 0 in
-    // the pixels still to come.
+    // the pixels still to come. Zeroed here, not by SetSizeCleared: a picture read again at its own
+    // size would be cleared to its background instead.
+    Graphic.SetSize(int(H.Width), int(H.Height), Depth);
     if (Passes > 1)
-        Graphic.SetSizeCleared(int(H.Width), int(H.Height), Depth);
-    else
-        Graphic.SetSize(int(H.Width), int(H.Height), Depth);
+        ZeroRows(Graphic, 0, int(H.Height));
     // libpng writes whole rows into the picture; they must fit its rows.
     if (OutRowBytes > std::size_t(Graphic.GetRowSize())) {
         R.reset();
