@@ -742,17 +742,34 @@ TEST(ApplyFilter, EmptySourcesGiveEmptyTargets)
     EXPECT_THROW(Source.ApplyFilter(Conv, Source), EPGFilter) << "refused before the size is looked at";
 }
 
+namespace {
+
+// A source 51 pixels wide, which leaves row padding at every depth, and filters that take each
+// way through a run: the library's own convolution, one of a class it does not know, and a
+// colour filter into a paletted target.
+struct TRunFilters
+{
+    TPixelGraphic Source;
+    TConvFilter Sharpen;
+    TPlainConv PlainSharpen;
+    TNegativeFilter Negative;
+    TRunFilters()
+    {
+        FillRandom(Source, 51, 9, pgbc24, 8);
+        Sharpen.SetupSharpen(dsGaussian, true, 0.9, 60);
+        static_cast<TConvFilter &>(PlainSharpen) = Sharpen;
+    }
+};
+
+} // namespace
+
 TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
 {
-    // The target's old bytes, row padding included, are all 0xAB; a width of 51 leaves padding
-    // at both depths. Whatever path a run takes, no old byte may survive.
-    TPixelGraphic Source;
-    FillRandom(Source, 51, 9, pgbc24, 8);
-    TConvFilter Sharpen;
-    Sharpen.SetupSharpen(dsGaussian, true, 0.9, 60);
-    TPlainConv PlainSharpen;
-    static_cast<TConvFilter &>(PlainSharpen) = Sharpen;
-    TNegativeFilter Negative;
+    // The target's old bytes, row padding included, are all 0xAB. Whatever path a run takes, no
+    // old byte may survive.
+    TRunFilters Run;
+    TPGFilter &Sharpen = Run.Sharpen, &PlainSharpen = Run.PlainSharpen, &Negative = Run.Negative;
+    const TPixelGraphic &Source = Run.Source;
     const struct
     {
         const char *What;
@@ -791,6 +808,41 @@ TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
         EXPECT_EQ(Fresh.GetPixelColor(50, 8), C.AbortAt >= 0 ? TColor(0) : Fresh.GetPixelColor(50, 8))
             << C.What;
     }
+}
+
+TEST(ApplyFilter, AnAbortLeavesTheRowsNotReachedAsClearingTheTargetWould)
+{
+    // A target already of the source's size would have been cleared to its background, a new one
+    // holds zeros.
+    TRunFilters Run;
+    const struct
+    {
+        const char *What;
+        TPGFilter &Filter;
+        TPGBitCount Depth;
+        int Background;
+    } Cases[] = {
+        {"own filter", Run.Sharpen, pgbc24, 0x123456},
+        {"other filter", Run.PlainSharpen, pgbc24, 0x123456},
+        {"into 4 bits", Run.Negative, pgbc4, 5},
+        {"into 8 bits", Run.Negative, pgbc8, 7},
+    };
+    for (const auto &C : Cases)
+        for (bool Reused : {true, false}) {
+            TPixelGraphic Target;
+            Target.SetSize(Reused ? 51 : 2, Reused ? 9 : 2, C.Depth);
+            if (C.Depth != pgbc24)
+                Target.SetPaletteIdent(C.Depth == pgbc4 ? pSys16 : pSpecial216);
+            Target.SetBackgroundColorRaw(C.Background);
+            TProgressLog Log;
+            Log.AbortAt = 3;
+            Log.Attach(Target);
+            Target.ApplyFilter(C.Filter, Run.Source);
+            for (int y = 4; y < 9; ++y)
+                for (int x = 0; x < 51; ++x)
+                    ASSERT_EQ(Target.GetPixel(x, y), Reused ? C.Background : 0)
+                        << C.What << (Reused ? ", reused" : ", new") << " at " << x << "," << y;
+        }
 }
 
 TEST(ApplyFilter, InPlaceUnwatchedTrueColourFiltersEveryPixel)
