@@ -39,8 +39,9 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
     if (InPlace && !ColorOnly)
         throw EPGFilter(GetLangStr(23));
     // A target of the source's size already is not cleared first: every byte is written below.
+    const bool Reused = !InPlace && FWidth == Source.GetWidth() && FHeight == Source.GetHeight();
     if (!InPlace) {
-        if (FWidth == Source.GetWidth() && FHeight == Source.GetHeight())
+        if (Reused)
             FreeCanvasHandle();
         else
             SetSize(Source.GetWidth(), Source.GetHeight(), FBitCount);
@@ -63,12 +64,17 @@ void TPixelGraphic::ApplyFilter(TPGFilter &Filter, const TPixelGraphic &Source)
     TRowStore Store(*this);
     TFilterRun Run(Filter, Source);
     // The memory of a new picture holds anything: the rows are cleared where no pixel goes, and
-    // after an abort the rows not reached are zero.
+    // after an abort the rows not reached are zero, or for a reused target at its background, as
+    // clearing it first would have left them.
     int Done = -1;
     auto clearRest = [&] {
-        if (!InPlace)
-            for (int Y = Done + 1; Y < FHeight; ++Y)
-                std::memset(GetScanLine(Y), 0, std::size_t(FRowSize));
+        if (InPlace)
+            return;
+        for (int Y = Done + 1; Y < FHeight; ++Y) {
+            std::memset(GetScanLine(Y), 0, std::size_t(FRowSize));
+            if (Reused && FBackgroundColor != 0)
+                FillRowWithBackground(Y);
+        }
     };
     auto afterRow = [&](int Y) {
         Done = Y;

@@ -58,6 +58,10 @@ void HSVToRGB(double H, double S, double V, double &R, double &G, double &B)
         R = G = B = V;
         return;
     }
+    // Far above one turn the subtraction would take ages (or never end at infinity); the
+    // remainder is the same turn.
+    if (H >= 720)
+        H = std::fmod(H, 360.0);
     while (H >= 360)
         H -= 360;
     H /= 60;

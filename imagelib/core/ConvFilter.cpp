@@ -6,7 +6,9 @@
 #include "LangStr.h"
 #include "PixelGraphic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -85,16 +87,17 @@ TColor TConvFilter::FilterPixel(int X, int Y)
     const TPixelGraphic &Source = *GetSource();
     const int W = Source.GetWidth(), H = Source.GetHeight();
     std::int64_t Weight = 0, SumR = 0, SumG = 0, SumB = 0;
+    // Positions in 64 bits: an offset near the end of int must not wrap round into the picture.
     for (int i = 0; i < FHeight; ++i) {
-        const int SY = Y + i + FYOffset;
+        const std::int64_t SY = std::int64_t(Y) + i + FYOffset;
         if (SY < 0 || SY >= H)
             continue;
         for (int j = 0; j < FWidth; ++j) {
-            const int SX = X + j + FXOffset;
+            const std::int64_t SX = std::int64_t(X) + j + FXOffset;
             if (SX < 0 || SX >= W)
                 continue;
             const std::int64_t K = FKernel[std::size_t(i) * std::size_t(FWidth) + std::size_t(j)];
-            const TColor C = SourceColor(SX, SY);
+            const TColor C = SourceColor(int(SX), int(SY));
             Weight += K;
             SumR += K * GetRValue(C);
             SumG += K * GetGValue(C);
@@ -176,6 +179,15 @@ int &Centre(std::vector<int> &Kernel, int Width, int Height)
     return Kernel[std::size_t(Height / 2) * std::size_t(Width) + std::size_t(Width / 2)];
 }
 
+// A percentage near 0 asks for more weight than a cell holds; the cell then stays at the end of
+// its range, which still makes the centre outweigh the rest.
+void AddRounded(int &Cell, double Amount)
+{
+    const std::int64_t Sum = std::int64_t(Cell) + RoundInt(Amount);
+    Cell =
+        int(std::clamp<std::int64_t>(Sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 void TConvFilter::SetupSmooth(TDistributionShape Shape, bool UseDistance, double StdDeviation, double Percent)
@@ -183,7 +195,7 @@ void TConvFilter::SetupSmooth(TDistributionShape Shape, bool UseDistance, double
     SetDistribution(Shape, UseDistance, StdDeviation);
     const double S = double(KernelSum(FKernel));
     int &C = Centre(FKernel, FWidth, FHeight);
-    C += RoundInt((100 / Percent - 1) * S);
+    AddRounded(C, (100 / Percent - 1) * S);
 }
 
 void TConvFilter::SetupSharpen(TDistributionShape Shape, bool UseDistance, double StdDeviation,
@@ -241,5 +253,5 @@ void TConvFilter::SetupBlur(double Radius, double Percent)
         ++FKernel[std::size_t(Row) * std::size_t(Size) + std::size_t(Col)];
     }
     const double F = double(KernelSum(FKernel));
-    Centre(FKernel, FWidth, FHeight) += RoundInt((100 / Percent - 1) * F);
+    AddRounded(Centre(FKernel, FWidth, FHeight), (100 / Percent - 1) * F);
 }

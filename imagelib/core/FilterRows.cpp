@@ -224,16 +224,17 @@ private:
         const int W = FSource.GetWidth(), H = FSource.GetHeight();
         bool Inside = true;
         for (int i = 0; i < FKH; ++i) {
-            const int SY = Y + i + FYO;
+            const std::int64_t SY = Y + i + FYO;
             if (SY < 0 || SY >= H) {
                 State.Ptr[std::size_t(i)] = nullptr;
                 Inside = false;
             } else {
-                State.Ptr[std::size_t(i)] = SourceRow(State, SY);
+                State.Ptr[std::size_t(i)] = SourceRow(State, int(SY));
             }
         }
         // Columns whose kernel lies wholly inside: X + XOffset >= 0 and X + XOffset + KW - 1 < W.
-        const int X0 = std::max(0, -FXO), X1 = std::min(W - 1, W - FKW - FXO);
+        const std::int64_t X0 = std::max<std::int64_t>(0, -FXO),
+                           X1 = std::min<std::int64_t>(W - 1, W - FKW - FXO);
         if (!Inside || X0 > X1) {
             for (int X = 0; X < W; ++X)
                 EdgePixel(State.Ptr.data(), X, W, Out);
@@ -242,11 +243,11 @@ private:
         for (int X = 0; X < X0; ++X)
             EdgePixel(State.Ptr.data(), X, W, Out);
         if (FShort)
-            Span(State.Ptr.data(), X0, X1, State.Short.data(), Out);
+            Span(State.Ptr.data(), int(X0), int(X1), State.Short.data(), Out);
         else if (FNarrow)
-            Span(State.Ptr.data(), X0, X1, State.Narrow.data(), Out);
+            Span(State.Ptr.data(), int(X0), int(X1), State.Narrow.data(), Out);
         else
-            Span(State.Ptr.data(), X0, X1, State.Wide.data(), Out);
+            Span(State.Ptr.data(), int(X0), int(X1), State.Wide.data(), Out);
         for (int X = X1 + 1; X < W; ++X)
             EdgePixel(State.Ptr.data(), X, W, Out);
     }
@@ -289,7 +290,7 @@ private:
     {
         std::int64_t Weight = 0, Sum[3] = {0, 0, 0};
         for (const TTap &T : FTaps) {
-            const int SX = X + T.Col + FXO;
+            const std::int64_t SX = X + T.Col + FXO;
             if (!Rows[T.Row] || SX < 0 || SX >= W)
                 continue;
             const std::uint8_t *P = Rows[T.Row] + 3 * std::size_t(SX);
@@ -303,7 +304,9 @@ private:
     }
 
     const TPixelGraphic &FSource;
-    int FKW, FKH, FXO, FYO;
+    int FKW, FKH;
+    // In 64 bits: an offset near the end of int must not wrap round into the picture.
+    std::int64_t FXO, FYO;
     double FScale, FAdd;
     std::vector<int> FKernel;
     std::array<TColor, 256> FTable{};

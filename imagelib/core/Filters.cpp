@@ -127,7 +127,7 @@ void TBCGFilter::BuildCurve()
     for (int i = 0; i < 256; ++i) {
         double X = 255 * PowerExt(i / 255.0, FGamma);
         X = (X - 127.5) * FContrast + 127.5;
-        X = X + FBrightness * 255 * 0.01;
+        X = X + FBrightness * 255.0 * 0.01;
         X = std::fmin(std::fmax(X, -1.0), 256.0);
         FCurve[std::size_t(i)] = std::uint8_t(ClampByte(RoundInt(X)));
     }

@@ -292,17 +292,21 @@ void TPixelGraphic::Clear()
     FlushCanvas();
     if (FBits.Empty())
         return;
-    if (FBackgroundColor == 0) {
+    if (FBackgroundColor == 0)
         ZeroPixels();
-    } else if (FBitCount == pgbc8) {
+    else
         for (int y = 0; y < FHeight; ++y)
-            std::memset(GetScanLine(y), std::uint8_t(FBackgroundColor), std::size_t(FWidth));
-    } else {
-        for (int y = 0; y < FHeight; ++y)
-            for (int x = 0; x < FWidth; ++x)
-                SetPixel(x, y, FBackgroundColor);
-    }
+            FillRowWithBackground(y);
     Changed();
+}
+
+void TPixelGraphic::FillRowWithBackground(int Y)
+{
+    if (FBitCount == pgbc8)
+        std::memset(GetScanLine(Y), std::uint8_t(FBackgroundColor), std::size_t(FWidth));
+    else
+        for (int x = 0; x < FWidth; ++x)
+            SetPixel(x, Y, FBackgroundColor);
 }
 
 // Palette ------------------------------------------------------------------------------------------

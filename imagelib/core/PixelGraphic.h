@@ -241,6 +241,8 @@ private:
     void ZeroRowPadding();
     // Every byte of the pixel memory, padding included, to zero.
     void ZeroPixels();
+    // Row Y's pixels at the background value, as Clear leaves them.
+    void FillRowWithBackground(int Y);
     void RebuildBitmapInfo();
     void SetColorTableEntry(int Index, TColor Color);
     void MarkPaletteChanged();

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -741,17 +742,34 @@ TEST(ApplyFilter, EmptySourcesGiveEmptyTargets)
     EXPECT_THROW(Source.ApplyFilter(Conv, Source), EPGFilter) << "refused before the size is looked at";
 }
 
+namespace {
+
+// A source 51 pixels wide, which leaves row padding at every depth, and filters that take each
+// way through a run: the library's own convolution, one of a class it does not know, and a
+// colour filter into a paletted target.
+struct TRunFilters
+{
+    TPixelGraphic Source;
+    TConvFilter Sharpen;
+    TPlainConv PlainSharpen;
+    TNegativeFilter Negative;
+    TRunFilters()
+    {
+        FillRandom(Source, 51, 9, pgbc24, 8);
+        Sharpen.SetupSharpen(dsGaussian, true, 0.9, 60);
+        static_cast<TConvFilter &>(PlainSharpen) = Sharpen;
+    }
+};
+
+} // namespace
+
 TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
 {
-    // The target's old bytes, row padding included, are all 0xAB; a width of 51 leaves padding
-    // at both depths. Whatever path a run takes, no old byte may survive.
-    TPixelGraphic Source;
-    FillRandom(Source, 51, 9, pgbc24, 8);
-    TConvFilter Sharpen;
-    Sharpen.SetupSharpen(dsGaussian, true, 0.9, 60);
-    TPlainConv PlainSharpen;
-    static_cast<TConvFilter &>(PlainSharpen) = Sharpen;
-    TNegativeFilter Negative;
+    // The target's old bytes, row padding included, are all 0xAB. Whatever path a run takes, no
+    // old byte may survive.
+    TRunFilters Run;
+    TPGFilter &Sharpen = Run.Sharpen, &PlainSharpen = Run.PlainSharpen, &Negative = Run.Negative;
+    const TPixelGraphic &Source = Run.Source;
     const struct
     {
         const char *What;
@@ -792,6 +810,41 @@ TEST(ApplyFilter, ATargetOfTheSameSizeHasEveryByteWritten)
     }
 }
 
+TEST(ApplyFilter, AnAbortLeavesTheRowsNotReachedAsClearingTheTargetWould)
+{
+    // A target already of the source's size would have been cleared to its background, a new one
+    // holds zeros.
+    TRunFilters Run;
+    const struct
+    {
+        const char *What;
+        TPGFilter &Filter;
+        TPGBitCount Depth;
+        int Background;
+    } Cases[] = {
+        {"own filter", Run.Sharpen, pgbc24, 0x123456},
+        {"other filter", Run.PlainSharpen, pgbc24, 0x123456},
+        {"into 4 bits", Run.Negative, pgbc4, 5},
+        {"into 8 bits", Run.Negative, pgbc8, 7},
+    };
+    for (const auto &C : Cases)
+        for (bool Reused : {true, false}) {
+            TPixelGraphic Target;
+            Target.SetSize(Reused ? 51 : 2, Reused ? 9 : 2, C.Depth);
+            if (C.Depth != pgbc24)
+                Target.SetPaletteIdent(C.Depth == pgbc4 ? pSys16 : pSpecial216);
+            Target.SetBackgroundColorRaw(C.Background);
+            TProgressLog Log;
+            Log.AbortAt = 3;
+            Log.Attach(Target);
+            Target.ApplyFilter(C.Filter, Run.Source);
+            for (int y = 4; y < 9; ++y)
+                for (int x = 0; x < 51; ++x)
+                    ASSERT_EQ(Target.GetPixel(x, y), Reused ? C.Background : 0)
+                        << C.What << (Reused ? ", reused" : ", new") << " at " << x << "," << y;
+        }
+}
+
 TEST(ApplyFilter, InPlaceUnwatchedTrueColourFiltersEveryPixel)
 {
     // Forty colours, each met many times over, among one-off ones: results a worker remembers
@@ -811,4 +864,70 @@ TEST(ApplyFilter, InPlaceUnwatchedTrueColourFiltersEveryPixel)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x)
             ASSERT_EQ(G.GetPixelColor(x, y), Curve.FilterColor(Copy.GetPixelColor(x, y))) << x << "," << y;
+}
+
+TEST(ApplyFilter, SettingsFarOutOfRangeGiveBoundedResults)
+{
+    TPixelGraphic Source;
+    FillRandom(Source, 23, 7, pgbc24, 12);
+    TPixelGraphic Black;
+    Black.SetSize(23, 7, pgbc24);
+    std::memset(Black.GetBits(), 0, std::size_t(Black.GetImageSize()));
+
+    // Smoothing at 0 % asks for an unbounded centre: it stays at the largest cell, which leaves
+    // every pixel as it was (the other cells weigh less than a millionth of a level).
+    TConvFilter Smooth, Blur;
+    Smooth.SetupSmooth(dsGaussian, false, 1.0, 0);
+    Blur.SetupBlur(2, 1e-300);
+    // An offset at either end of int puts every cell beside the picture: nothing is weighed.
+    TConvFilter Left, Below, Right;
+    for (TConvFilter *F : {&Left, &Below, &Right}) {
+        F->SetWidth(3);
+        F->SetHeight(3);
+        for (int i = 0; i < 9; ++i)
+            F->SetKernel(i % 3, i / 3, 1);
+    }
+    Left.SetXOffset(std::numeric_limits<int>::min());
+    Below.SetYOffset(std::numeric_limits<int>::max());
+    Right.SetXOffset(std::numeric_limits<int>::max() - 1);
+    const struct
+    {
+        const char *What;
+        TConvFilter &Filter;
+        const TPixelGraphic &Expected;
+        int Centre;
+    } Cases[] = {
+        {"smoothing at 0 %", Smooth, Source, std::numeric_limits<int>::max()},
+        {"blur at almost 0 %", Blur, Source, std::numeric_limits<int>::max()},
+        {"offset at the lowest int", Left, Black, 1},
+        {"offset at the highest int", Below, Black, 1},
+        {"offset near the highest int", Right, Black, 1},
+    };
+    for (const auto &C : Cases) {
+        EXPECT_EQ(C.Filter.GetKernel(C.Filter.GetWidth() / 2, C.Filter.GetHeight() / 2), C.Centre) << C.What;
+        TPlainConv Plain;
+        static_cast<TConvFilter &>(Plain) = C.Filter;
+        for (TConvFilter *F : {&C.Filter, static_cast<TConvFilter *>(&Plain)}) {
+            TPixelGraphic Target;
+            Target.ApplyFilter(*F, Source);
+            EXPECT_EQ(FirstDifference(Target, C.Expected), "") << C.What << (F == &Plain ? " (plain)" : "");
+        }
+    }
+
+    // Brightness at the ends of int saturates the curve.
+    for (int Brightness : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+        TBCGFilter F;
+        F.SetBrightness(Brightness);
+        F.BuildCurve();
+        for (int i = 0; i < 256; i += 51)
+            EXPECT_EQ(F.Curve()[std::size_t(i)], Brightness > 0 ? 255 : 0) << Brightness << " at " << i;
+    }
+
+    // A hue many turns round is the hue of its last turn; one too large to count turns in still
+    // gives an answer.
+    double R, G, B;
+    HSVToRGB(90 + 2 * 360, 1, 1, R, G, B);
+    EXPECT_EQ(std::vector<double>({R, G, B}), std::vector<double>({0.5, 1, 0}));
+    for (double H : {1e300, std::numeric_limits<double>::infinity()})
+        HSVToRGB(H, 0.5, 0.5, R, G, B);
 }
