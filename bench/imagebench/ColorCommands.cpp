@@ -1,10 +1,16 @@
-// The commands that measure geometry, colour reduction and filters: stretch, reduce and filter.
+// The commands that measure geometry, colour reduction, filters and the GIF writer: stretch, reduce,
+// filter and gif.
 
 #include "Commands.h"
 
+#include "imagelib/core/Exceptions.h"
 #include "imagelib/core/Filters.h"
 #include "imagelib/core/OptimalPalette.h"
 #include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/SafeFileWrite.h"
+#include "imagelib/core/Stream.h"
+#include "imagelib/gui/PixelGraphicImage.h"
+#include "viewer/controls/GIFWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,5 +182,34 @@ int ReduceCommand(const std::vector<std::string> &Args)
         target.StretchFrom(source);
     });
     target.SaveToFile(Args[1]);
+    return 0;
+}
+
+int GifCommand(const std::vector<std::string> &Args)
+{
+    if (Args.size() != 2)
+        throw TUsageError{"wrong number of arguments"};
+    TPixelGraphic source;
+    Load(source, Args[0]);
+    TMemoryStream written;
+    // As the converter writes a true-colour picture: 252 colours and the 16 system colours,
+    // dithered with RGB weighting, then the writer without interlacing or transparency.
+    PrintMedianOfFive([&] {
+        TPixelGraphic reduced;
+        reduced.SetSize(0, 0, pgbc8);
+        BuildOptimalPalette(reduced, source, 252, true);
+        reduced.SetSize(source.GetWidth(), source.GetHeight(), pgbc8);
+        reduced.SetDither(true);
+        reduced.SetRGBWeighting(true);
+        reduced.StretchFrom(source);
+        GIFFrameList list;
+        list.Frames.push_back(TFrameInfo{.Bitmap = PixelGraphicToQImage(reduced), .Comment = {}});
+        written.Clear();
+        if (!WriteGIFStream(list, written))
+            throw EPixelGraphic("the GIF writer refused the picture (status " +
+                                std::to_string(GIFWriteStatus) + ")");
+    });
+    WriteFileReplacing(
+        Args[1], [&](TStream &file) { file.WriteBuffer(written.Data().data(), written.Data().size()); });
     return 0;
 }

@@ -112,6 +112,10 @@ const std::vector<TBenchCommand> &BenchCommands()
          "print the median in ms; save the result as OUT. NAME is one of: " +
              FilterNames(),
          FilterCommand},
+        {"gif", "IN OUT",
+         "reduce IN to 252 colours and the 16 system colours (dithered) and write it with the GIF writer, as "
+         "the converter does, once to warm up and five times; print the median in ms; save the result as OUT",
+         GifCommand},
     };
     return Commands;
 }

@@ -31,3 +31,5 @@ int ReduceCommand(const std::vector<std::string> &Args);
 // filter IN OUT NAME, and the names it knows, in lower case, separated by ", ".
 int FilterCommand(const std::vector<std::string> &Args);
 std::string FilterNames();
+// gif IN OUT: IN reduced to 256 colours and written by the GIF writer, as the converter does.
+int GifCommand(const std::vector<std::string> &Args);
