@@ -1,0 +1,191 @@
+#include "viewer/controls/LedLamp.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRgb CentreOf(TLedLamp &Lamp)
+{
+    const QImage Shot = Lamp.grab().toImage();
+    return Shot.pixel(Shot.width() / 2, Shot.height() / 2);
+}
+
+// Counts the paints the lamp has received, to tell a drawing made at once from a later one.
+class PaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    bool LitAtLastPaint = false;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            ++Paints;
+            LitAtLastPaint = static_cast<TLedLamp *>(Watched)->ShowsLit();
+        }
+        return false;
+    }
+};
+
+TEST(LedLampTest, EveryStyleHasItsSizeAndALampAreaAtItsCentre)
+{
+    const struct
+    {
+        TLEDStyle Style;
+        QSize Size;
+    } Cases[] = {
+        {TLEDStyle::LEDSmall, {16, 16}},    {TLEDStyle::LEDLarge, {22, 22}},
+        {TLEDStyle::LEDSqSmall, {16, 16}},  {TLEDStyle::LEDSqLarge, {22, 22}},
+        {TLEDStyle::LEDVertical, {14, 22}}, {TLEDStyle::LEDHorizontal, {22, 14}},
+    };
+    for (const auto &C : Cases) {
+        TLedLamp Lamp;
+        Lamp.SetTrueColor(Qt::red);
+        Lamp.SetFalseColor(QColor(128, 0, 0));
+        Lamp.SetLEDStyle(C.Style);
+        SCOPED_TRACE(int(C.Style));
+        EXPECT_EQ(Lamp.size(), C.Size);
+        EXPECT_EQ(LEDStyleSize(C.Style), C.Size);
+        EXPECT_EQ(CentreOf(Lamp), qRgb(128, 0, 0));
+        Lamp.SetBlink(false);
+        Lamp.SetValue(true);
+        EXPECT_EQ(CentreOf(Lamp), qRgb(255, 0, 0));
+        // No pure green is left outside the lamp area either.
+        const QImage Shot = Lamp.grab().toImage();
+        for (int Y = 0; Y < Shot.height(); ++Y)
+            for (int X = 0; X < Shot.width(); ++X)
+                ASSERT_NE(Shot.pixel(X, Y), qRgb(0, 255, 0)) << X << "," << Y;
+    }
+}
+
+TEST(LedLampTest, StartsUnlitInItsDefaults)
+{
+    TLedLamp Lamp;
+    EXPECT_EQ(Lamp.size(), QSize(16, 16));
+    EXPECT_EQ(Lamp.GetTrueColor(), QColor(0, 255, 0));
+    EXPECT_EQ(Lamp.GetFalseColor(), QColor(192, 192, 192));
+    EXPECT_TRUE(Lamp.GetBlink());
+    EXPECT_FALSE(Lamp.GetValue());
+    EXPECT_EQ(Lamp.GetInterval(), 1000);
+    EXPECT_EQ(Lamp.GetLEDStyle(), TLEDStyle::LEDSmall);
+    EXPECT_EQ(CentreOf(Lamp), qRgb(192, 192, 192));
+    EXPECT_EQ(Lamp.BlinkTimer(), nullptr);
+}
+
+TEST(LedLampTest, LightingDrawsAtOnceWithoutWaitingForTheEventLoop)
+{
+    TLedLamp Lamp;
+    Lamp.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Lamp));
+    PaintCounter Counter;
+    Lamp.installEventFilter(&Counter);
+    // One uninterrupted operation: lit during it, unlit after, never blinking.
+    QSignalSpy Ticks(&Lamp, &TLedLamp::Timer);
+    Lamp.SetValue(true);
+    EXPECT_EQ(Counter.Paints, 1);
+    EXPECT_TRUE(Counter.LitAtLastPaint);
+    Lamp.SetValue(false);
+    EXPECT_EQ(Counter.Paints, 2);
+    EXPECT_FALSE(Counter.LitAtLastPaint);
+    EXPECT_EQ(Lamp.BlinkTimer(), nullptr);
+    QTest::qWait(20);
+    EXPECT_EQ(Ticks.count(), 0);
+    EXPECT_EQ(CentreOf(Lamp), qRgb(192, 192, 192));
+}
+
+TEST(LedLampTest, ALitLampBlinksAndRaisesTimerOnEveryStep)
+{
+    TLedLamp Lamp;
+    Lamp.SetInterval(5);
+    QSignalSpy Ticks(&Lamp, &TLedLamp::Timer);
+    Lamp.SetValue(true);
+    ASSERT_NE(Lamp.BlinkTimer(), nullptr);
+    EXPECT_EQ(Lamp.BlinkTimer()->interval(), 5);
+    EXPECT_TRUE(Lamp.ShowsLit());
+    ASSERT_TRUE(Ticks.wait(2000));
+    EXPECT_FALSE(Lamp.ShowsLit());
+    EXPECT_EQ(CentreOf(Lamp), qRgb(192, 192, 192));
+    ASSERT_TRUE(Ticks.wait(2000));
+    EXPECT_TRUE(Lamp.ShowsLit());
+    EXPECT_EQ(CentreOf(Lamp), qRgb(0, 255, 0));
+    Lamp.SetInterval(7);
+    EXPECT_EQ(Lamp.BlinkTimer()->interval(), 7);
+
+    // Blink off shows the lit lamp steadily; on again blinks.
+    Lamp.SetBlink(false);
+    EXPECT_EQ(Lamp.BlinkTimer(), nullptr);
+    EXPECT_TRUE(Lamp.ShowsLit());
+    Lamp.SetBlink(true);
+    EXPECT_NE(Lamp.BlinkTimer(), nullptr);
+
+    // A handler may put the lamp out from its own tick.
+    QObject::connect(&Lamp, &TLedLamp::Timer, &Lamp, [&Lamp] { Lamp.SetValue(false); });
+    ASSERT_TRUE(Ticks.wait(2000));
+    EXPECT_EQ(Lamp.BlinkTimer(), nullptr);
+    EXPECT_FALSE(Lamp.ShowsLit());
+    const int Count = int(Ticks.count());
+    QTest::qWait(30);
+    EXPECT_EQ(Ticks.count(), Count);
+}
+
+TEST(LedLampTest, RecolouringWhileBlinkingKeepsItBlinkingInTheNewColour)
+{
+    TLedLamp Lamp;
+    Lamp.SetInterval(5);
+    Lamp.SetValue(true);
+    Lamp.SetTrueColor(Qt::red);
+    Lamp.SetFalseColor(QColor(128, 0, 0));
+    ASSERT_NE(Lamp.BlinkTimer(), nullptr);
+    EXPECT_TRUE(Lamp.GetBlink());
+    EXPECT_EQ(CentreOf(Lamp), qRgb(255, 0, 0));
+    QSignalSpy Ticks(&Lamp, &TLedLamp::Timer);
+    ASSERT_TRUE(Ticks.wait(2000));
+    EXPECT_EQ(CentreOf(Lamp), qRgb(128, 0, 0));
+}
+
+TEST(LedLampTest, FloodFillTakesOnlyTheConnectedAreaOfTheStartColour)
+{
+    // Two green areas split by a grey column: only the one holding the start point changes.
+    QImage Image(5, 3, QImage::Format_ARGB32);
+    Image.fill(qRgb(0, 255, 0));
+    for (int Y = 0; Y < 3; ++Y)
+        Image.setPixel(2, Y, qRgb(90, 90, 90));
+    FloodFillSurface(Image, {0, 1}, Qt::blue);
+    for (int Y = 0; Y < 3; ++Y) {
+        EXPECT_EQ(Image.pixel(0, Y), qRgb(0, 0, 255));
+        EXPECT_EQ(Image.pixel(1, Y), qRgb(0, 0, 255));
+        EXPECT_EQ(Image.pixel(2, Y), qRgb(90, 90, 90));
+        EXPECT_EQ(Image.pixel(4, Y), qRgb(0, 255, 0));
+    }
+    FloodFillSurface(Image, {9, 9}, Qt::red); // outside: nothing
+    EXPECT_EQ(Image.pixel(4, 0), qRgb(0, 255, 0));
+    // A large area does not overflow the stack.
+    QImage Large(2000, 2000, QImage::Format_ARGB32);
+    Large.fill(qRgb(0, 255, 0));
+    FloodFillSurface(Large, {1000, 1000}, Qt::red);
+    EXPECT_EQ(Large.pixel(0, 1999), qRgb(255, 0, 0));
+}
+
+TEST(LedLampTest, MouseEventsAndClick)
+{
+    TLedLamp Lamp;
+    Lamp.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Lamp));
+    QSignalSpy Enter(&Lamp, &TLedLamp::MouseEnter), Leave(&Lamp, &TLedLamp::MouseLeave),
+        Clicks(&Lamp, &TLedLamp::Click);
+    QEnterEvent In(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QCoreApplication::sendEvent(&Lamp, &In);
+    QEvent Out(QEvent::Leave);
+    QCoreApplication::sendEvent(&Lamp, &Out);
+    QTest::mouseClick(&Lamp, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(Enter.count(), 1);
+    EXPECT_EQ(Leave.count(), 1);
+    EXPECT_EQ(Clicks.count(), 1);
+}
+
+} // namespace
