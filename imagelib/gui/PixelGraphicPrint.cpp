@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <cmath>
 #include <memory>
@@ -16,6 +17,7 @@
 namespace {
 
 std::unique_ptr<QPrinter> SharedPrinter;
+QPrinter *InstalledPrinter = nullptr;
 
 // Pascal's Round: halves go to the even neighbour.
 int RoundEven(double Value)
@@ -62,12 +64,29 @@ QRect PrintFitRect(int Width, int Height, int PageWidth, int PageHeight, int Dpi
 
 QPrinter &PGPrinter()
 {
+    if (InstalledPrinter)
+        return *InstalledPrinter;
     if (!SharedPrinter) {
-        SharedPrinter = std::make_unique<QPrinter>();
+        SharedPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         // The printer's platform plug-in goes with the application, so the printer must go first.
         qAddPostRoutine([] { SharedPrinter.reset(); });
     }
     return *SharedPrinter;
+}
+
+bool PGPrinterInstalled()
+{
+    return InstalledPrinter || !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+TPGPrinterOverride::TPGPrinterOverride(QPrinter &Printer) : FPrevious(InstalledPrinter)
+{
+    InstalledPrinter = &Printer;
+}
+
+TPGPrinterOverride::~TPGPrinterOverride()
+{
+    InstalledPrinter = FPrevious;
 }
 
 void PrintPixelGraphic(const TPixelGraphic &Graphic, QPrinter &Printer, bool ShowDialog, bool FitOrientation,

@@ -13,9 +13,26 @@ class QWidget;
 // its shape on paper, and centred in the other direction.
 QRect PrintFitRect(int Width, int Height, int PageWidth, int PageHeight, int DpiX, int DpiY);
 
-// The printer that printing uses unless given one; it keeps the user's choices between prints.
-// User-interface thread only.
+// The printer that printing uses unless given one; it keeps the user's choices between prints. It
+// works at the device's own resolution, so pages drawn in its pixels print sharp. A test may install
+// another in its place (a PDF printer). User-interface thread only.
 QPrinter &PGPrinter();
+
+// Whether there is a printer to print on: one a test installed, or one the system knows.
+bool PGPrinterInstalled();
+
+// Installs Printer as PGPrinter() for its lifetime and puts the previous one back after.
+class TPGPrinterOverride
+{
+public:
+    explicit TPGPrinterOverride(QPrinter &Printer);
+    ~TPGPrinterOverride();
+    TPGPrinterOverride(const TPGPrinterOverride &) = delete;
+    TPGPrinterOverride &operator=(const TPGPrinterOverride &) = delete;
+
+private:
+    QPrinter *FPrevious;
+};
 
 // Prints the picture fitted on one page; nothing for an empty picture. ShowDialog runs the print
 // dialog first (Cancel prints nothing); FitOrientation turns the page to the picture's longer side

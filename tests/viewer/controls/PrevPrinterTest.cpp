@@ -1,0 +1,557 @@
+#include "viewer/controls/PrevPrinter.h"
+#include "imagelib/core/Exceptions.h"
+#include "imagelib/gui/PixelGraphicPrint.h"
+#include "platform/screen/ScreenInfo.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// The ink of an image: the smallest rectangle holding every pixel darker than mid grey in Area.
+QRect InkIn(const QImage &Image, const QRect &Area)
+{
+    QRect Ink;
+    const QRect Inside = Area & Image.rect();
+    for (int Y = Inside.top(); Y <= Inside.bottom(); ++Y)
+        for (int X = Inside.left(); X <= Inside.right(); ++X)
+            if (qGray(Image.pixel(X, Y)) < 128)
+                Ink |= QRect(X, Y, 1, 1);
+    return Ink;
+}
+
+QImage PlayedPage(const TPreviewPrinter &Printer, int Index)
+{
+    QImage Image(Printer.PageSize(Index), QImage::Format_RGB32);
+    Image.fill(Qt::white);
+    QPainter Painter(&Image);
+    Printer.PlayPage(Painter, Index, Image.rect());
+    return Image;
+}
+
+// Pages are recorded on the screen's Letter page unless a printer is there; the tests choose.
+class PrevPrinterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            GTEST_SKIP() << "a system printer is installed; the tests need the screen's page";
+    }
+    TFakeScreenInfo Screen{24, 16, 2.2, 96};
+    TScreenInfoOverride ScreenOverride{Screen};
+};
+
+// A PDF printer in place of the system's, writing to a temporary folder.
+class PdfPrinter
+{
+public:
+    explicit PdfPrinter(int Dpi) : Printer(QPrinter::HighResolution)
+    {
+        Printer.setOutputFormat(QPrinter::PdfFormat);
+        Printer.setOutputFileName(Dir.filePath("out.pdf"));
+        Printer.setResolution(Dpi);
+        Printer.setPageSize(QPageSize(QPageSize::Letter));
+        Printer.setPageMargins(QMarginsF(0.5, 0.25, 0.5, 0.25), QPageLayout::Inch);
+    }
+    // Qt writes each page object's dictionary uncompressed.
+    QByteArray Pdf() const
+    {
+        QFile File(Dir.filePath("out.pdf"));
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    }
+    int PdfPages() const { return int(Pdf().count("/Type /Page\n")); }
+
+    QTemporaryDir Dir;
+    QPrinter Printer;
+    TPGPrinterOverride Override{Printer};
+};
+
+TEST(TextOptionsTest, DefaultsAndPageNumberText)
+{
+    const TTextOptions Options;
+    EXPECT_EQ(Options.MarginLeft, 1.0);
+    EXPECT_EQ(Options.HeaderMargin, 0.5);
+    EXPECT_EQ(Options.FooterMargin, 0.75);
+    EXPECT_EQ(Options.BodyFont().family(), "Arial");
+    EXPECT_EQ(Options.BodyFont().pointSize(), 10);
+    EXPECT_EQ(Options.HeaderFont().pointSize(), 18);
+    EXPECT_TRUE(Options.HeaderFont().bold());
+    EXPECT_TRUE(Options.FooterFont().italic());
+    EXPECT_EQ(Options.PageNumFont(), Options.FooterFont());
+    EXPECT_EQ(Options.PrintPageNumber, TPrintPageNumber::pnBottom);
+    EXPECT_EQ(Options.PageNumAlign, TAlignment::taRightJustify);
+
+    struct TCase
+    {
+        const char *Text, *Want;
+    } const Cases[] = {
+        {"Page %d", "Page 3"},        {"%d / %d", "3 / %d"}, // one number only, the rest shown as typed
+        {"100%% of %d", "100% of 3"}, {"no number", "no number"}, {"trailing %", "trailing %"},
+    };
+    TTextOptions Custom;
+    for (const TCase &Case : Cases) {
+        Custom.PageNumText = Case.Text;
+        EXPECT_EQ(Custom.PageNumberText(3), Case.Want) << Case.Text;
+    }
+}
+
+TEST(PrintedColumnWidthsTest, ColumnsShareThePrintableWidth)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<int> Widths;
+        int Printable;
+        std::vector<int> Want;
+    } const Cases[] = {
+        // A 600-dpi printer, 1-inch margins on 8.5-inch paper: 3900 pixels for 650 screen pixels.
+        {"600 dpi Letter: six times wider", {200, 300, 150}, 3900, {1200, 1800, 900}},
+        {"wider than the page: every column still prints", {2000, 3000}, 3900, {1560, 2340}},
+        {"shares truncate, never wider than the page", {1, 1, 1}, 100, {33, 33, 33}},
+        {"no width at all", {0, 0}, 3900, {0, 0}},
+        {"no room", {100}, 0, {0}},
+    };
+    for (const TCase &Case : Cases)
+        EXPECT_EQ(PrintedColumnWidths(Case.Widths, Case.Printable), Case.Want) << Case.Name;
+}
+
+TEST_F(PrevPrinterTest, PagesAreKeptOnlyWhenDrawnOn)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<bool> Drawn; // per page begun
+        int Want;
+    } const Cases[] = {
+        {"BeginDoc then EndDoc", {false}, 0},
+        {"one page drawn", {true}, 1},
+        {"second page never touched", {true, false}, 1},
+        {"both drawn", {true, true}, 2},
+        {"an untouched page between drawn ones stays", {true, false, true}, 3},
+    };
+    for (const TCase &Case : Cases) {
+        TPreviewPrinter Printer;
+        std::vector<QString> Status;
+        Printer.OnStatus = [&](TPreviewPrinter &, const QString &Message, int Stage, int Page) {
+            Status.push_back(QStringLiteral("%1 %2 %3").arg(Message).arg(Stage).arg(Page));
+        };
+        Printer.BeginDoc();
+        for (std::size_t Page = 0; Page < Case.Drawn.size(); ++Page) {
+            if (Page > 0)
+                Printer.NewPage();
+            if (Case.Drawn[Page])
+                Printer.Canvas().drawLine(0, 0, 10, 10);
+        }
+        Printer.EndDoc();
+        EXPECT_EQ(Printer.PageCount(), Case.Want) << Case.Name;
+        ASSERT_EQ(Status.size(), Case.Drawn.size() + 1) << Case.Name;
+        EXPECT_EQ(Status.front(), "Paginating page 1 0 1") << Case.Name;
+        EXPECT_EQ(Status.back(), "Pagination Complete 2 -1") << Case.Name;
+    }
+}
+
+TEST_F(PrevPrinterTest, WrongStateIsAProgrammingError)
+{
+    TPreviewPrinter Printer;
+    try {
+        Printer.Canvas();
+        FAIL() << "Canvas outside a document";
+    } catch (const std::logic_error &Error) {
+        EXPECT_STREQ(Error.what(), "Canvas is not available before BeginDoc");
+    }
+    EXPECT_THROW(Printer.NewPage(), std::logic_error);
+    EXPECT_THROW(Printer.GetPage(0), std::out_of_range);
+
+    // A new document drops the last one's pages.
+    Printer.BeginDoc();
+    Printer.Canvas();
+    Printer.NewPage();
+    Printer.Canvas();
+    Printer.EndDoc();
+    ASSERT_EQ(Printer.PageCount(), 2);
+    Printer.BeginDoc();
+    EXPECT_EQ(Printer.PageCount(), 1);
+    Printer.EndDoc();
+    EXPECT_EQ(Printer.PageCount(), 0);
+}
+
+TEST_F(PrevPrinterTest, WithoutPrinterThePageIsLetterAtScreenResolution)
+{
+    for (const int Dpi : {96, 120}) {
+        Screen.SetLogicalDpi(Dpi);
+        TPreviewPrinter Printer;
+        Printer.BeginDoc();
+        EXPECT_EQ(Printer.PixelsPerInchY(), Dpi);
+        EXPECT_EQ(QSize(Printer.PageWidth(), Printer.PageHeight()), QSize(qRound(8.5 * Dpi), 11 * Dpi))
+            << Dpi;
+        EXPECT_EQ(QPoint(Printer.OffsetX(), Printer.OffsetY()), QPoint(0, 0));
+        // 10 points is 10/72 inch whatever the device.
+        EXPECT_EQ(Printer.Canvas().font().pixelSize(), qRound(10.0 * Dpi / 72));
+        Printer.EndDoc();
+        ASSERT_EQ(Printer.PageCount(), 1);
+        EXPECT_EQ(Printer.PageSize(0), QSize(Printer.PageWidth(), Printer.PageHeight()));
+        EXPECT_EQ(Printer.GetPage(0).boundingRect(), QRect(QPoint(0, 0), Printer.PageSize(0)));
+    }
+}
+
+TEST_F(PrevPrinterTest, UnitsConvertAtThePagesResolution)
+{
+    Screen.SetLogicalDpi(100);
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    EXPECT_EQ(Printer.UnitsToPixelsX(1.0), 100);
+    EXPECT_EQ(Printer.UnitsToPixelsY(0.75), 75);
+    EXPECT_DOUBLE_EQ(Printer.PixelsToUnitsY(1100), 11.0);
+    Printer.SetUnits(TUnits::unCentimeters);
+    EXPECT_EQ(Printer.UnitsToPixelsX(2.54), 100);
+    EXPECT_EQ(Printer.UnitsToPixelsY(2.54), 100);
+    EXPECT_DOUBLE_EQ(Printer.PixelsToUnitsY(100), 2.54);
+    Printer.EndDoc();
+}
+
+TEST_F(PrevPrinterTest, HeaderFooterAndPageNumberLandWhereAligned)
+{
+    struct TCase
+    {
+        const char *Name;
+        TPrintPageNumber Where;
+        TAlignment Align;
+    } const Cases[] = {
+        {"bottom, right", TPrintPageNumber::pnBottom, TAlignment::taRightJustify},
+        {"bottom, left", TPrintPageNumber::pnBottom, TAlignment::taLeftJustify},
+        {"top, centre", TPrintPageNumber::pnTop, TAlignment::taCenter},
+        {"none", TPrintPageNumber::pnNone, TAlignment::taRightJustify},
+    };
+    for (const TCase &Case : Cases) {
+        TPreviewPrinter Printer; // 96 dpi: 816 x 1056, margins at 96, header at 48, footer at 984
+        Printer.TextOptions().PrintPageNumber = Case.Where;
+        Printer.TextOptions().PageNumAlign = Case.Align;
+        Printer.BeginDoc();
+        Printer.PrintHeaderFooter(3);
+        Printer.EndDoc();
+        ASSERT_EQ(Printer.PageCount(), 1) << Case.Name;
+        const QImage Page = PlayedPage(Printer, 0);
+        const QRect HeaderBand(0, 48, 816, 30);
+        const QRect FooterBand(0, 984, 816, 30);
+        const QRect Number = InkIn(Page, Case.Where == TPrintPageNumber::pnTop ? HeaderBand : FooterBand);
+        // Nothing else is on the page: header and footer are empty.
+        EXPECT_EQ(InkIn(Page, Page.rect()), Number) << Case.Name;
+        if (Case.Where == TPrintPageNumber::pnNone) {
+            EXPECT_TRUE(Number.isNull()) << Case.Name;
+            continue;
+        }
+        ASSERT_FALSE(Number.isNull()) << Case.Name;
+        EXPECT_NEAR(Number.top(), Case.Where == TPrintPageNumber::pnTop ? 48 : 984, 5) << Case.Name;
+        EXPECT_LT(Number.height(), 20) << Case.Name; // 10 points at 96 dpi
+        switch (Case.Align) {
+        case TAlignment::taRightJustify:
+            EXPECT_NEAR(Number.right(), 816 - 96, 3) << Case.Name;
+            break;
+        case TAlignment::taLeftJustify:
+            EXPECT_NEAR(Number.left(), 96, 3) << Case.Name;
+            break;
+        case TAlignment::taCenter:
+            EXPECT_NEAR(Number.center().x(), 408, 3) << Case.Name;
+            break;
+        }
+    }
+}
+
+TEST_F(PrevPrinterTest, PreviewPlaysThePageScaledToItsBox)
+{
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    Printer.Canvas().fillRect(QRect(96, 96, 96, 192), Qt::black); // one inch by two, an inch in
+    Printer.PrintHeaderFooter(1);
+    Printer.EndDoc();
+    const QRect Full = InkIn(PlayedPage(Printer, 0), QRect(0, 900, 816, 156));
+    QImage Box(408, 528, QImage::Format_RGB32);
+    Box.fill(Qt::white);
+    QPainter Painter(&Box);
+    Printer.PlayPage(Painter, 0, Box.rect());
+    Painter.end();
+    EXPECT_EQ(InkIn(Box, QRect(0, 0, 408, 300)), QRect(48, 48, 48, 96));
+    // The page number shrinks with the page.
+    const QRect Half = InkIn(Box, QRect(0, 450, 408, 78));
+    ASSERT_FALSE(Full.isNull());
+    EXPECT_NEAR(Half.right(), Full.right() / 2, 2);
+    EXPECT_NEAR(Half.top(), Full.top() / 2, 2);
+    EXPECT_NEAR(Half.width(), Full.width() / 2, 3);
+}
+
+QStringList ListRows(int Rows)
+{
+    QStringList Names;
+    for (int Row = 0; Row < Rows; ++Row)
+        Names << QStringLiteral("file%1.jpg").arg(Row);
+    return Names;
+}
+
+std::unique_ptr<QTreeWidget> MakeList(int Rows)
+{
+    auto List = std::make_unique<QTreeWidget>();
+    List->setColumnCount(2);
+    List->setHeaderLabels({"Name", "Size"});
+    List->headerItem()->setTextAlignment(1, Qt::AlignRight);
+    List->setColumnWidth(0, 300);
+    List->setColumnWidth(1, 100);
+    for (const QString &Name : ListRows(Rows))
+        new QTreeWidgetItem(List.get(), {Name, "12345"});
+    return List;
+}
+
+TEST_F(PrevPrinterTest, ListReportFillsPagesWithCaptionsAndRows)
+{
+    const auto List = MakeList(120);
+    TPreviewPrinter Printer; // 96 dpi Letter
+    Printer.TextOptions().Header = "Listing";
+    std::vector<int> Started;
+    Printer.OnNewPage = [&](TPreviewPrinter &, int Page) { Started.push_back(Page); };
+    Printer.PrintListView(*List);
+    ASSERT_GE(Printer.PageCount(), 2);
+    EXPECT_FALSE(Printer.InDocument());
+    ASSERT_EQ(int(Started.size()), Printer.PageCount());
+    for (int Page = 0; Page < Printer.PageCount(); ++Page)
+        EXPECT_EQ(Started[std::size_t(Page)], Page + 1);
+
+    const QImage Page = PlayedPage(Printer, 0);
+    const int Left = 96, Right = 816 - 96;
+    // The rule under the captions spans the printable width.
+    int RuleRows = 0;
+    for (int Y = 96; Y < 200; ++Y) {
+        bool Solid = InkIn(Page, QRect(0, Y, 816, 1)) == QRect(Left, Y, Right - Left + 1, 1);
+        for (int X = Left; X <= Right && Solid; ++X)
+            Solid = qGray(Page.pixel(X, Y)) < 128;
+        RuleRows += Solid;
+    }
+    EXPECT_EQ(RuleRows, 1);
+    // Nothing between the side margins' outside, nor below the bottom margin but the footer line.
+    const QRect Body(0, 96, 816, 1056 - 96 - 96);
+    const QRect Ink = InkIn(Page, Body);
+    EXPECT_GE(Ink.left(), Left);
+    EXPECT_LE(Ink.right(), Right + 1);
+    EXPECT_LE(Ink.bottom(), 1056 - 96);
+    // The size column (right-aligned, a quarter of the width) ends at the right margin.
+    const QRect SizeColumn =
+        InkIn(Page, QRect(Left + 3 * (Right - Left) / 4, 200, (Right - Left) / 4 + 1, 600));
+    ASSERT_FALSE(SizeColumn.isNull());
+    EXPECT_NEAR(SizeColumn.right(), Right, 3);
+    EXPECT_GT(SizeColumn.left(), Left + 3 * (Right - Left) / 4 + 20);
+}
+
+TEST_F(PrevPrinterTest, OwnerDrawnReports)
+{
+    const auto List = MakeList(5);
+    {
+        TPreviewPrinter Printer;
+        Printer.TextOptions().DrawStyle = TDrawStyle::dsOwnerDrawVariable;
+        // Heights for the first two rows only: the report stops at the third.
+        Printer.OnOwnerHeight = [](TPreviewPrinter &, int Item, int &Height, bool &) {
+            if (Item < 2)
+                Height = 30;
+        };
+        try {
+            Printer.PrintListView(*List);
+            FAIL() << "no height for a variable row";
+        } catch (const Exception &Error) {
+            EXPECT_EQ(Error.Message(), "OnOwnerHeight Event returned an invalid height!");
+        }
+        // The page made so far is kept, and the document is over.
+        EXPECT_FALSE(Printer.InDocument());
+        EXPECT_EQ(Printer.PageCount(), 1);
+        EXPECT_THROW(Printer.Canvas(), std::logic_error);
+    }
+    TPreviewPrinter Printer;
+    Printer.TextOptions().DrawStyle = TDrawStyle::dsOwnerDrawVariable;
+    Printer.OnOwnerHeight = [](TPreviewPrinter &, int Item, int &Height, bool &NewPage) {
+        Height = 30;
+        NewPage = Item == 3;
+    };
+    std::vector<std::pair<int, QRect>> Drawn;
+    Printer.OnOwnerDraw = [&](TPreviewPrinter &, int Page, QPainter &, const QRect &Row, int Item) {
+        EXPECT_EQ(Item, int(Drawn.size()));
+        Drawn.emplace_back(Page, Row);
+    };
+    Printer.PrintListView(*List);
+    EXPECT_EQ(Printer.PageCount(), 2);
+    ASSERT_EQ(Drawn.size(), 5u);
+    const std::vector<int> Pages{1, 1, 1, 2, 2};
+    for (std::size_t Item = 0; Item < Drawn.size(); ++Item) {
+        EXPECT_EQ(Drawn[Item].first, Pages[Item]) << Item;
+        EXPECT_EQ(Drawn[Item].second.left(), 96) << Item;
+        EXPECT_EQ(Drawn[Item].second.right(), 816 - 96) << Item;
+        EXPECT_EQ(Drawn[Item].second.height(), 31) << Item;
+    }
+    // Rows follow each other below the captions; a forced page starts again at the top.
+    EXPECT_EQ(Drawn[1].second.top(), Drawn[0].second.top() + 30);
+    EXPECT_EQ(Drawn[3].second.top(), Drawn[0].second.top());
+}
+
+TEST_F(PrevPrinterTest, EmptyListLeavesNoPage)
+{
+    const auto List = MakeList(0);
+    TPreviewPrinter Printer;
+    Printer.PrintListView(*List);
+    EXPECT_EQ(Printer.PageCount(), 0);
+}
+
+TEST(PrevPrinterPrintTest, PrinterIsTheReferenceAndPrintsEveryPage)
+{
+    PdfPrinter Pdf(600);
+    TPreviewPrinter Printer;
+    Printer.Title = "Report";
+    Printer.BeginDoc();
+    // The printer's pixels of the whole Letter page; the printable area starts at the margins.
+    EXPECT_EQ(Printer.PixelsPerInchX(), 600);
+    EXPECT_EQ(QSize(Printer.PageWidth(), Printer.PageHeight()), QSize(5100, 6600));
+    EXPECT_EQ(QPoint(Printer.OffsetX(), Printer.OffsetY()), QPoint(300, 150));
+    EXPECT_EQ(Printer.Canvas().font().pixelSize(), 83); // 10 points at 600 dpi
+    for (int Page = 1; Page <= 3; ++Page) {
+        if (Page > 1)
+            Printer.NewPage();
+        Printer.PrintHeaderFooter(Page);
+    }
+    Printer.EndDoc();
+    ASSERT_EQ(Printer.PageCount(), 3);
+
+    std::vector<QString> Status;
+    Printer.OnStatus = [&](TPreviewPrinter &, const QString &Message, int Stage, int Page) {
+        Status.push_back(QStringLiteral("%1 %2 %3").arg(Message).arg(Stage).arg(Page));
+    };
+    ASSERT_TRUE(Printer.PrintPages(0, 2));
+    EXPECT_EQ(Pdf.Printer.docName(), "Report");
+    EXPECT_EQ(Pdf.PdfPages(), 3);
+    EXPECT_TRUE(Pdf.Pdf().contains("/MediaBox [0 0 612.000000 792.000000]"));
+    EXPECT_EQ(Status, (std::vector<QString>{"Printing page 1 1 1", "Printing page 2 1 2",
+                                            "Printing page 3 1 3", "Print Job Complete 3 -1"}));
+
+    ASSERT_TRUE(Printer.PrintPages(1, 1));
+    EXPECT_EQ(Pdf.PdfPages(), 1);
+}
+
+TEST(PrevPrinterPrintTest, LandscapeTurnsThePage)
+{
+    PdfPrinter Pdf(300);
+    TPreviewPrinter Printer;
+    Printer.Orientation = QPageLayout::Landscape;
+    Printer.BeginDoc();
+    Printer.Canvas();
+    Printer.EndDoc();
+    EXPECT_EQ(Printer.PageSize(0), QSize(3300, 2550));
+    ASSERT_TRUE(Printer.PrintPages(0, 0));
+    EXPECT_EQ(Pdf.PdfPages(), 1);
+    EXPECT_TRUE(Pdf.Pdf().contains("/MediaBox [0 0 792.000000 612.000000]"));
+}
+
+} // namespace
+
+namespace {
+
+// Answers the print dialog once it is shown: Accept or Reject.
+void AnswerPrintDialog(bool Accept)
+{
+    QTimer::singleShot(0, [Accept] {
+        auto *Dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!Dialog) {
+            AnswerPrintDialog(Accept);
+            return;
+        }
+        if (Accept)
+            Dialog->accept();
+        else
+            Dialog->reject();
+    });
+}
+
+TEST(PrevPrinterPrintTest, PrintDialogPrintsEachCopyOnce)
+{
+    PdfPrinter Pdf(300);
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    Printer.Canvas();
+    Printer.NewPage();
+    Printer.Canvas();
+    Printer.EndDoc();
+    int Printed = 0;
+    Printer.OnStatus = [&](TPreviewPrinter &, const QString &, int Stage, int) { Printed += Stage == 1; };
+
+    AnswerPrintDialog(false);
+    EXPECT_FALSE(Printer.PrintDialogAndPrint());
+    EXPECT_EQ(Printed, 0);
+    EXPECT_TRUE(Pdf.Pdf().isEmpty());
+
+    Pdf.Printer.setCopyCount(2);
+    AnswerPrintDialog(true);
+    EXPECT_TRUE(Printer.PrintDialogAndPrint());
+    EXPECT_EQ(Printed, 4); // two pages, twice
+    EXPECT_EQ(Pdf.Printer.copyCount(), 1);
+    EXPECT_EQ(Pdf.PdfPages(), 2);
+}
+
+} // namespace
+namespace {
+
+// The page contents of a PDF Qt wrote: its streams inflated one after the other.
+QByteArray PdfContents(const QByteArray &Pdf)
+{
+    QByteArray Contents;
+    qsizetype From = 0;
+    while ((From = Pdf.indexOf("stream\n", From)) >= 0) {
+        From += 7;
+        const qsizetype End = Pdf.indexOf("endstream", From);
+        if (End < 0)
+            break;
+        // qUncompress wants zlib data behind a big-endian size hint.
+        QByteArray Zlib("\x00\x10\x00\x00", 4);
+        Zlib += Pdf.mid(From, End - From);
+        Contents += qUncompress(Zlib);
+        From = End;
+    }
+    return Contents;
+}
+
+TEST(PrevPrinterPrintTest, PagesPrintFromThePapersCorner)
+{
+    PdfPrinter Pdf(600); // the printable area starts half an inch across, a quarter down
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    Printer.Canvas().fillRect(QRect(600, 1200, 300, 600), Qt::black);
+    Printer.PrintHeaderFooter(1);
+    Printer.EndDoc();
+    ASSERT_TRUE(Printer.PrintPages(0, 0));
+    EXPECT_TRUE(PdfContents(Pdf.Pdf()).contains(" 83 Tf")) << "10-point footer in the printer's pixels";
+    // In the printer's pixels from the printable area's corner: one inch less the offset across.
+    EXPECT_TRUE(PdfContents(Pdf.Pdf()).contains("300 1050 m\n600 1050 l\n600 1650 l\n300 1650 l"))
+        << PdfContents(Pdf.Pdf()).toStdString();
+}
+
+TEST_F(PrevPrinterTest, PreviewOnADeviceOfAnotherResolution)
+{
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    Printer.Canvas().fillRect(QRect(96, 96, 96, 192), Qt::black);
+    Printer.EndDoc();
+    QImage Box(816, 1056, QImage::Format_RGB32);
+    Box.setDotsPerMeterX(11811); // 300 dpi
+    Box.setDotsPerMeterY(11811);
+    Box.fill(Qt::white);
+    QPainter Painter(&Box);
+    Printer.PlayPage(Painter, 0, Box.rect());
+    Painter.end();
+    EXPECT_EQ(InkIn(Box, Box.rect()), QRect(96, 96, 96, 192));
+}
+
+} // namespace
