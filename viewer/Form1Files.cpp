@@ -1,12 +1,12 @@
 // The main window's commands on files and folders: delete, rename, attributes, new and deleted
 // folders, files dropped from other programs, external editors and image properties.
-#include "BusyCursor.h"
 #include "ExternalEditor.h"
 #include "FileDialogs.h"
 #include "FileProp.h"
 #include "FileUtils.h"
 #include "Form1.h"
 #include "NView.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 #include "platform/shell/ShellCommands.h"
 #include "ui_Form1.h"

@@ -2,9 +2,9 @@
 // the bookmarks.
 #include "BMEdit.h"
 #include "Bookmarks.h"
-#include "BusyCursor.h"
 #include "Form1.h"
 #include "NView.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"

@@ -1,5 +1,6 @@
 #include "PGImage.h"
 
+#include "BusyCursor.h"
 #include "DisplayCopy.h"
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
@@ -287,31 +288,6 @@ int TPGImage::PictureToPicBoxY(int Y) const
 }
 
 // Loading and saving --------------------------------------------------------------------------
-
-namespace {
-
-// The hourglass while a load runs, put back however the load ends.
-class TBusyCursor
-{
-public:
-    explicit TBusyCursor(bool Show) : FShown(Show)
-    {
-        if (FShown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~TBusyCursor()
-    {
-        if (FShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-
-private:
-    bool FShown;
-};
-
-} // namespace
 
 void TPGImage::LoadFromFile(const std::string &FileName)
 {

@@ -1,6 +1,7 @@
 #include "ItemProp.h"
 
 #include "MaskSearch.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 
 #include <QApplication>
@@ -12,26 +13,6 @@
 #include <vector>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { Restore(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-    // Before a menu or a box waits for the user, who must not see the hourglass over it.
-    void Restore()
-    {
-        if (Busy)
-            QApplication::restoreOverrideCursor();
-        Busy = false;
-    }
-
-private:
-    bool Busy = true;
-};
 
 TMenuRunner &MenuRunner()
 {
@@ -53,7 +34,7 @@ constexpr std::uint32_t ParseAttributes = ~SFGAO::HASSUBFOLDER;
 
 bool InvokeItemMenu(ShellFolder &Folder, std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
                     TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point,
-                    WaitCursor &Busy)
+                    TBusyCursor &Busy)
 {
     std::unique_ptr<ShellContextMenu> Menu = Folder.GetUIObjectOf(Owner, IDLists);
     if (!Menu)
@@ -149,7 +130,7 @@ bool ShellItemCommand(const QString &FileName, ShellFolder *Folder,
                       std::span<const ItemIDList *const> IDLists, std::uint32_t Attributes,
                       TShellCommandMode Mode, const QString &Verb, QWidget *Owner, QPoint Point)
 {
-    WaitCursor Busy;
+    TBusyCursor Busy;
     if (!IDLists.empty() && IDLists.front()) {
         if (!Folder)
             return false;

@@ -5,7 +5,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
-#include "viewer/BusyCursor.h"
+#include "imagelib/gui/BusyCursor.h"
 
 #include <QFontMetrics>
 #include <QPainter>

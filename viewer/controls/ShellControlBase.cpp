@@ -1,19 +1,12 @@
 #include "ShellControlBase.h"
 
+#include "imagelib/gui/BusyCursor.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 
@@ -119,7 +112,7 @@ void TmvCustomSystemTreeView::SelectionChanged(QTreeWidgetItem *Node)
 {
     if (Destroying)
         return;
-    const WaitCursor Busy;
+    const TBusyCursor Busy;
     emit Change(Node);
     if (ReadDelayMs == 0 || ReadNow) {
         ReadNow = false;

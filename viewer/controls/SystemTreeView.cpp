@@ -2,6 +2,7 @@
 
 #include "ItemProp.h"
 #include "MaskSearch.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 
 #include <QApplication>
@@ -65,15 +66,6 @@ int CsidlOf(TRootFolder Root)
     }
     return CSIDL::DESKTOP;
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 TFolderNode *AsFolderNode(QTreeWidgetItem *Node)
 {
@@ -506,7 +498,7 @@ void TmvSystemTreeView::ItemExpandedByUser(QTreeWidgetItem *Node)
 bool TmvSystemTreeView::EnumerateFolder(const std::shared_ptr<ShellFolder> &Folder, QTreeWidgetItem *Parent)
 {
     const TUpdateLock Lock(this);
-    const WaitCursor Busy;
+    const TBusyCursor Busy;
     std::uint32_t Flags = SHCONTF::FOLDERS;
     if (ShowHiddenDirsValue)
         Flags |= SHCONTF::INCLUDEHIDDEN;
@@ -639,7 +631,7 @@ void TmvSystemTreeView::SetSelection(const QString &Path)
     ItemIDListPtr List = ParseFolderPath(First->Data()->ShellFolder.get(), ToParse);
     if (!List)
         return;
-    const WaitCursor Busy;
+    const TBusyCursor Busy;
     const TUpdateLock Lock(this);
     QTreeWidgetItem *Node = FindNodeFromIDList(List.get());
     setCurrentItem(Node);
