@@ -10,43 +10,7 @@
 
 #include <array>
 
-// Events ----------------------------------------------------------------------------------------
-
-TDisplayCopyReadyEvent::TDisplayCopyReadyEvent(std::uint64_t AGeneration,
-                                               std::unique_ptr<TPixelGraphic> AGraphic)
-    : QEvent(EventType()), Generation(AGeneration), Graphic(std::move(AGraphic))
-{
-}
-
-QEvent::Type TDisplayCopyReadyEvent::EventType()
-{
-    static const QEvent::Type Type = QEvent::Type(QEvent::registerEventType());
-    return Type;
-}
-
-TDisplayCopyProgressEvent::TDisplayCopyProgressEvent(std::uint64_t AGeneration, int AStage, int APercent)
-    : QEvent(EventType()), Generation(AGeneration), Stage(AStage), Percent(APercent)
-{
-}
-
-QEvent::Type TDisplayCopyProgressEvent::EventType()
-{
-    static const QEvent::Type Type = QEvent::Type(QEvent::registerEventType());
-    return Type;
-}
-
 // The thread ------------------------------------------------------------------------------------
-
-namespace {
-
-std::int64_t TickCount()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 TCreatePaintPGThread::TCreatePaintPGThread(bool Idle) : FIdle(Idle) {}
 

@@ -4,6 +4,7 @@
 // screen) and hands it to the view as a posted event. The view may also run the build on its own
 // thread, synchronously.
 
+#include "GenerationEvents.h"
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QEvent>
@@ -18,25 +19,9 @@
 
 // Posted to the view when a build ends without being stopped. The event owns the copy until the
 // view takes it; a copy for an older build (Generation no longer the view's) is freed with the event.
-class TDisplayCopyReadyEvent : public QEvent
-{
-public:
-    TDisplayCopyReadyEvent(std::uint64_t Generation, std::unique_ptr<TPixelGraphic> Graphic);
-    static QEvent::Type EventType();
-    std::uint64_t Generation;
-    std::unique_ptr<TPixelGraphic> Graphic;
-};
-
+using TDisplayCopyReadyEvent = TGenerationPictureEvent<struct TDisplayCopyTag>;
 // Posted to the view as a build goes on: Stage counts the steps (1, 2, 3), Percent the current one.
-class TDisplayCopyProgressEvent : public QEvent
-{
-public:
-    TDisplayCopyProgressEvent(std::uint64_t Generation, int Stage, int Percent);
-    static QEvent::Type EventType();
-    std::uint64_t Generation;
-    int Stage;
-    int Percent;
-};
+using TDisplayCopyProgressEvent = TGenerationProgressEvent<struct TDisplayCopyTag>;
 
 // The most pixels a display copy built at the paint box's size may hold: 48 MiB at 24 bits. Past it
 // a scaled copy is built for the part of the paint box in view, or the picture is drawn as in fast
