@@ -266,8 +266,11 @@ void Swirl(const TQuickBMP &Src, TQuickBMP &Dst, int Amount)
             }
             // An amount of 0 would twist infinitely fast; it is taken as no twist at all.
             const float Twist = Amount == 0 ? 0.0f : R / float(Amount);
-            const float Phi = PolarAngle(Dx, Dy) - Twist + kHalfPi;
-            Sample(Src, Cx + R * std::cos(Phi), Cy + R * std::sin(Phi), Out);
+            // The source lies at angle PolarAngle(dx, dy) + B at distance r; turning (dx, dy) by B
+            // gives it without the arc tangent, and with one sine and cosine a pixel.
+            const float B = kHalfPi - Twist;
+            const float CosB = std::cos(B), SinB = std::sin(B);
+            Sample(Src, Cx + Dx * CosB - Dy * SinB, Cy + Dy * CosB + Dx * SinB, Out);
         }
     }
 }
