@@ -494,8 +494,139 @@ TEST_F(FileCommandsTest, AVirtualFolderListsNothingForTheCommandsToTake)
     QDragEnterEvent Enter(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form1, &Enter);
     EXPECT_FALSE(Enter.isAccepted());
+    // Nor a drop that comes without asking first: there is no folder for it to go to.
+    QDropEvent DropEvent(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &DropEvent);
+    QCoreApplication::processEvents();
     delete Data;
     EXPECT_TRUE(QFile::exists(OtherFolder() + "/x.png"));
+}
+
+} // namespace
+
+namespace {
+
+// Sends a drag and a drop of Urls as another program would; true when the window took the drag.
+bool DropUrls(const QList<QUrl> &Urls)
+{
+    QMimeData Data;
+    Data.setUrls(Urls);
+    const QPoint Where = Form1->rect().center();
+    QDragEnterEvent Enter(Where, Qt::MoveAction | Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &Enter);
+    if (!Enter.isAccepted())
+        return false;
+    QDropEvent DropEvent(Where, Qt::MoveAction | Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &DropEvent);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+TEST_F(FileCommandsTest, DroppedUrlsThatNameNoLocalFileMoveNothing)
+{
+    Start();
+    ASSERT_TRUE(QDir(OtherFolder()).mkdir("sub"));
+    SaveImage(OtherFolder() + "/sub/x.png", 4, 4);
+    const QString Encoded = QString::fromLatin1(FileNameUrl(OtherFolder() + "/sub/x.png").toEncoded());
+    const struct
+    {
+        const char *What;
+        QString Url;
+    } Cases[] = {
+        // The same path on another machine is another file.
+        {"another host", QString(Encoded).replace("file:///", "file://otherhost/")},
+        // A slash or a NUL inside one name would reach a file the name does not spell.
+        {"an encoded slash", QString(Encoded).replace("/sub/x.png", "/sub%2Fx.png")},
+        {"an encoded NUL", QString(Encoded).replace("/sub/x.png", "/sub/x.png%00.txt")},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        DropUrls({QUrl(Case.Url, QUrl::StrictMode)});
+        EXPECT_TRUE(QFile::exists(OtherFolder() + "/sub/x.png"));
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"a.png", "b.png", "c.png"}));
+    }
+    // The local host is this machine.
+    EXPECT_TRUE(DropUrls({QUrl(QString(Encoded).replace("file:///", "file://localhost/"))}));
+    EXPECT_TRUE(QFile::exists(Folder() + "/x.png"));
+    EXPECT_EQ(SelectedNames(), QStringList{"x.png"});
+}
+
+TEST_F(FileCommandsTest, AFolderChosenDuringABoxKeepsItsOwnSelection)
+{
+    // The folder chosen while a box was up holds files of the same names as the folder the
+    // command worked on; none of them may be selected and shown for the command's follow-up.
+    SaveImage(OtherFolder() + "/a.png", 5, 5);
+    SaveImage(OtherFolder() + "/moved.png", 6, 6);
+    QTemporaryDir Source;
+    SaveImage(Source.path() + "/moved.png", 7, 7);
+    QFile(Source.path() + "/empty.png").open(QIODevice::WriteOnly);
+    Start();
+    int Boxes = 0;
+    Form1->MessageBox = [this, &Boxes](const QString &Text) {
+        Messages.append(Text);
+        ++Boxes;
+        // Another command, and another folder, while the box is up.
+        Form1->Action("DeleteFile1")->trigger();
+        Form1->Action("Update1")->trigger();
+        Form1->STV1()->SetSelection(OtherFolder());
+    };
+    DeletionMode = 1;
+    Select({"b.png", "c.png"});
+    ASSERT_TRUE(QFile::remove(Folder() + "/b.png"));
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_FALSE(QFile::exists(Folder() + "/c.png"));
+    EXPECT_EQ(Form1->STV1()->Selection(), OtherFolder());
+    EXPECT_EQ(Names(), QStringList({"a.png", "moved.png"}));
+    EXPECT_TRUE(SelectedNames().isEmpty());
+
+    Form1->STV1()->SetSelection(Folder());
+    Select({"a.png"});
+    Drop({Source.path() + "/empty.png", Source.path() + "/moved.png"});
+    EXPECT_EQ(Boxes, 2);
+    EXPECT_TRUE(QFile::exists(Folder() + "/moved.png"));
+    EXPECT_EQ(Form1->STV1()->Selection(), OtherFolder());
+    EXPECT_TRUE(SelectedNames().isEmpty());
+    EXPECT_TRUE(Loaded());
+}
+
+TEST_F(FileCommandsTest, RenameWhileTheListIsRefilledNamesTheNewRow)
+{
+    Start();
+    Select({"a.png"});
+    FillDialog = [](QDialog *Dialog) {
+        // The folder is read again while the dialog is up: the row shown before is gone.
+        Form1->Action("Update1")->trigger();
+        qobject_cast<TfRename *>(Dialog)->Edit1()->setText("renamed.png");
+        return QDialog::Accepted;
+    };
+    QTest::keyClick(List(), Qt::Key_F2);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + "/renamed.png"));
+    EXPECT_EQ(Names(), QStringList({"renamed.png", "b.png", "c.png"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, DeleteTakesTheFilesItAskedAbout)
+{
+    Start();
+    ConfirmDeletions = true;
+    DeletionMode = 1;
+    Select({"b.png"});
+    Form1->ConfirmBox = [this](const QString &Text) {
+        Questions.append(Text);
+        // A running slide show steps on while the question is up.
+        Form1->Action("NextImageButton")->trigger();
+        return true;
+    };
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Questions, QStringList{"Delete file b.png?"});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"a.png", "c.png"}));
+    EXPECT_EQ(Names(), QStringList({"a.png", "c.png"}));
+    EXPECT_EQ(SelectedNames(), QStringList{"a.png"});
 }
 
 } // namespace
