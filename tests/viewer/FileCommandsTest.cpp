@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -500,6 +502,63 @@ TEST_F(FileCommandsTest, AVirtualFolderListsNothingForTheCommandsToTake)
     QCoreApplication::processEvents();
     delete Data;
     EXPECT_TRUE(QFile::exists(OtherFolder() + "/x.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, HostileNamesGoToTheTrashAsThemselves)
+{
+    const QString Odd = "-rf\nname.png";
+    const QString Raw = FileNameFromBytes("caf\xE9.png");
+    // No room for ".trashinfo" after it.
+    const QString Long = QString(250, QChar(0xE9)).left(122) + "-long.png";
+    SaveImage(Folder() + '/' + Odd, 4, 4);
+    SaveImage(Folder() + '/' + Long, 4, 4);
+    ASSERT_EQ(link(FileNameToBytes(Folder() + "/a.png").constData(), FileNameToBytes(Folder() + '/' + Raw).constData()), 0);
+    Start();
+    List()->clearSelection();
+    for (int I = 0; I < List()->topLevelItemCount(); ++I)
+        if (const QString Name = TForm1::RowFileName(List()->topLevelItem(I));
+            Name == Odd || Name == Raw || Name == Long)
+            List()->topLevelItem(I)->setSelected(true);
+    ASSERT_EQ(SelectedNames().size(), 3);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_EQ(Names(), QStringList({"a.png", "b.png", "c.png"}));
+    EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Odd));
+    EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Raw));
+    EXPECT_TRUE(Read(Trash() + "/info/" + Odd + ".trashinfo").contains("/-rf%0Aname.png\n"));
+    // The long name is kept whole in its .trashinfo, beside a shorter name in the trash.
+    const QString LongInfo = QDir(Trash() + "/info").entryList(QDir::Files).filter(QString(QChar(0xE9))).value(0);
+    ASSERT_FALSE(LongInfo.isEmpty());
+    EXPECT_TRUE(Read(Trash() + "/info/" + LongInfo).contains(QUrl::toPercentEncoding(Long) + "\n"));
+    for (const QString &Left : {Trash() + "/files/" + Raw, Trash() + "/info/" + Raw + ".trashinfo"})
+        unlink(FileNameToBytes(Left).constData());
+}
+
+TEST_F(FileCommandsTest, ATrashOnAnotherVolumeThatCannotTakeTheFileIsNamed)
+{
+    if (QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device() ||
+        !QFileInfo("/dev/shm").isWritable())
+        GTEST_SKIP() << "no second file system under /dev/shm";
+    QTemporaryDir Shm("/dev/shm/morvane-XXXXXX");
+    ASSERT_TRUE(Shm.isValid());
+    const QString Raw = FileNameFromBytes("caf\xE9.png");
+    SaveImage(Shm.path() + "/a.png", 4, 4);
+    ASSERT_EQ(link(FileNameToBytes(Shm.path() + "/a.png").constData(), FileNameToBytes(Shm.path() + '/' + Raw).constData()), 0);
+    WriteSetting(kSettingsKey, "Directory", Shm.path());
+    Start();
+    for (int I = 0; I < List()->topLevelItemCount(); ++I)
+        List()->topLevelItem(I)->setSelected(TForm1::RowFileName(List()->topLevelItem(I)) == Raw);
+    ASSERT_EQ(SelectedNames().size(), 1);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Messages, QStringList{"Error moving " + FileNameForDisplay(Shm.path() + '/' + Raw) +
+                                    " to recycle bin"});
+    EXPECT_TRUE(PathEntryExists(Shm.path() + '/' + Raw));
+    EXPECT_EQ(Names().size(), 2);
+    unlink(FileNameToBytes(Shm.path() + '/' + Raw).constData());
 }
 
 } // namespace
