@@ -15,6 +15,7 @@
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -22,10 +23,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <csignal>
@@ -686,6 +690,37 @@ TEST_F(FileCommandsTest, DeleteTakesTheFilesItAskedAbout)
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"a.png", "c.png"}));
     EXPECT_EQ(Names(), QStringList({"a.png", "c.png"}));
     EXPECT_EQ(SelectedNames(), QStringList{"a.png"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, TheWindowsBoxesShowANameAsItIsSpelt)
+{
+    SaveImage(Folder() + "/<b>bold.png", 4, 4);
+    // The window's own boxes, not the script's.
+    CreateLongLivedWindows({});
+    Form1->show();
+    ConfirmDeletions = true;
+    DeletionMode = 1;
+    Select({"<b>bold.png"});
+    QString Seen;
+    Qt::TextFormat Format = Qt::AutoText;
+    std::function<void()> Answer = [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            Seen = Box->text();
+            Format = Box->textFormat();
+            Box->button(QMessageBox::No)->click();
+        } else {
+            QTimer::singleShot(10, Answer);
+        }
+    };
+    QTimer::singleShot(10, Answer);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Seen, "Delete file <b>bold.png?");
+    EXPECT_EQ(Format, Qt::PlainText);
+    EXPECT_TRUE(QFile::exists(Folder() + "/<b>bold.png"));
 }
 
 } // namespace
