@@ -20,7 +20,9 @@ void RaiseCopyFailure(const TCopyResult &Result, const QString &Source, const QS
         throw EFOpenError(Named("Cannot open file %1", Source));
     case TCopyStage::csCreateDest:
         throw EFCreateError(Named("Cannot create file %1", Dest));
-    case TCopyStage::csReadWrite:
+    case TCopyStage::csReadSource:
+        throw EReadError(Named("Cannot read file %1", Source));
+    case TCopyStage::csWriteDest:
         throw EWriteError(Named("Cannot write file %1", Dest));
     }
 }
@@ -42,9 +44,12 @@ void MoveFileOrCopy(const QString &Source, const QString &Dest)
     if (Error != EXDEV || FileHasAttributes(Source, faReadOnly))
         throw ECannotMoveFile(Named("Cannot move file %1", Source));
     RaiseCopyFailure(CopyFileWhole(Source, Target, kCopyChunkSize, false), Source, Target);
-    // The copy is whole and closed; only now may the source go.
-    if (RemoveFile(Source) != 0)
+    // The copy is whole and closed; only now may the source go. A source that cannot go (its
+    // folder is read-only) takes its copy back with it: a move reported as failed changed nothing.
+    if (RemoveFile(Source) != 0) {
+        RemoveFile(Target);
         throw ECannotMoveFile(Named("Cannot move file %1", Source));
+    }
 }
 
 qint64 FileSizeOf(const QString &FileName)

@@ -18,8 +18,8 @@ public:
 
 // Copies Source to Dest (made absolute) in 8192-byte chunks; an existing Dest is replaced only
 // once the copy is complete, and a failed copy leaves no file of its own behind. Raises
-// EFOpenError "Cannot open file %s", EFCreateError "Cannot create file %s" or EWriteError
-// "Cannot write file %s".
+// EFOpenError "Cannot open file %s", EFCreateError "Cannot create file %s", EReadError "Cannot
+// read file %s" (the source) or EWriteError "Cannot write file %s" (the destination).
 void CopyFileInChunks(const QString &Source, const QString &Dest);
 // Renames Source to Dest (made absolute) without replacing a file there; across volumes a source
 // without write permission raises ECannotMoveFile "Cannot move file %s", any other is copied

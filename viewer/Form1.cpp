@@ -103,12 +103,18 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
     BuildPopupMenus();
     ConnectHandlers();
     DisableMissingCommands();
-    MessageBox = [this](const QString &Text) { QMessageBox::information(this, "Morvane", Text); };
-    ConfirmBox = [this](const QString &Text) {
-        return QMessageBox::question(this, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+    // The texts carry file names, which may look like markup: a name is shown as it is spelt.
+    auto Box = [this](QMessageBox::Icon Icon, const QString &Title, const QString &Text,
+                      QMessageBox::StandardButtons Buttons) {
+        QMessageBox Shown(Icon, Title, Text, Buttons, this);
+        Shown.setTextFormat(Qt::PlainText);
+        return Shown.exec();
     };
-    WarningBox = [this](const QString &Text) { QMessageBox::warning(this, "Morvane", Text); };
+    MessageBox = [Box](const QString &Text) { Box(QMessageBox::Information, "Morvane", Text, QMessageBox::Ok); };
+    ConfirmBox = [Box](const QString &Text) {
+        return Box(QMessageBox::Question, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    WarningBox = [Box](const QString &Text) { Box(QMessageBox::Warning, "Morvane", Text, QMessageBox::Ok); };
     FormCreate();
 }
 

@@ -36,12 +36,18 @@ bool IsPlainFileName(const QString &Name)
     return !Name.isEmpty() && Name != "." && Name != ".." && !Name.contains('/') && !Name.contains(QChar(0));
 }
 
-// The local file a dropped URL names, its bytes kept: "caf%E9" is the Latin-1 name itself.
+// The local file a dropped URL names, its bytes kept: "caf%E9" is the Latin-1 name itself. The
+// same path on another host is another file, and a name holding an encoded "/" or NUL would reach
+// a file it does not spell: neither names a local file.
 QString LocalFileOfUrl(const QUrl &Url)
 {
-    if (!Url.isLocalFile())
+    if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == QStringLiteral("localhost")))
         return {};
-    return FileNameFromBytes(QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()));
+    const QByteArray Encoded = Url.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray Bytes = QByteArray::fromPercentEncoding(Encoded);
+    if (Bytes.count('/') != Encoded.count('/') || Bytes.contains('\0'))
+        return {};
+    return FileNameFromBytes(Bytes);
 }
 
 // The root of the volume that holds Path, for a folder that is about to go.
@@ -76,13 +82,10 @@ void TForm1::DeleteFile1Click()
         MessageBox("You need to click on a file name first");
         return;
     }
-    if (ConfirmDeletions) {
-        const QString Question = Selected.size() == 1 ? "Delete file " + Selected.first()->text(0) + "?"
-                                                      : QStringLiteral("Delete selected files?");
-        if (!ConfirmBox(Question))
-            return;
-    }
-    // The box may have let a refill in: rows are read only now, and only paths are kept.
+    // The files asked about are the ones deleted: while the box is up a slide show may step the
+    // selection on or a refill replace the rows, so only their paths are kept, read before it.
+    const QString Question = Selected.size() == 1 ? "Delete file " + Selected.first()->text(0) + "?"
+                                                  : QStringLiteral("Delete selected files?");
     const QString Folder = ui->STV1->Selection();
     QStringList Work;
     QString FollowUp;
@@ -96,7 +99,12 @@ void TForm1::DeleteFile1Click()
             FollowUp = RowFileName(Row);
         }
     }
+    // No second Delete may start from the event loop of the question or of the batch.
     FDeleting = true;
+    if (ConfirmDeletions && !ConfirmBox(Question)) {
+        FDeleting = false;
+        return;
+    }
     const TBusyCursor Busy;
     for (const QString &Path : std::as_const(Work)) {
         FSB1->Panels()[3]->SetText("Deleting " + Shown(Path));
@@ -113,8 +121,9 @@ void TForm1::DeleteFile1Click()
     LastShownName.clear();
     FSB1->Panels()[3]->SetText("Updating...");
     RefillFileList();
-    if (!FollowUp.isEmpty())
-        SelectFileByName(AddBackslash(ui->STV1->Selection()) + FollowUp);
+    // A box may have let another folder be chosen; the follow-up is a name of this one only.
+    if (!FollowUp.isEmpty() && ui->STV1->Selection() == Folder)
+        SelectFileByName(AddBackslash(Folder) + FollowUp);
     FSB1->Panels()[3]->SetText(QString());
 }
 
@@ -150,9 +159,16 @@ void TForm1::RenameFile1Click()
         MessageBox("Error changing name");
         return;
     }
-    // The row is found again: the dialog's event loop may have refilled the list.
-    if (Kept.isValid() && ui->STV1->Selection() == Folder)
-        SetRowFileName(ui->SLV1->itemFromIndex(Kept), NewName);
+    // The row is found again: the dialog's event loop may have refilled the list, which then
+    // holds a new row under the old name.
+    if (ui->STV1->Selection() != Folder)
+        return;
+    QTreeWidgetItem *Renamed = Kept.isValid() ? ui->SLV1->itemFromIndex(Kept) : nullptr;
+    for (int I = 0; !Renamed && I < ui->SLV1->topLevelItemCount(); ++I)
+        if (RowFileName(ui->SLV1->topLevelItem(I)) == OldName)
+            Renamed = ui->SLV1->topLevelItem(I);
+    if (Renamed)
+        SetRowFileName(Renamed, NewName);
 }
 
 void TForm1::FileAttributes1Click()
@@ -236,7 +252,7 @@ void TForm1::dropEvent(QDropEvent *Event)
     for (const QUrl &Url : Event->mimeData()->urls())
         if (const QString Name = LocalFileOfUrl(Url); !Name.isEmpty())
             Names.append(Name);
-    if (Names.isEmpty())
+    if (Names.isEmpty() || ui->STV1->Selection().isEmpty())
         return QMainWindow::dropEvent(Event);
     Event->acceptProposedAction();
     // The drop is finished first: the other program waits for it, and the boxes of the move
@@ -247,10 +263,13 @@ void TForm1::dropEvent(QDropEvent *Event)
 
 void TForm1::MoveDroppedFiles(const QStringList &Names)
 {
+    // Files go only into a real folder; "" + name would be a name in the root.
+    const QString Folder = ui->STV1->Selection();
+    if (Folder.isEmpty())
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
     QString SelectName = Selected.isEmpty() ? QString() : RowFileName(Selected.first());
-    const QString Folder = ui->STV1->Selection();
     for (const QString &Name : Names) {
         const QString Target = AddBackslash(Folder) + Name.mid(Name.lastIndexOf('/') + 1);
         if (PathEntryExists(Target)) {
@@ -272,11 +291,12 @@ void TForm1::MoveDroppedFiles(const QStringList &Names)
     FSortColumn = 0;
     FSortAscending = true;
     RefillFileList();
-    if (SelectName.isEmpty())
+    // The name is one of the folder the files went to, which a box may have let the user leave.
+    if (SelectName.isEmpty() || ui->STV1->Selection() != Folder)
         return;
     // The row is shown afresh even when it was the one shown before.
     LastShownName.clear();
-    SelectFileByName(AddBackslash(ui->STV1->Selection()) + SelectName);
+    SelectFileByName(AddBackslash(Folder) + SelectName);
 }
 
 void TForm1::EditFile1Click()

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -31,9 +32,9 @@ int RenameNoReplace(const QByteArray &From, const QByteArray &To, bool ActFaults
     return errno;
 }
 
-// The permissions a new file gets: the process's mask read without changing it, since umask()
-// would change it for every thread for a moment.
-mode_t NewFileMode()
+// The process's mask, read without changing it, since umask() would change it for every thread
+// for a moment.
+mode_t ProcessMask()
 {
     mode_t Mask = 022;
     if (std::FILE *Status = std::fopen("/proc/self/status", "re")) {
@@ -43,7 +44,13 @@ mode_t NewFileMode()
                 break;
         std::fclose(Status);
     }
-    return 0666 & ~Mask;
+    return Mask;
+}
+
+// The permissions a new file gets.
+mode_t NewFileMode()
+{
+    return 0666 & ~ProcessMask();
 }
 
 class TFd
@@ -85,8 +92,8 @@ bool WriteAll(int Fd, const char *Data, std::int64_t Size)
     return true;
 }
 
-// Copies every byte of In to Out; false with errno set when a read or a write fails.
-bool CopyContents(int In, int Out, std::int64_t ChunkSize)
+// Copies every byte of In to Out; the stage that failed, with errno set, or csNone.
+TCopyStage CopyContents(int In, int Out, std::int64_t ChunkSize)
 {
     std::vector<char> Buffer(static_cast<size_t>(ChunkSize));
     for (;;) {
@@ -94,25 +101,28 @@ bool CopyContents(int In, int Out, std::int64_t ChunkSize)
         if (Read < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return TCopyStage::csReadSource;
         }
         if (Read == 0)
-            return true;
+            return TCopyStage::csNone;
         if (!WriteAll(Out, Buffer.data(), Read))
-            return false;
+            return TCopyStage::csWriteDest;
     }
 }
 
-// A new, empty file beside Dest with a name of its own ("." + name + random part).
+// A new, empty file beside Dest with a name of its own ("." + name + random part). The name is
+// cut short where the whole would pass the longest name a folder takes.
 QByteArray CreateTemporaryBeside(const QByteArray &Dest, int *Fd)
 {
     const qsizetype Slash = Dest.lastIndexOf('/');
-    QByteArray Template = Dest.left(Slash + 1) + '.' + Dest.mid(Slash + 1) + ".XXXXXX";
+    QByteArray Template = Dest.left(Slash + 1) + '.' + Dest.mid(Slash + 1).left(NAME_MAX - 16) + ".XXXXXX";
     *Fd = mkostemp(Template.data(), O_CLOEXEC);
     return Template;
 }
 
-int DosBits(const QByteArray &Path, bool *Supported)
+// The whole value of user.DOSATTRIB in its text form "0x20"; a binary form from another program
+// carries nothing we read. Other programs keep more bits there than system and archive.
+int DosValue(const QByteArray &Path, bool *Supported)
 {
     char Value[64];
     const ssize_t Size = getxattr(Path.constData(), kDosAttribute, Value, sizeof Value - 1);
@@ -120,10 +130,14 @@ int DosBits(const QByteArray &Path, bool *Supported)
     if (Size <= 0)
         return 0;
     Value[Size] = '\0';
-    // The text form "0x20"; a binary form from another program carries nothing we read.
     if (Size > 2 && Value[0] == '0' && (Value[1] == 'x' || Value[1] == 'X'))
-        return static_cast<int>(std::strtol(Value + 2, nullptr, 16)) & (faSysFile | faArchive);
+        return static_cast<int>(std::strtol(Value + 2, nullptr, 16));
     return 0;
+}
+
+int DosBits(const QByteArray &Path, bool *Supported)
+{
+    return DosValue(Path, Supported) & (faSysFile | faArchive);
 }
 
 } // namespace
@@ -180,10 +194,19 @@ TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64
         unlink(Temporary.constData());
         return TCopyResult{Stage, Error};
     };
-    if (fchmod(Out.Get(), NewFileMode()) != 0)
+    // The source's permissions less the process's mask, so a private file never becomes readable
+    // to others by being copied or moved; the owner may always write the copy, as a new file.
+    struct stat SourceInfo;
+    if (fstat(In.Get(), &SourceInfo) != 0)
+        return Fail(TCopyStage::csOpenSource, errno);
+    if (fchmod(Out.Get(), ((SourceInfo.st_mode & 0777) | S_IWUSR) & ~ProcessMask()) != 0)
         return Fail(TCopyStage::csCreateDest, errno);
-    if (!CopyContents(In.Get(), Out.Get(), ChunkSize) || fsync(Out.Get()) != 0 || !Out.Close())
-        return Fail(TCopyStage::csReadWrite, errno);
+    // A source that cannot be read (a folder, a failing disk) is told apart from a destination
+    // that cannot be written (a full disk), so each failure names its own file.
+    if (const TCopyStage Failed = CopyContents(In.Get(), Out.Get(), ChunkSize); Failed != TCopyStage::csNone)
+        return Fail(Failed, errno);
+    if (fsync(Out.Get()) != 0 || !Out.Close())
+        return Fail(TCopyStage::csWriteDest, errno);
     if (ReplaceExisting) {
         if (::rename(Temporary.constData(), Target.constData()) != 0)
             return Fail(TCopyStage::csCreateDest, errno);
@@ -239,22 +262,38 @@ int FileSetAttr(const QString &Path, int Attributes)
     if (stat(Bytes.constData(), &Info) != 0)
         return errno;
     bool Supported = false;
-    const int OldDos = DosBits(Bytes, &Supported);
-    const int NewDos = Attributes & (faSysFile | faArchive);
-    if (NewDos != OldDos) {
-        if (!Supported)
-            return ENOTSUP;
-        const QByteArray Value = "0x" + QByteArray::number(NewDos, 16);
-        if (setxattr(Bytes.constData(), kDosAttribute, Value.constData(), static_cast<size_t>(Value.size()),
-                     0) != 0)
-            return errno;
-    }
+    const int OldValue = DosValue(Bytes, &Supported);
+    const int DosMask = faSysFile | faArchive;
+    const int NewDos = Attributes & DosMask;
+    const bool DosChanges = NewDos != (OldValue & DosMask);
+    if (DosChanges && !Supported)
+        return ENOTSUP;
     // Read-only takes every write permission away; writable gives back what a new file would have.
     const mode_t Mode = Info.st_mode & 07777;
-    const mode_t NewMode = (Attributes & faReadOnly)
-                               ? Mode & ~mode_t(0222)
-                               : (Mode & ~mode_t(0222)) | (NewFileMode() & 0222) | S_IWUSR;
-    if (((Mode & S_IWUSR) == 0) != ((Attributes & faReadOnly) != 0) && chmod(Bytes.constData(), NewMode) != 0)
+    const bool WasReadOnly = (Mode & S_IWUSR) == 0;
+    const bool ReadOnly = (Attributes & faReadOnly) != 0;
+    const mode_t Wanted = WasReadOnly == ReadOnly ? Mode
+                          : ReadOnly             ? Mode & ~mode_t(0222)
+                                                 : (Mode & ~mode_t(0222)) | (NewFileMode() & 0222) | S_IWUSR;
+    mode_t Current = Mode;
+    if (DosChanges) {
+        // Only a file its owner may write takes extended attributes: a read-only one is made
+        // writable for the moment.
+        if (WasReadOnly) {
+            if (chmod(Bytes.constData(), Mode | S_IWUSR) != 0)
+                return errno;
+            Current = Mode | S_IWUSR;
+        }
+        const QByteArray Value = "0x" + QByteArray::number((OldValue & ~DosMask) | NewDos, 16);
+        if (setxattr(Bytes.constData(), kDosAttribute, Value.constData(), static_cast<size_t>(Value.size()), 0) !=
+            0) {
+            const int Error = errno;
+            if (Current != Mode)
+                chmod(Bytes.constData(), Mode);
+            return Error;
+        }
+    }
+    if (Current != Wanted && chmod(Bytes.constData(), Wanted) != 0)
         return errno;
     return 0;
 }

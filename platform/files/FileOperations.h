@@ -16,7 +16,7 @@
 int RenameWithoutReplacing(const QString &From, const QString &To);
 
 // Where a copy failed.
-enum class TCopyStage { csNone, csOpenSource, csCreateDest, csReadWrite };
+enum class TCopyStage { csNone, csOpenSource, csCreateDest, csReadSource, csWriteDest };
 struct TCopyResult
 {
     TCopyStage Stage = TCopyStage::csNone;
@@ -26,8 +26,8 @@ struct TCopyResult
 // Copies Source to Dest in ChunkSize pieces under a temporary name beside Dest, which becomes
 // Dest only once the copy is complete, flushed and closed; on any failure the temporary file is
 // removed and Dest is as it was. With ReplaceExisting an existing Dest is replaced in one step,
-// otherwise the copy fails with EEXIST. The copy has the default permissions of a new file and
-// the time of the copy.
+// otherwise the copy fails with EEXIST. The copy has the source's permissions less the process's
+// mask, writable by its owner, and the time of the copy.
 TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
                           bool ReplaceExisting);
 

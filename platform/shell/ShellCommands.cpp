@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -104,6 +105,22 @@ bool Exists(const QByteArray &Path)
     return lstat(Path.constData(), &Info) == 0;
 }
 
+// The name an item takes in the trash: its own, cut short where "<name>.9999.trashinfo" would pass
+// the longest name a folder takes. Its .trashinfo keeps the whole original path, so nothing is lost;
+// the cut falls between characters.
+QString NameForTrashInfo(const QString &Base)
+{
+    const qsizetype Longest = NAME_MAX - qsizetype(sizeof ".9999.trashinfo" - 1);
+    QByteArray Bytes = FileNameToBytes(Base);
+    if (Bytes.size() <= Longest)
+        return Base;
+    qsizetype Cut = Longest;
+    while (Cut > 0 && (static_cast<unsigned char>(Bytes[Cut]) & 0xC0) == 0x80)
+        --Cut;
+    Bytes.truncate(Cut);
+    return FileNameFromBytes(Bytes);
+}
+
 // Creates info/<name>.trashinfo exclusively, so two deletions of equal names never share one. A
 // name already taken in files/ (an item whose info file went missing) is passed over too.
 bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QString &Base,
@@ -112,10 +129,11 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
     const QByteArray Info =
         "[Trash Info]\nPath=" + FileNameToBytes(Original).toPercentEncoding("/") +
         "\nDeletionDate=" + QDateTime::currentDateTime().toString("yyyy-MM-ddThh:mm:ss").toLatin1() + "\n";
+    const QString Short = NameForTrashInfo(Base);
     for (int Attempt = 1; Attempt < 10000; ++Attempt) {
         // In one pass: a second arg() would take a "%1" in the name for its own place.
         const QString Candidate =
-            Attempt == 1 ? Base : QStringLiteral("%1.%2").arg(Base, QString::number(Attempt));
+            Attempt == 1 ? Short : QStringLiteral("%1.%2").arg(Short, QString::number(Attempt));
         if (Exists(FileNameToBytes(FilesDir + '/' + Candidate)))
             continue;
         const QByteArray InfoPath = FileNameToBytes(InfoDir + '/' + Candidate + ".trashinfo");

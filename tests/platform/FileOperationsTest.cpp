@@ -1,6 +1,7 @@
 // Renames that never replace, copies that leave nothing partial, and the attribute bits, on a real
 // temporary folder.
 #include "platform/files/FileOperations.h"
+#include "common/PlainUser.h"
 #include "common/QtPrinters.h"
 #include "platform/files/FileNames.h"
 
@@ -140,6 +141,49 @@ TEST_F(FileOperationsTest, FoldersAreMadeAndRemovedOnlyWhenEmpty)
     EXPECT_EQ(RemoveFile(Path("new/file")), 0);
     EXPECT_EQ(RemoveEmptyFolder(Path("new")), 0);
     EXPECT_EQ(RemoveFile(Path("new")), ENOENT);
+}
+
+TEST_F(FileOperationsTest, AReadOnlyFileTakesDosBitsAsItBecomesWritable)
+{
+    Write("plain", "x");
+    if (!DosAttributesSupported(Path("plain")))
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    ASSERT_EQ(FileSetAttr(Path("plain"), faReadOnly), 0);
+    // The owner may change a read-only file's attributes but not write its extended ones.
+    AsPlainUser([&] {
+        EXPECT_EQ(FileSetAttr(Path("plain"), faArchive), 0);
+        EXPECT_EQ(FileGetAttr(Path("plain")), faArchive);
+        EXPECT_EQ(FileSetAttr(Path("plain"), faReadOnly | faSysFile), 0);
+        EXPECT_EQ(FileGetAttr(Path("plain")), faReadOnly | faSysFile);
+        // Read-only before and after.
+        EXPECT_EQ(FileSetAttr(Path("plain"), faReadOnly | faArchive), 0);
+        EXPECT_EQ(FileGetAttr(Path("plain")), faReadOnly | faArchive);
+    });
+}
+
+TEST_F(FileOperationsTest, DosBitsKeepTheOtherBitsOfTheirText)
+{
+    Write("plain", "x");
+    if (!DosAttributesSupported(Path("plain")))
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    // Another program keeps hidden (2) and read-only (1) there too; they are its to keep.
+    const QByteArray Name = QFile::encodeName(Path("plain"));
+    ASSERT_EQ(setxattr(Name.constData(), "user.DOSATTRIB", "0x23", 4, 0), 0);
+    EXPECT_EQ(FileGetAttr(Path("plain")), faArchive);
+    EXPECT_EQ(FileSetAttr(Path("plain"), faSysFile), 0);
+    char Value[16] = {};
+    ASSERT_GT(getxattr(Name.constData(), "user.DOSATTRIB", Value, sizeof Value - 1), 0);
+    EXPECT_STREQ(Value, "0x7");
+}
+
+TEST_F(FileOperationsTest, ACopyToTheLongestNameIsWhole)
+{
+    Write("source", "data");
+    const QString Long(255, 'n');
+    EXPECT_TRUE(CopyFileWhole(Path("source"), Path(Long), 8192, false).Ok());
+    EXPECT_EQ(Read(Long), "data");
+    EXPECT_TRUE(CopyFileWhole(Path("source"), Path(Long), 8192, true).Ok());
+    EXPECT_EQ(Entries(), (QStringList{Long, "source"}));
 }
 
 } // namespace

@@ -15,21 +15,27 @@
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -494,8 +500,227 @@ TEST_F(FileCommandsTest, AVirtualFolderListsNothingForTheCommandsToTake)
     QDragEnterEvent Enter(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Form1, &Enter);
     EXPECT_FALSE(Enter.isAccepted());
+    // Nor a drop that comes without asking first: there is no folder for it to go to.
+    QDropEvent DropEvent(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &DropEvent);
+    QCoreApplication::processEvents();
     delete Data;
     EXPECT_TRUE(QFile::exists(OtherFolder() + "/x.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, HostileNamesGoToTheTrashAsThemselves)
+{
+    const QString Odd = "-rf\nname.png";
+    const QString Raw = FileNameFromBytes("caf\xE9.png");
+    // No room for ".trashinfo" after it.
+    const QString Long = QString(250, QChar(0xE9)).left(122) + "-long.png";
+    SaveImage(Folder() + '/' + Odd, 4, 4);
+    SaveImage(Folder() + '/' + Long, 4, 4);
+    ASSERT_EQ(link(FileNameToBytes(Folder() + "/a.png").constData(), FileNameToBytes(Folder() + '/' + Raw).constData()), 0);
+    Start();
+    List()->clearSelection();
+    for (int I = 0; I < List()->topLevelItemCount(); ++I)
+        if (const QString Name = TForm1::RowFileName(List()->topLevelItem(I));
+            Name == Odd || Name == Raw || Name == Long)
+            List()->topLevelItem(I)->setSelected(true);
+    ASSERT_EQ(SelectedNames().size(), 3);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_EQ(Names(), QStringList({"a.png", "b.png", "c.png"}));
+    EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Odd));
+    EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Raw));
+    EXPECT_TRUE(Read(Trash() + "/info/" + Odd + ".trashinfo").contains("/-rf%0Aname.png\n"));
+    // The long name is kept whole in its .trashinfo, beside a shorter name in the trash.
+    const QString LongInfo = QDir(Trash() + "/info").entryList(QDir::Files).filter(QString(QChar(0xE9))).value(0);
+    ASSERT_FALSE(LongInfo.isEmpty());
+    EXPECT_TRUE(Read(Trash() + "/info/" + LongInfo).contains(QUrl::toPercentEncoding(Long) + "\n"));
+    for (const QString &Left : {Trash() + "/files/" + Raw, Trash() + "/info/" + Raw + ".trashinfo"})
+        unlink(FileNameToBytes(Left).constData());
+}
+
+TEST_F(FileCommandsTest, ATrashOnAnotherVolumeThatCannotTakeTheFileIsNamed)
+{
+    if (QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device() ||
+        !QFileInfo("/dev/shm").isWritable())
+        GTEST_SKIP() << "no second file system under /dev/shm";
+    QTemporaryDir Shm("/dev/shm/morvane-XXXXXX");
+    ASSERT_TRUE(Shm.isValid());
+    const QString Raw = FileNameFromBytes("caf\xE9.png");
+    SaveImage(Shm.path() + "/a.png", 4, 4);
+    ASSERT_EQ(link(FileNameToBytes(Shm.path() + "/a.png").constData(), FileNameToBytes(Shm.path() + '/' + Raw).constData()), 0);
+    WriteSetting(kSettingsKey, "Directory", Shm.path());
+    Start();
+    for (int I = 0; I < List()->topLevelItemCount(); ++I)
+        List()->topLevelItem(I)->setSelected(TForm1::RowFileName(List()->topLevelItem(I)) == Raw);
+    ASSERT_EQ(SelectedNames().size(), 1);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Messages, QStringList{"Error moving " + FileNameForDisplay(Shm.path() + '/' + Raw) +
+                                    " to recycle bin"});
+    EXPECT_TRUE(PathEntryExists(Shm.path() + '/' + Raw));
+    EXPECT_EQ(Names().size(), 2);
+    unlink(FileNameToBytes(Shm.path() + '/' + Raw).constData());
+}
+
+} // namespace
+
+namespace {
+
+// Sends a drag and a drop of Urls as another program would; true when the window took the drag.
+bool DropUrls(const QList<QUrl> &Urls)
+{
+    QMimeData Data;
+    Data.setUrls(Urls);
+    const QPoint Where = Form1->rect().center();
+    QDragEnterEvent Enter(Where, Qt::MoveAction | Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &Enter);
+    if (!Enter.isAccepted())
+        return false;
+    QDropEvent DropEvent(Where, Qt::MoveAction | Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &DropEvent);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+TEST_F(FileCommandsTest, DroppedUrlsThatNameNoLocalFileMoveNothing)
+{
+    Start();
+    ASSERT_TRUE(QDir(OtherFolder()).mkdir("sub"));
+    SaveImage(OtherFolder() + "/sub/x.png", 4, 4);
+    const QString Encoded = QString::fromLatin1(FileNameUrl(OtherFolder() + "/sub/x.png").toEncoded());
+    const struct
+    {
+        const char *What;
+        QString Url;
+    } Cases[] = {
+        // The same path on another machine is another file.
+        {"another host", QString(Encoded).replace("file:///", "file://otherhost/")},
+        // A slash or a NUL inside one name would reach a file the name does not spell.
+        {"an encoded slash", QString(Encoded).replace("/sub/x.png", "/sub%2Fx.png")},
+        {"an encoded NUL", QString(Encoded).replace("/sub/x.png", "/sub/x.png%00.txt")},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        DropUrls({QUrl(Case.Url, QUrl::StrictMode)});
+        EXPECT_TRUE(QFile::exists(OtherFolder() + "/sub/x.png"));
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"a.png", "b.png", "c.png"}));
+    }
+    // The local host is this machine.
+    EXPECT_TRUE(DropUrls({QUrl(QString(Encoded).replace("file:///", "file://localhost/"))}));
+    EXPECT_TRUE(QFile::exists(Folder() + "/x.png"));
+    EXPECT_EQ(SelectedNames(), QStringList{"x.png"});
+}
+
+TEST_F(FileCommandsTest, AFolderChosenDuringABoxKeepsItsOwnSelection)
+{
+    // The folder chosen while a box was up holds files of the same names as the folder the
+    // command worked on; none of them may be selected and shown for the command's follow-up.
+    SaveImage(OtherFolder() + "/a.png", 5, 5);
+    SaveImage(OtherFolder() + "/moved.png", 6, 6);
+    QTemporaryDir Source;
+    SaveImage(Source.path() + "/moved.png", 7, 7);
+    QFile(Source.path() + "/empty.png").open(QIODevice::WriteOnly);
+    Start();
+    int Boxes = 0;
+    Form1->MessageBox = [this, &Boxes](const QString &Text) {
+        Messages.append(Text);
+        ++Boxes;
+        // Another command, and another folder, while the box is up.
+        Form1->Action("DeleteFile1")->trigger();
+        Form1->Action("Update1")->trigger();
+        Form1->STV1()->SetSelection(OtherFolder());
+    };
+    DeletionMode = 1;
+    Select({"b.png", "c.png"});
+    ASSERT_TRUE(QFile::remove(Folder() + "/b.png"));
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_FALSE(QFile::exists(Folder() + "/c.png"));
+    EXPECT_EQ(Form1->STV1()->Selection(), OtherFolder());
+    EXPECT_EQ(Names(), QStringList({"a.png", "moved.png"}));
+    EXPECT_TRUE(SelectedNames().isEmpty());
+
+    Form1->STV1()->SetSelection(Folder());
+    Select({"a.png"});
+    Drop({Source.path() + "/empty.png", Source.path() + "/moved.png"});
+    EXPECT_EQ(Boxes, 2);
+    EXPECT_TRUE(QFile::exists(Folder() + "/moved.png"));
+    EXPECT_EQ(Form1->STV1()->Selection(), OtherFolder());
+    EXPECT_TRUE(SelectedNames().isEmpty());
+    EXPECT_TRUE(Loaded());
+}
+
+TEST_F(FileCommandsTest, RenameWhileTheListIsRefilledNamesTheNewRow)
+{
+    Start();
+    Select({"a.png"});
+    FillDialog = [](QDialog *Dialog) {
+        // The folder is read again while the dialog is up: the row shown before is gone.
+        Form1->Action("Update1")->trigger();
+        qobject_cast<TfRename *>(Dialog)->Edit1()->setText("renamed.png");
+        return QDialog::Accepted;
+    };
+    QTest::keyClick(List(), Qt::Key_F2);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + "/renamed.png"));
+    EXPECT_EQ(Names(), QStringList({"renamed.png", "b.png", "c.png"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, DeleteTakesTheFilesItAskedAbout)
+{
+    Start();
+    ConfirmDeletions = true;
+    DeletionMode = 1;
+    Select({"b.png"});
+    Form1->ConfirmBox = [this](const QString &Text) {
+        Questions.append(Text);
+        // A running slide show steps on while the question is up.
+        Form1->Action("NextImageButton")->trigger();
+        return true;
+    };
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Questions, QStringList{"Delete file b.png?"});
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"a.png", "c.png"}));
+    EXPECT_EQ(Names(), QStringList({"a.png", "c.png"}));
+    EXPECT_EQ(SelectedNames(), QStringList{"a.png"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, TheWindowsBoxesShowANameAsItIsSpelt)
+{
+    SaveImage(Folder() + "/<b>bold.png", 4, 4);
+    // The window's own boxes, not the script's.
+    CreateLongLivedWindows({});
+    Form1->show();
+    ConfirmDeletions = true;
+    DeletionMode = 1;
+    Select({"<b>bold.png"});
+    QString Seen;
+    Qt::TextFormat Format = Qt::AutoText;
+    std::function<void()> Answer = [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            Seen = Box->text();
+            Format = Box->textFormat();
+            Box->button(QMessageBox::No)->click();
+        } else {
+            QTimer::singleShot(10, Answer);
+        }
+    };
+    QTimer::singleShot(10, Answer);
+    Form1->Action("DeleteFile1")->trigger();
+    EXPECT_EQ(Seen, "Delete file <b>bold.png?");
+    EXPECT_EQ(Format, Qt::PlainText);
+    EXPECT_TRUE(QFile::exists(Folder() + "/<b>bold.png"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The shared file routines on real folders: moves on one volume, to another real file system where
 // the machine has one, and across volumes as the file layer acts it out.
 #include "viewer/FileUtils.h"
+#include "common/PlainUser.h"
 #include "common/QtPrinters.h"
 
 #include <QDir>
@@ -164,6 +165,8 @@ TEST_F(FileUtilsTest, CopyFailuresNameTheirFiles)
          "Cannot open file " + From.path() + "/none.gif"},
         {"folder that does not exist", Source, To.path() + "/no/x",
          "Cannot create file " + To.path() + "/no/x"},
+        // It opens, but cannot be read: the fault is the source's, not the destination's.
+        {"folder as the source", From.path(), To.path() + "/x", "Cannot read file " + From.path()},
     };
     for (const auto &Case : Cases) {
         try {
@@ -200,6 +203,37 @@ TEST_F(FileUtilsTest, SizeTimeAndAttributes)
     EXPECT_TRUE(FileHasAttributes(File, faReadOnly));
     EXPECT_FALSE(FileHasAttributes(File, faReadOnly | faHidden));
     EXPECT_FALSE(FileHasAttributes(From.path() + "/none", 0));
+}
+
+TEST_F(FileUtilsTest, AMoveAcrossVolumesKeepsAPrivateFilePrivate)
+{
+    for (const bool Move : {true, false}) {
+        SCOPED_TRACE(Move ? "moved" : "copied");
+        SetFileSystemFaults({false, true});
+        const QString Source = From.path() + "/private.jpg";
+        const QString Dest = To.path() + "/private.jpg";
+        Write(Source, "x");
+        ASSERT_EQ(chmod(QFile::encodeName(Source).constData(), 0600), 0);
+        Move ? MoveFileOrCopy(Source, Dest) : CopyFileInChunks(Source, Dest);
+        struct stat Info;
+        ASSERT_EQ(stat(QFile::encodeName(Dest).constData(), &Info), 0);
+        EXPECT_EQ(Info.st_mode & 0777, 0600u);
+        QFile::remove(Source);
+        QFile::remove(Dest);
+    }
+}
+
+TEST_F(FileUtilsTest, ASourceThatCannotGoTakesItsCopyBack)
+{
+    // A folder its user may not write, on another volume: the file there can be copied, not moved.
+    const QString Source = From.path() + "/a.png";
+    Write(Source, "x");
+    ASSERT_EQ(chmod(QFile::encodeName(From.path()).constData(), 0555), 0);
+    SetFileSystemFaults({false, true});
+    AsPlainUser([&] { EXPECT_THROW(MoveFileOrCopy(Source, To.path() + "/a.png"), ECannotMoveFile); });
+    chmod(QFile::encodeName(From.path()).constData(), 0755);
+    EXPECT_EQ(Read(Source), "x");
+    EXPECT_TRUE(Entries(To.path()).isEmpty()) << Entries(To.path()).join(",").toStdString();
 }
 
 } // namespace
