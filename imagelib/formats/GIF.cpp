@@ -5,6 +5,7 @@
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/ByteOrder.h"
+#include "imagelib/formats/GIFLZW.h"
 #include "imagelib/formats/ProgressScope.h"
 #include "imagelib/formats/ShortStream.h"
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kMaxCodes = 4096; // LZW codes are at most 12 bits wide
 
 struct TGifImage
 {
@@ -78,200 +77,10 @@ struct tGifFileFormatReader::TGifWalk
     void Advance(std::size_t N) { Cursor = std::min(Data.size(), Cursor + std::min(N, Left())); }
     // Data sub-blocks from the cursor up to and including the zero-length one; a file cut short
     // ends them at its end.
-    void SkipSubBlocks()
-    {
-        while (Cursor < Data.size() && Data[Cursor] != 0)
-            Advance(std::size_t(Data[Cursor]) + 1);
-        Advance(1);
-    }
+    void SkipSubBlocks() { GifSkipSubBlocks(Data, Cursor); }
 };
 
 namespace {
-
-// LZW codes, least significant bit first, taken across the data sub-blocks. The end of the file
-// counts as the zero-length block that should have ended the data.
-class TGifCodeReader
-{
-public:
-    explicit TGifCodeReader(tGifFileFormatReader::TGifWalk &AWalk) : Walk(AWalk) {}
-
-    bool ZeroBlockSeen = false;
-
-    int GifGetCode(int Width)
-    {
-        while (Bits < Width) {
-            if (BlockLeft == 0) {
-                if (ZeroBlockSeen || Walk.Cursor >= Walk.Size()) {
-                    ZeroBlockSeen = true;
-                    return -1;
-                }
-                BlockLeft = Walk.Data[Walk.Cursor++];
-                if (BlockLeft == 0) {
-                    ZeroBlockSeen = true;
-                    return -1;
-                }
-            }
-            if (Walk.Cursor >= Walk.Size()) {
-                ZeroBlockSeen = true;
-                return -1;
-            }
-            Acc |= std::uint32_t(Walk.Data[Walk.Cursor++]) << Bits;
-            Bits += 8;
-            --BlockLeft;
-        }
-        const int Code = int(Acc & ((1u << Width) - 1));
-        Acc >>= Width;
-        Bits -= Width;
-        return Code;
-    }
-
-    // Steps over what is left of the image data, up to and including its zero-length block.
-    void SkipRest()
-    {
-        if (ZeroBlockSeen)
-            return;
-        Walk.Advance(BlockLeft);
-        BlockLeft = 0;
-        Walk.SkipSubBlocks();
-        ZeroBlockSeen = true;
-    }
-
-private:
-    tGifFileFormatReader::TGifWalk &Walk;
-    std::uint32_t Acc = 0;
-    int Bits = 0;
-    std::size_t BlockLeft = 0;
-};
-
-// The LZW string table. Codes whose chains would not fit the 4096-entry stack (only corrupt data
-// makes such chains, some of them endless) end the image with -3.
-class TGifLZW
-{
-public:
-    TGifLZW(TGifCodeReader &AInput, int MinCodeSize)
-        : Input(AInput), MinSize(MinCodeSize), ClearCode(1 << MinCodeSize), EndCode(ClearCode + 1)
-    {
-        ResetTable();
-    }
-
-    // The first pixel: codes are read until one is not a clear code.
-    int FirstValue()
-    {
-        int Code;
-        do
-            Code = Input.GifGetCode(CodeWidth);
-        while (Code == ClearCode);
-        if (Code < 0 || Code == EndCode)
-            return EndOfData(Code);
-        FirstCode = PrevCode = Code;
-        return Code;
-    }
-
-    int GifLZWReadByte()
-    {
-        if (StackTop > 0)
-            return Stack[--StackTop];
-        int Code = Input.GifGetCode(CodeWidth);
-        if (Code < 0)
-            return Code;
-        if (Code == ClearCode) {
-            ResetTable();
-            return FirstValue();
-        }
-        if (Code == EndCode)
-            return EndOfData(Code);
-        const int InCode = Code;
-        if (Code >= NextCode) {
-            Stack[StackTop++] = std::uint16_t(FirstCode);
-            Code = PrevCode;
-        }
-        while (Code >= ClearCode) {
-            if (StackTop >= kMaxCodes || Code >= kMaxCodes)
-                return -3;
-            Stack[StackTop++] = Suffix[std::size_t(Code)];
-            Code = Prefix[std::size_t(Code)];
-        }
-        if (StackTop >= kMaxCodes)
-            return -3;
-        FirstCode = Suffix[std::size_t(Code)];
-        Stack[StackTop++] = std::uint16_t(FirstCode);
-        if (NextCode < kMaxCodes) {
-            Prefix[std::size_t(NextCode)] = std::uint16_t(PrevCode);
-            Suffix[std::size_t(NextCode)] = std::uint16_t(FirstCode);
-            ++NextCode;
-            if (NextCode >= WidthLimit && WidthLimit < kMaxCodes) {
-                WidthLimit *= 2;
-                ++CodeWidth;
-            }
-        }
-        PrevCode = InCode;
-        return Stack[--StackTop];
-    }
-
-private:
-    void ResetTable()
-    {
-        Prefix.fill(0);
-        Suffix.fill(0);
-        for (int i = 0; i < ClearCode; ++i)
-            Suffix[std::size_t(i)] = std::uint16_t(i);
-        StackTop = 0;
-        CodeWidth = MinSize + 1;
-        WidthLimit = 2 * ClearCode;
-        NextCode = ClearCode + 2;
-    }
-
-    int EndOfData(int Code)
-    {
-        if (Code == EndCode) {
-            Input.SkipRest();
-            return -2;
-        }
-        return Code;
-    }
-
-    TGifCodeReader &Input;
-    const int MinSize;
-    const int ClearCode;
-    const int EndCode;
-    int CodeWidth = 0;
-    int WidthLimit = 0;
-    int NextCode = 0;
-    int FirstCode = 0;
-    int PrevCode = 0;
-    std::array<std::uint16_t, kMaxCodes> Prefix{};
-    std::array<std::uint16_t, kMaxCodes> Suffix{};
-    std::array<std::uint16_t, kMaxCodes + 1> Stack{};
-    int StackTop = 0;
-};
-
-// Rows in the order the image stores them: top to bottom, or the four interlace passes.
-class TGifRowOrder
-{
-public:
-    TGifRowOrder(int AHeight, bool AInterlaced) : Height(AHeight), Interlaced(AInterlaced) {}
-    int Row = 0;
-    // False when the image has no further row.
-    bool NextRow()
-    {
-        static constexpr int PassStart[4] = {0, 4, 2, 1};
-        static constexpr int PassStep[4] = {8, 8, 4, 2};
-        if (!Interlaced)
-            return ++Row < Height;
-        Row += PassStep[Pass];
-        while (Row >= Height) {
-            if (++Pass >= 4)
-                return false;
-            Row = PassStart[Pass];
-        }
-        return true;
-    }
-
-private:
-    int Height;
-    bool Interlaced;
-    int Pass = 0;
-};
 
 void PutPixel(std::uint8_t *Line, int X, TPGBitCount BitCount, int Value)
 {
@@ -316,7 +125,7 @@ std::int64_t MostPixelsFrom(const tGifFileFormatReader::TGifWalk &Walk, int MinS
         Payload += std::min<std::int64_t>(Walk.Data[At], std::int64_t(Walk.Size() - At - 1));
         At += std::size_t(Walk.Data[At]) + 1;
     }
-    return (Payload * 8 / (MinSize + 1) + 1) * kMaxCodes;
+    return (Payload * 8 / (MinSize + 1) + 1) * kGifMaxCodes;
 }
 
 } // namespace
@@ -376,7 +185,8 @@ bool tGifFileFormatReader::ReadImageDescriptor(TGifWalk &Walk, bool Decode, bool
     if (Decode) {
         if (Image.Width == 0 || Image.Height == 0)
             throw EPixelGraphic(GetLangStr(35));
-        const int MinSize = Walk.Left() > 0 ? std::min<int>(Walk.Data[Walk.Cursor], 11) : 11;
+        const int MinSize =
+            Walk.Left() > 0 ? std::min<int>(Walk.Data[Walk.Cursor], kGifMaxMinCodeSize) : kGifMaxMinCodeSize;
         const TPGBitCount BitCount = GifBitsToBitCount(Image.Bits);
         if (RefusedAsTooShort(PixelMemoryOf(Image.Width, Image.Height, BitCount),
                               std::int64_t(Image.Width) * Image.Height > MostPixelsFrom(Walk, MinSize)))
@@ -409,8 +219,8 @@ void tGifFileFormatReader::DecodeImage(TGifWalk &Walk) const
         return;
     const int MinSize = Walk.Data[Walk.Cursor];
     Walk.Advance(1);
-    TGifCodeReader Input(Walk);
-    if (MinSize > 11) {
+    TGifCodeReader Input(Walk.Data, Walk.Cursor);
+    if (MinSize > kGifMaxMinCodeSize) {
         // A clear code past the 4096-entry table: nothing of the data can be decoded.
         Input.SkipRest();
         return;

@@ -2,6 +2,7 @@
 // blocks it writes checked byte by byte.
 
 #include "viewer/controls/GIFWriter.h"
+#include "viewer/controls/GIFFrameTesting.h"
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
@@ -48,19 +49,6 @@ QImage Picture(int Width, int Height, int Colors, bool Noise = false)
             Image.setPixel(X, Y, TestColor(K));
         }
     return Image;
-}
-
-TFrameInfo FrameOf(QImage Image, int Left = 0, int Top = 0, int Delay = 0, int Disposal = 0,
-                   QByteArray Comment = {})
-{
-    TFrameInfo Frame;
-    Frame.Bitmap = std::move(Image);
-    Frame.Left = Left;
-    Frame.Top = Top;
-    Frame.Delay = Delay;
-    Frame.Disposal = std::uint8_t(Disposal);
-    Frame.Comment = std::move(Comment);
-    return Frame;
 }
 
 TFrameInfo TransparentFrame(QImage Image, bool Interlaced, bool Transparent, QRgb Key)

@@ -1,0 +1,488 @@
+#include "viewer/controls/GIFPlayer.h"
+
+#include "imagelib/core/Stream.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+bool GIFStretchNeeded(const TGIFLayout &Layout, QSize Client, QSize Picture)
+{
+    if (!(Layout.Stretch || Layout.StretchRatio) || Client == Picture)
+        return false;
+    return !(Layout.StretchBigOnly && Client.width() >= Picture.width() &&
+             Client.height() >= Picture.height());
+}
+
+QRect GIFDestRect(const TGIFLayout &Layout, QSize Client, QSize Picture)
+{
+    if (Picture.width() <= 0 || Picture.height() <= 0)
+        return {};
+    const QRect ClientRect(QPoint(0, 0), Client);
+    if (GIFStretchNeeded(Layout, Client, Picture)) {
+        if (Layout.Stretch || !Layout.StretchRatio)
+            return ClientRect;
+        const float Ratio = std::min(float(Client.width()) / float(Picture.width()),
+                                     float(Client.height()) / float(Picture.height()));
+        const float MarginX = (float(Client.width()) - float(Picture.width()) * Ratio) / 2;
+        const float MarginY = (float(Client.height()) - float(Picture.height()) * Ratio) / 2;
+        if (!std::isfinite(MarginX) || !std::isfinite(MarginY))
+            return ClientRect;
+        // To the nearest integer, halves to the even one.
+        const int X = int(std::nearbyint(MarginX));
+        const int Y = int(std::nearbyint(MarginY));
+        return QRect(QPoint(X, Y), QPoint(Client.width() - X - 1, Client.height() - Y - 1));
+    }
+    if (Layout.Tile)
+        return ClientRect;
+    if (Layout.Center)
+        return QRect(QPoint((Client.width() - Picture.width()) / 2, (Client.height() - Picture.height()) / 2),
+                     Picture);
+    return QRect(QPoint(0, 0), Picture);
+}
+
+TGIFPlayer::TGIFPlayer(QWidget *Parent) : QWidget(Parent), FColor(palette().color(QPalette::Window))
+{
+    resize(105, 105);
+}
+
+TGIFPlayer::~TGIFPlayer()
+{
+    // The timer goes first: its worker must not hand a tick to a control being torn down.
+    StopAnimation();
+}
+
+bool TGIFPlayer::LoadFromFile(const QString &FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return false;
+    TFileStream Stream(QFile::encodeName(FileName).toStdString(), TFileMode::fmOpenRead);
+    return LoadFromStream(Stream);
+}
+
+bool TGIFPlayer::LoadFromStream(TStream &Stream)
+{
+    const std::int64_t Size = Stream.Size();
+    QByteArray Bytes(qsizetype(std::max<std::int64_t>(Size, 0)), Qt::Uninitialized);
+    Stream.SetPosition(0);
+    if (!Bytes.isEmpty())
+        Stream.ReadBuffer(Bytes.data(), std::size_t(Bytes.size()));
+    return DecodeGIF(std::move(Bytes));
+}
+
+bool TGIFPlayer::DecodeGIF(QByteArray Bytes)
+{
+    FreeFrames();
+    FData = std::move(Bytes);
+    TGIFDecodeOptions Options;
+    Options.FirstImageOnly = FFirstImageOnly;
+    if (isSignalConnected(QMetaMethod::fromSignal(&TGIFPlayer::Progress)))
+        Options.Progress = [this](std::int64_t Processed, std::int64_t Size) {
+            bool KeepOnProcessing = FKeepLoading;
+            const int Percentage = Size > 0 ? int(Processed * 100 / Size) : 0;
+            emit Progress(int(Processed), int(Size), Percentage, KeepOnProcessing);
+            FKeepLoading = KeepOnProcessing;
+            return KeepOnProcessing;
+        };
+    const auto *Data = reinterpret_cast<const std::uint8_t *>(FData.constData());
+    if (FData.isEmpty() || !DecodeGIFFile({Data, std::size_t(FData.size())}, FFile, Options)) {
+        Clear();
+        return false;
+    }
+    FComposite = NewComposite(FFile);
+    if (FAutoSize)
+        resize(GIFWidth(), GIFHeight());
+    FEmpty = false;
+    UpdateOpaque();
+    emit Changing();
+    DrawFrame(1);
+    emit Change();
+    update();
+    UpdateAnimationTimer();
+    return true;
+}
+
+void TGIFPlayer::FreeFrames()
+{
+    StopAnimation();
+    FFile = TGIFFile();
+    FData.clear();
+    FCurrentFrame = 1;
+    FShownFrame = 0;
+    FLoopsDone = 1;
+    FFirstTickPending = true;
+    FKeepLoading = true;
+    FFirstFrame = QImage();
+}
+
+void TGIFPlayer::Clear()
+{
+    FreeFrames();
+    FComposite = QImage();
+    FEmpty = true;
+    UpdateOpaque();
+    update();
+}
+
+QImage TGIFPlayer::FirstFrameBitmap()
+{
+    if (FEmpty || FFile.Frames.empty())
+        return {};
+    if (FFirstFrame.isNull())
+        FFirstFrame = FFile.Frames.front().Bitmap.convertToFormat(QImage::Format_RGB32);
+    return FFirstFrame;
+}
+
+void TGIFPlayer::Assign(const TGIFPlayer *Source)
+{
+    if (Source && !Source->IsEmpty())
+        DecodeGIF(Source->FData);
+    else
+        Clear();
+}
+
+void TGIFPlayer::AssignTo(QImage &Bitmap)
+{
+    Bitmap = FirstFrameBitmap();
+}
+
+void TGIFPlayer::WriteDataProperty(TStream &Stream) const
+{
+    if (FData.isEmpty())
+        return;
+    const auto Size = std::uint32_t(FData.size());
+    const std::uint8_t SizeBytes[4] = {std::uint8_t(Size), std::uint8_t(Size >> 8), std::uint8_t(Size >> 16),
+                                       std::uint8_t(Size >> 24)};
+    Stream.WriteBuffer(SizeBytes, 4);
+    Stream.WriteBuffer(FData.constData(), std::size_t(FData.size()));
+}
+
+void TGIFPlayer::ReadDataProperty(TStream &Stream)
+{
+    std::uint8_t SizeBytes[4];
+    Stream.ReadBuffer(SizeBytes, 4);
+    const std::uint32_t Size = std::uint32_t(SizeBytes[0]) | std::uint32_t(SizeBytes[1]) << 8 |
+                               std::uint32_t(SizeBytes[2]) << 16 | std::uint32_t(SizeBytes[3]) << 24;
+    // A size past what the stream holds is a damaged layout: read nothing rather than allocate it.
+    if (std::int64_t(Size) > Stream.Size() - Stream.Position())
+        throw EReadError("Stream read error");
+    QByteArray Bytes(qsizetype(Size), Qt::Uninitialized);
+    if (Size > 0)
+        Stream.ReadBuffer(Bytes.data(), Size);
+    if (!Bytes.isEmpty())
+        DecodeGIF(std::move(Bytes));
+}
+
+// ---- Composition
+
+void TGIFPlayer::DrawFrame(int Index)
+{
+    if (Index < 1 || Index > FrameCount() || FComposite.isNull())
+        return;
+    DrawGIFFrame(FFile.Frames[std::size_t(Index - 1)], FComposite);
+    FShownFrame = Index;
+}
+
+void TGIFPlayer::DisposeFrame(int Index)
+{
+    if (Index < 1 || Index > FrameCount() || FComposite.isNull())
+        return;
+    DisposeGIFFrame(FFile.Frames[std::size_t(Index - 1)], FComposite, FFile.AnyTransparent);
+}
+
+void TGIFPlayer::SetCurrentFrame(int Value)
+{
+    if (Value < 1 || Value > FrameCount())
+        return;
+    emit Changing();
+    DisposeFrame(FCurrentFrame);
+    FCurrentFrame = Value;
+    DrawFrame(Value);
+    Repaint();
+    emit Change();
+}
+
+// ---- Animation
+
+unsigned TGIFPlayer::FrameTime(int Index) const
+{
+    const int Delay = Index >= 1 && Index <= FrameCount() ? Frame(Index).Delay : 0;
+    // Delays below 50 ms count as 50 ms: many files ask for 0 and mean "as fast as sensible".
+    return unsigned(std::max(std::max(Delay, 50) * 100 / FSpeed, 1));
+}
+
+bool TGIFPlayer::CountedAnimationDone() const
+{
+    return !FLoop && FFile.LoopCount > 0 && FLoopsDone > FFile.LoopCount;
+}
+
+void TGIFPlayer::StartAnimationTimer(unsigned Interval)
+{
+    StopAnimation();
+    FTimer = new TTimerEx(this);
+    FTimer->SetInterval(Interval);
+    FTimer->SetThreadPriority(FThreadPriority);
+    FTimer->SetThreaded(FThreaded);
+    FTimer->SetOnTimer([this](QObject *) { AnimationTick(); });
+}
+
+void TGIFPlayer::StopAnimation()
+{
+    // May run inside the timer's own tick, which the timer allows.
+    delete std::exchange(FTimer, nullptr);
+}
+
+void TGIFPlayer::UpdateAnimationTimer()
+{
+    if (IsAnimated() && FAnimate && !FEmpty && !CountedAnimationDone()) {
+        if (!FTimer)
+            StartAnimationTimer(FrameTime(FCurrentFrame > FrameCount() ? 1 : FCurrentFrame));
+    } else {
+        StopAnimation();
+    }
+}
+
+void TGIFPlayer::AnimationTick()
+{
+    if (FEmpty || !FAnimate || !FTimer || FFile.Frames.empty())
+        return;
+    QElapsedTimer Clock;
+    Clock.start();
+    const int Count = FrameCount();
+    if (FCurrentFrame < 1 || FCurrentFrame > Count)
+        FCurrentFrame = 1;
+    emit Changing();
+    if (FFirstTickPending) {
+        // Frame 1 is on screen since the load.
+        FFirstTickPending = false;
+    } else {
+        DisposeFrame(FCurrentFrame == 1 ? Count : FCurrentFrame - 1);
+        DrawFrame(FCurrentFrame);
+        Repaint();
+    }
+    // The time spent drawing is taken off the frame's time.
+    const qint64 Interval = std::max<qint64>(qint64(FrameTime(FCurrentFrame)) - Clock.elapsed(), 1);
+    if (FTimer)
+        FTimer->SetInterval(unsigned(Interval));
+    ++FCurrentFrame;
+    const bool Wrapped = FCurrentFrame > Count;
+    if (Wrapped) {
+        if (!FLoop && FFile.LoopCount > 0) {
+            // The frame number stays past the end and starts again at 1 on the next tick.
+            ++FLoopsDone;
+            if (FFile.LoopCount < FLoopsDone)
+                StopAnimation();
+        } else {
+            FCurrentFrame = 1;
+        }
+    }
+    emit Change();
+    if (Wrapped)
+        emit WrapAnimation();
+}
+
+void TGIFPlayer::SetAnimate(bool Value)
+{
+    if (Value == FAnimate)
+        return;
+    FAnimate = Value;
+    FLoopsDone = 1;
+    if (FAnimate && IsAnimated() && !FEmpty) {
+        StartAnimationTimer(FrameTime(FCurrentFrame > FrameCount() ? 1 : FCurrentFrame));
+        return;
+    }
+    StopAnimation();
+    if (!FEmpty && FShownFrame > 1) {
+        // Frame 1 again as the load showed it, not over what the later frames left behind.
+        emit Changing();
+        FComposite = NewComposite(FFile);
+        FCurrentFrame = 1;
+        DrawFrame(1);
+        FFirstTickPending = true;
+        Repaint();
+        emit Change();
+    }
+}
+
+void TGIFPlayer::SetLoop(bool Value)
+{
+    if (Value == FLoop)
+        return;
+    const bool WasDone = CountedAnimationDone();
+    FLoop = Value;
+    if (FLoop && WasDone) {
+        FCurrentFrame = 1;
+        FLoopsDone = 1;
+        if (FAnimate)
+            UpdateAnimationTimer();
+    }
+}
+
+void TGIFPlayer::SetSpeed(int Value)
+{
+    Value = std::max(Value, 1);
+    if (Value == FSpeed)
+        return;
+    FSpeed = Value;
+    if (FTimer)
+        FTimer->SetInterval(1);
+}
+
+void TGIFPlayer::SetThreaded(bool Value)
+{
+    FThreaded = Value;
+    if (FTimer)
+        FTimer->SetThreaded(Value);
+}
+
+void TGIFPlayer::SetThreadPriority(TThreadPriority Value)
+{
+    FThreadPriority = Value;
+    if (FTimer)
+        FTimer->SetThreadPriority(Value);
+}
+
+// ---- Layout and painting
+
+void TGIFPlayer::SetAutoSize(bool Value)
+{
+    if (Value == FAutoSize)
+        return;
+    FAutoSize = Value;
+    if (FAutoSize && !FEmpty) {
+        resize(GIFWidth(), GIFHeight());
+        update();
+    }
+}
+
+void TGIFPlayer::LayoutChanged()
+{
+    UpdateOpaque();
+    update();
+}
+
+void TGIFPlayer::SetCenter(bool Value)
+{
+    if (Value != FLayout.Center) {
+        FLayout.Center = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetOpaque(bool Value)
+{
+    if (Value != FOpaque) {
+        FOpaque = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetStretch(bool Value)
+{
+    if (Value != FLayout.Stretch) {
+        FLayout.Stretch = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetStretchRatio(bool Value)
+{
+    if (Value != FLayout.StretchRatio) {
+        FLayout.StretchRatio = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetStretchBigOnly(bool Value)
+{
+    if (Value != FLayout.StretchBigOnly) {
+        FLayout.StretchBigOnly = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetTile(bool Value)
+{
+    if (Value != FLayout.Tile) {
+        FLayout.Tile = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetVisible(bool Value)
+{
+    if (Value != FVisible) {
+        FVisible = Value;
+        LayoutChanged();
+    }
+}
+
+void TGIFPlayer::SetColor(const QColor &Value)
+{
+    if (Value != FColor) {
+        FColor = Value;
+        update();
+    }
+}
+
+QRect TGIFPlayer::GetDestRect() const
+{
+    return GIFDestRect(FLayout, size(), QSize(GIFWidth(), GIFHeight()));
+}
+
+bool TGIFPlayer::CoversControl() const
+{
+    if (!FVisible || FEmpty || FFile.Frames.empty() || FFile.Frames.front().Transparent)
+        return false;
+    return GetDestRect().contains(rect());
+}
+
+void TGIFPlayer::UpdateOpaque()
+{
+    // Qt then skips drawing the parent's background under the control.
+    setAttribute(Qt::WA_OpaquePaintEvent, CoversControl());
+}
+
+void TGIFPlayer::Repaint()
+{
+    if (FRepainting || !parentWidget() || !FVisible)
+        return;
+    FRepainting = true;
+    repaint();
+    FRepainting = false;
+}
+
+void TGIFPlayer::paintEvent(QPaintEvent *)
+{
+    UpdateOpaque();
+    UpdateAnimationTimer();
+    if (!FVisible)
+        return;
+    QPainter Painter(this);
+    if (FOpaque && !CoversControl())
+        Painter.fillRect(rect(), FColor);
+    if (FEmpty || FComposite.isNull() || FFile.Frames.empty())
+        return;
+    // A picture whose first frame is opaque is drawn whole, including the black that stands for
+    // pixels no frame has drawn yet.
+    const QImage Shown = FFile.Frames.front().Transparent
+                             ? FComposite
+                             : QImage(FComposite.constBits(), FComposite.width(), FComposite.height(),
+                                      FComposite.bytesPerLine(), QImage::Format_RGB32);
+    const QSize Picture(GIFWidth(), GIFHeight());
+    if (GIFStretchNeeded(FLayout, size(), Picture)) {
+        Painter.drawImage(GetDestRect(), Shown);
+    } else if (FLayout.Tile) {
+        for (int Column = 0; Column <= width() / GIFWidth(); ++Column)
+            for (int Row = 0; Row <= height() / GIFHeight(); ++Row)
+                Painter.drawImage(QPoint(Column * GIFWidth(), Row * GIFHeight()), Shown);
+    } else {
+        Painter.drawImage(GetDestRect().topLeft(), Shown);
+    }
+}
