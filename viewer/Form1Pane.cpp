@@ -28,7 +28,7 @@ void TForm1::ShowImageFile(const QString &FileName)
     for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
         if (Earlier)
             Earlier->requestInterruption();
-    auto *Loader = new TLoadFile(this, FileName, ++FLoadGeneration);
+    auto *Loader = new TLoadFile(this, FileName, ++FLoadGeneration, ui->RightMain->size());
     connect(Loader, &QThread::finished, Loader, &QObject::deleteLater);
     FLoaders.append(Loader);
     ++FPendingLoads;
@@ -97,8 +97,9 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
             MessageBox("Error reading image file " + FileNameForDisplay(Loaded.FileName));
         return;
     }
-    const int Width = Loaded.Graphic->GetWidth();
-    const int Height = Loaded.Graphic->GetHeight();
+    // A metafile's picture may already be fitted to the pane; its own size is the metafile's.
+    const int Width = Loaded.Metafile ? Loaded.Metafile->Width : Loaded.Graphic->GetWidth();
+    const int Height = Loaded.Metafile ? Loaded.Metafile->Height : Loaded.Graphic->GetHeight();
     QWidget *Viewer = FPGImage1;
     if (Loaded.Metafile) {
         FPGImage1->SetPixelGraphic(nullptr);

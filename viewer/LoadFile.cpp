@@ -1,4 +1,5 @@
 #include "LoadFile.h"
+#include "PaneFit.h"
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/Stream.h"
@@ -12,8 +13,8 @@
 
 const QEvent::Type TLoadedEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-TLoadFile::TLoadFile(QObject *Receiver, const QString &FileName, int Generation)
-    : Ext(ExtOf(FileName)), FReceiver(Receiver), FFileName(FileName), FGeneration(Generation)
+TLoadFile::TLoadFile(QObject *Receiver, const QString &FileName, int Generation, QSize Pane)
+    : Ext(ExtOf(FileName)), FReceiver(Receiver), FFileName(FileName), FGeneration(Generation), FPane(Pane)
 {
 }
 
@@ -67,8 +68,20 @@ void TLoadFile::LoadMetafile(TLoadedEvent &Event)
     auto Metafile = std::make_shared<TCheckedMetafile>();
     if (!LoadMetafileStream(Stream, false, *Metafile))
         throw EPixelGraphic(kInvalidMetafile);
+    // The libraries cannot be stopped half-way and play one file at a time: a load nobody waits for
+    // any more leaves them to the next one.
+    if (isInterruptionRequested())
+        return;
+    // A metafile larger than the pane is shown fitted, drawn at that size: its natural size could
+    // take seconds and gigabytes for a picture nobody sees.
+    QSize Size(Metafile->Width, Metafile->Height);
+    if (ContentExceedsPane(Size.width(), Size.height(), FPane.width(), FPane.height())) {
+        const QSize Fitted = FitToPaneSize(Size.width(), Size.height(), FPane.width(), FPane.height());
+        if (!Fitted.isEmpty())
+            Size = Fitted;
+    }
     auto Graphic = std::make_unique<TPixelGraphic>();
-    PlayMetafile(*Metafile, *Graphic, Metafile->Width, Metafile->Height);
+    PlayMetafile(*Metafile, *Graphic, Size.width(), Size.height());
     if (isInterruptionRequested())
         return;
     Event.Graphic = std::move(Graphic);

@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QSize>
 #include <QThread>
 
 #include <memory>
@@ -32,7 +33,9 @@ class TLoadFile : public QThread
     Q_OBJECT
 
 public:
-    TLoadFile(QObject *Receiver, const QString &FileName, int Generation);
+    // Pane: the preview pane's size when the file was asked for; a metafile larger than it is drawn
+    // fitted to it, as the pane will show it.
+    TLoadFile(QObject *Receiver, const QString &FileName, int Generation, QSize Pane);
 
     // The extension without its dot: first three characters, upper case; "" without one.
     static QString ExtOf(const QString &FileName);
@@ -49,4 +52,5 @@ private:
     QObject *FReceiver; // outlives the thread: the window waits for its loaders before it goes
     const QString FFileName;
     const int FGeneration;
+    const QSize FPane;
 };

@@ -65,9 +65,49 @@ std::vector<TColor> ReadPaletteEntries(const std::uint8_t *Entries, std::size_t 
     return Palette;
 }
 
+// The bitmap behind a header of HeaderSize bytes, with BitsSize bytes for its pixels: an uncompressed
+// one's rows fit in them, a compressed one is no larger than a picture may be. A header that claims
+// more pixels than the file holds would have the players make them all.
+bool CheckDIB(const std::uint8_t *B, std::uint64_t HeaderSize, std::uint64_t BitsSize);
+
+// The records that carry a device-independent bitmap, and how many bytes of fields come before it.
+struct TWMFBitmapRecord
+{
+    std::uint16_t Function;
+    std::uint32_t FieldBytes;
+};
+constexpr TWMFBitmapRecord kWMFBitmapRecords[] = {
+    {0x0940, 16}, // DIBBITBLT
+    {0x0B41, 20}, // DIBSTRETCHBLT
+    {0x0F43, 22}, // STRETCHDIB
+    {0x0D33, 18}, // SETDIBTODEV
+    {0x0142, 4},  // DIBCREATEPATTERNBRUSH
+};
+
+// A bitmap a record carries lies inside the record: its header whole, and pixels the record holds
+// (the colour table is counted with them, which bounds what a player makes by the file's size).
+bool CheckWMFBitmap(std::uint16_t Function, const std::uint8_t *R, std::uint64_t Bytes)
+{
+    const auto Record = std::find_if(std::begin(kWMFBitmapRecords), std::end(kWMFBitmapRecords),
+                                     [&](const TWMFBitmapRecord &B) { return B.Function == Function; });
+    if (Record == std::end(kWMFBitmapRecords))
+        return true;
+    // The blits without a bitmap have their size in words equal to the high byte of the function plus
+    // 3 (the size and function fields); they carry no bitmap to check.
+    if (Function != 0x0142 && Bytes / 2 == std::uint64_t(Function >> 8) + 3)
+        return true;
+    const std::uint64_t At = kWMFRecordMinSize + Record->FieldBytes;
+    if (Bytes < At + 12)
+        return false;
+    const std::uint64_t HeaderSize = LE32(R + At);
+    if (HeaderSize < 12 || HeaderSize > Bytes - At)
+        return false;
+    return CheckDIB(R + At, HeaderSize, Bytes - At - HeaderSize);
+}
+
 // The plain WMF header at Offset and every record after it, up to the end-of-file record. A record
-// shorter than its own size fields, or one that reaches past the end of the file, fails the walk.
-// The first palette record gives the palette.
+// shorter than its own size fields, or one that reaches past the end of the file, fails the walk,
+// as does a bitmap that does not fit its record. The first palette record gives the palette.
 bool WalkWMF(std::span<const std::uint8_t> File, std::size_t Offset, std::vector<TColor> &Palette)
 {
     if (File.size() - Offset < std::size_t(kWMFHeaderSize))
@@ -90,6 +130,8 @@ bool WalkWMF(std::span<const std::uint8_t> File, std::size_t Offset, std::vector
             return false;
         if (Function == kWMFEndOfFile)
             return true;
+        if (!CheckWMFBitmap(Function, R, Bytes))
+            return false;
         if (Function == kWMFCreatePalette && !PaletteFound) {
             // Start (0x0300), entry count, then four bytes an entry.
             if (Bytes < kWMFRecordMinSize + 4)
@@ -200,7 +242,7 @@ constexpr TEMFRecordLayout kEMFRecordLayouts[] = {
 };
 
 // A bitmap's header and bits lie inside their record, and an uncompressed bitmap's rows fit in its
-// bits: a header that claims more pixels than the record holds would have the players make them.
+// bits.
 bool CheckEMFBitmap(const std::uint8_t *R, std::uint64_t Size, std::uint32_t Fields)
 {
     const std::uint64_t HeaderOffset = LE32(R + Fields), HeaderSize = LE32(R + Fields + 4);
@@ -209,9 +251,22 @@ bool CheckEMFBitmap(const std::uint8_t *R, std::uint64_t Size, std::uint32_t Fie
         return BitsSize == 0 || BitsOffset + BitsSize <= Size;
     if (HeaderOffset + HeaderSize > Size || BitsOffset + BitsSize > Size || HeaderSize < 12)
         return false;
-    const std::uint8_t *B = R + HeaderOffset;
-    if (LE32(B) < 40 || HeaderSize < 40)
-        return HeaderSize >= 12; // an old core header: small fields the players bound themselves
+    return CheckDIB(R + HeaderOffset, HeaderSize, BitsSize);
+}
+
+bool CheckDIB(const std::uint8_t *B, std::uint64_t HeaderSize, std::uint64_t BitsSize)
+{
+    const auto RowsFit = [&](std::int64_t Width, std::int64_t Rows, std::uint32_t BitCount) {
+        const std::int64_t RowBytes = (Width * BitCount + 31) / 32 * 4;
+        return Rows == 0 || RowBytes <= std::int64_t(BitsSize) / Rows;
+    };
+    if (HeaderSize < 12)
+        return false;
+    if (LE32(B) < 40 || HeaderSize < 40) {
+        // An old core header: 16-bit sizes, never compressed; still up to 65535 x 65535 pixels.
+        const std::uint32_t BitCount = LE16(B + 10);
+        return BitCount <= 32 && RowsFit(LE16(B + 4), LE16(B + 6), BitCount);
+    }
     const std::int64_t Width = std::int32_t(LE32(B + 4));
     const std::int64_t Height = std::int32_t(LE32(B + 8));
     const std::uint32_t BitCount = LE16(B + 14);
@@ -219,10 +274,9 @@ bool CheckEMFBitmap(const std::uint8_t *R, std::uint64_t Size, std::uint32_t Fie
     if (Width < 0 || Width > INT32_MAX / 32 || BitCount > 32)
         return false;
     const std::int64_t Rows = Height < 0 ? -Height : Height;
-    const std::int64_t RowBytes = (Width * BitCount + 31) / 32 * 4;
     constexpr std::uint32_t kBI_RGB = 0, kBI_BITFIELDS = 3;
     if (Compression == kBI_RGB || Compression == kBI_BITFIELDS)
-        return Rows == 0 || RowBytes <= std::int64_t(BitsSize) / Rows;
+        return RowsFit(Width, Rows, BitCount);
     // Run-length and embedded JPEG or PNG bits: bounded as the picture itself is.
     return IsLoadableSize(std::max<std::int64_t>(Width, 1), std::max<std::int64_t>(Rows, 1));
 }

@@ -11,7 +11,6 @@
 
 #include <QImage>
 
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -51,7 +50,10 @@ TPGBitCount BitCountOf(int Bits)
     return Bits == 1 ? pgbc1 : Bits == 4 ? pgbc4 : Bits == 8 ? pgbc8 : pgbc24;
 }
 
-// Sizes the picture for the metafile's palette, or 24 bits without one, cleared to white.
+// Sizes the picture for the metafile's palette, or 24 bits without one, on white. A 24-bit picture's
+// pixels are left as they come: every tile of the rendering is laid over white and the tiles cover
+// the picture, so a white fill first would be a whole extra pass over fresh memory; a rendering that
+// fails throws, and the picture is then dropped.
 void PrepareGraphic(TPixelGraphic &Graphic, const TCheckedMetafile &Metafile, int Width, int Height)
 {
     const int Bits = MetafilePaletteBitCount(Metafile.Palette.size());
@@ -63,14 +65,8 @@ void PrepareGraphic(TPixelGraphic &Graphic, const TCheckedMetafile &Metafile, in
     }
     Graphic.SetBackgroundColor(kMetafileBackground);
     Graphic.Changed();
-    if (Bits != 24) {
+    if (Bits != 24)
         Graphic.Clear();
-        return;
-    }
-    // White is 0xFF in every byte of a 24-bit row: filled at memory speed rather than pixel by pixel.
-    for (int Y = 0; Y < Height; ++Y)
-        std::memset(Graphic.GetScanLine(Y), 0xFF, std::size_t(Width) * 3);
-    Graphic.Changed();
 }
 
 // Lays a piece of the rendering over the white picture as a canvas would draw it: each pixel over

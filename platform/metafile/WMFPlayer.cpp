@@ -9,10 +9,19 @@
 
 namespace {
 
+// The image is laid out as the gd header libwmf publishes says: the pixel array the library itself
+// hands out sits where the header puts it. Checked before any other field is trusted, since the
+// header and the installed library come from two packages.
+bool HasPublishedLayout(void *Image)
+{
+    const auto *Im = static_cast<const gdImage *>(Image);
+    return Im && Im->_tpixels && wmf_gd_image_pixels(Image) == Im->_tpixels && Im->trueColor;
+}
+
 // libwmf hands the image of its raster device over to the caller and exports no way to free it. Its
 // published gd header gives the layout: a true-colour image is the struct, its row pointers, one
 // contiguous pixel array, the polygon and line-style buffers drawing grew, and the clip set, each
-// from malloc.
+// from malloc. An image of another layout is left alone: a leak is better than a wrong free.
 void FreeTrueColorImage(void *Image)
 {
     auto *Im = static_cast<gdImage *>(Image);
@@ -31,7 +40,12 @@ void FreeTrueColorImage(void *Image)
 struct TImageOwner
 {
     void *Image = nullptr;
-    ~TImageOwner() { FreeTrueColorImage(Image); }
+    bool Known = false; // laid out as the published header says
+    ~TImageOwner()
+    {
+        if (Known)
+            FreeTrueColorImage(Image);
+    }
 };
 
 } // namespace
@@ -62,11 +76,12 @@ bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::ui
     TImageOwner Owner;
     const wmf_error_t Played = wmf_play(API, 0, &Box);
     Owner.Image = Device->gd_image;
-    if (Played != wmf_E_None || !Owner.Image || !static_cast<gdImage *>(Owner.Image)->trueColor)
+    Owner.Known = HasPublishedLayout(Owner.Image);
+    // The pixels are copied as Width x Height: an image of another size would be read past its end.
+    if (Played != wmf_E_None || !Owner.Known || static_cast<gdImage *>(Owner.Image)->sx != Width ||
+        static_cast<gdImage *>(Owner.Image)->sy != Height)
         return false;
     const int *Source = wmf_gd_image_pixels(Device->gd_image);
-    if (!Source)
-        return false;
     for (int Y = 0; Y < Height; ++Y) {
         const int *From = Source + std::size_t(Y) * std::size_t(Width);
         std::uint32_t *To = Pixels + std::size_t(Y) * Stride;

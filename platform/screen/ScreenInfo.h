@@ -16,7 +16,7 @@ public:
     virtual int VertScrollBarWidth() const = 0;
     // Logical dots per inch the desktop lays text out with, the mean of the screen's horizontal and
     // vertical ones: dialogs built in code scale their pixel layout by it, and metafiles take their
-    // natural size in pixels from it.
+    // natural size in pixels from it. Safe on any thread.
     virtual int LogicalDpi() const = 0;
 };
 
@@ -54,7 +54,8 @@ private:
 };
 
 // The installed screen: the Qt one unless a test installed another. Installed on the user-interface
-// thread before loads start; the metafile readers ask it for LogicalDpi from their loading thread.
+// thread before loads start; the metafile readers ask it for LogicalDpi from their loading thread,
+// which the Qt one answers from what the user-interface thread saw of the screen.
 const TScreenInfo &ScreenInfo();
 
 // Installs Info for its lifetime and puts the previous one back after.

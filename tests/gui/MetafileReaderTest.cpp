@@ -10,10 +10,14 @@
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/screen/ScreenInfo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -308,6 +312,156 @@ TEST_F(MetafileReader, TextSurvivesALibraryShuttingFontconfigDown)
                 Drawn = Graphic.GetPixelColor(X, Y) != kWhite;
         EXPECT_TRUE(Drawn) << "no text drawn in round " << Round;
         ShutFontconfigDown(); // as libemf2svg does
+    }
+}
+
+// The preview pane's loader sizes metafiles on its own thread, where Qt's screens may not be read:
+// it takes the screen's dots per inch as the user-interface thread last saw them. The screen here
+// announces a new value it does not report itself, so a size that follows it was not read from it.
+TEST(MetafileReaderOnAnotherThread, TakesTheDotsPerInchTheUserInterfaceThreadSaw)
+{
+    RegisterStandardFileFormats();
+    RegisterMetafileFormats();
+    QScreen *Screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(Screen, nullptr);
+    const qreal Own = Screen->logicalDotsPerInch();
+    const std::vector<std::uint8_t> File = TwoSquaresWMF().Placeable(400, 200, 96);
+    const auto SizeOnAnotherThread = [&] {
+        TGraphicInfo Info;
+        std::thread([&] {
+            TMyMemoryStream Stream(static_cast<const void *>(File.data()), File.size());
+            GetGraphicStreamInfo(Stream, "wmf", 0, Info);
+        }).join();
+        return std::pair(Info.Width, Info.Height);
+    };
+    const int OwnWidth = qRound(400 * Own / 96);
+    EXPECT_EQ(SizeOnAnotherThread(), std::pair(OwnWidth, OwnWidth / 2));
+    emit Screen->logicalDotsPerInchChanged(144);
+    EXPECT_EQ(SizeOnAnotherThread(), std::pair(600, 300));
+    EXPECT_EQ(ScreenInfo().LogicalDpi(), 144) << "every thread sees the same value";
+    emit Screen->logicalDotsPerInchChanged(Own);
+    EXPECT_EQ(SizeOnAnotherThread(), std::pair(OwnWidth, OwnWidth / 2));
+}
+
+// Records whose counts claim more than the record holds (the last one just before the end of the
+// file), object tables at their largest, empty boxes and comments nested inside comments: each file
+// gives a picture or "Invalid Metafile", never a read outside the file.
+TEST_F(MetafileReader, HostileRecordsGiveAPictureOrInvalidMetafile)
+{
+    const auto WMF = [](const std::function<void(TWMFBuilder &)> &Draw) {
+        TWMFBuilder B;
+        B.Window(400, 200).SolidBrush(kRed);
+        Draw(B);
+        return B.Placeable(400, 200, 96);
+    };
+    const auto EMF = [](const std::function<void(TEMFBuilder &)> &Draw) {
+        TEMFBuilder B(200, 100);
+        B.SolidBrush(kRed);
+        Draw(B);
+        return B.Build();
+    };
+    constexpr std::uint32_t kEMFPlus = 0x2B464D45, kHuge = 0x7FFFFFF0;
+    std::vector<std::uint8_t> ManyObjects = WMF([](TWMFBuilder &B) { B.Record(0x012D, {0xFFFE}); });
+    PutLE16(&ManyObjects[22 + 10], 0xFFFF);
+    std::vector<std::uint8_t> ManyHandles = EMF([](TEMFBuilder &B) {
+        B.Record(39, {0xFFFE, 0, kBlue, 0}).Record(37, {0xFFFE}).Rectangle(0, 0, 50, 50);
+    });
+    PutLE16(&ManyHandles[56], 0xFFFF);
+    const struct
+    {
+        const char *Name;
+        std::vector<std::uint8_t> File;
+    } Cases[] = {
+        {"WMF polygon of 32767 points holding none", WMF([](TWMFBuilder &B) { B.Record(0x0324, {0x7FFF}); })},
+        {"WMF polypolygon of many polygons", WMF([](TWMFBuilder &B) {
+             B.Record(0x0538, {0x7FFF, 0x7FFF});
+         })},
+        {"WMF text longer than its record", WMF([](TWMFBuilder &B) {
+             B.Record(0x0521, {0x7FFF, 'a'});
+         })},
+        {"WMF extended text longer than its record", WMF([](TWMFBuilder &B) {
+             B.Record(0x0A32, {10, 10, 0x7FFF, 0x0006, 0, 0, 5, 5, 'a'});
+         })},
+        {"WMF second palette longer than its record", WMF([](TWMFBuilder &B) {
+             B.Palette(2).Record(0x00F7, {0x0300, 0xFFFF});
+         })},
+        {"WMF bitmap claiming a huge picture", WMF([](TWMFBuilder &B) {
+             B.Record(0x0B41,
+                      {0x0020, 0x00CC, 10, 10, 0, 0, 10, 10, 0, 0, 40, 0, 0x7FFF, 0, 0x7FFF, 0, 1, 24, 0, 0});
+         })},
+        {"WMF bitmap of 32767 x 32767 pixels holding one row", WMF([](TWMFBuilder &B) {
+             B.Record(0x0B41, {0x0020, 0x00CC, 10, 10, 0, 0, 10, 10, 0, 0, 40, 0, 0x7FFF, 0, 0x7FFF, 0, 1,
+                               24,     0,      0,  0,  0, 0, 0,  0,  0, 0, 0,  0, 0,      0, 0,      0, 0});
+         })},
+        {"WMF pattern brush of 65535 x 65535 pixels in an old header", WMF([](TWMFBuilder &B) {
+             B.Record(0x0142, {3, 0, 12, 0, 0xFFFF, 0xFFFF, 1, 24, 0, 0});
+         })},
+        {"WMF selecting the last of 65535 objects", ManyObjects},
+        {"WMF escape longer than its record", WMF([](TWMFBuilder &B) {
+             B.Record(0x0626, {0x000F, 0x7FFF, 1});
+         })},
+        {"WMF escape holding an escape", WMF([](TWMFBuilder &B) {
+             B.Record(0x0626, {0x000F, 10, 0x0626, 0x000F, 0x7FFF, 0x0626, 0x000F, 0x7FFF});
+         })},
+        {"WMF window of no extent", WMF([](TWMFBuilder &B) {
+             B.Record(0x020C, {0, 0}).Rectangle(0, 0, 100, 100);
+         })},
+        {"WMF drawing nothing", TWMFBuilder().Placeable(400, 200, 96)},
+        {"WMF drawing one point", TWMFBuilder().Record(0x041F, {0, 0, 5, 5}).Placeable(400, 200, 96)},
+        {"WMF box of no size", TwoSquaresWMF().Placeable(0, 0, 96)},
+        {"EMF polygon of many points holding one", EMF([](TEMFBuilder &B) {
+             B.Record(86, {0, 0, 100, 100, 0x40000000, 0x00100010});
+         })},
+        {"EMF polyline of many points holding none", EMF([](TEMFBuilder &B) {
+             B.Record(4, {0, 0, 10, 10, kHuge});
+         })},
+        {"EMF polypolygon of many polygons", EMF([](TEMFBuilder &B) {
+             B.Record(91, {0, 0, 10, 10, kHuge, kHuge, 5});
+         })},
+        {"EMF polydraw of many points", EMF([](TEMFBuilder &B) {
+             B.Record(92, {0, 0, 10, 10, kHuge, 0});
+         })},
+        {"EMF text longer than its record", EMF([](TEMFBuilder &B) {
+             B.Record(84, {0, 0, 10, 10, 1, 0, 0, 5, 5, kHuge, 76, 0, 0, 0, 0, 0, 0});
+         })},
+        {"EMF small text longer than its record", EMF([](TEMFBuilder &B) {
+             B.Record(108, {5, 5, kHuge, 0x100, 1, 0, 0});
+         })},
+        {"EMF clip region of many rectangles", EMF([](TEMFBuilder &B) {
+             B.Record(75, {48, 5, 32, 1, kHuge, kHuge * 16, 0, 0, 10, 10});
+         })},
+        {"EMF selecting the last of 65535 handles", ManyHandles},
+        {"EMF+ record longer than its comment", EMF([](TEMFBuilder &B) {
+             B.Record(70, {16, kEMFPlus, 0x4001, kHuge, kHuge - 12});
+         })},
+        {"EMF+ object longer than its comment", EMF([](TEMFBuilder &B) {
+             B.Record(70, {20, kEMFPlus, 0x00004008 | (0x0100u << 16), 0x40, 0x34, 1});
+         })},
+        {"EMF+ drawing of many points", EMF([](TEMFBuilder &B) {
+             B.Record(70, {24, kEMFPlus, 0x4001, 28, 16, 0xDBC01002, 1, 96});
+             B.Record(70, {20, kEMFPlus, 0x400D, 20, 8, 0xFF000000, kHuge});
+         })},
+        {"EMF comment holding a comment", EMF([](TEMFBuilder &B) {
+             B.Record(70, {24, kEMFPlus, 0x4001, 0x46, 0x14, 70, kHuge, kEMFPlus});
+         })},
+        {"EMF drawing nothing", TEMFBuilder(200, 100).Build()},
+        {"EMF rectangle of no size", EMF([](TEMFBuilder &B) { B.Rectangle(50, 50, 50, 50); })},
+    };
+    for (const auto &C : Cases) {
+        for (const bool Preview : {false, true}) {
+            SCOPED_TRACE(std::string(C.Name) + (Preview ? ", previewed" : ""));
+            TPixelGraphic Graphic;
+            Graphic.SetPreviewLoad(Preview);
+            const auto Start = std::chrono::steady_clock::now();
+            try {
+                Load(C.File, Graphic);
+                EXPECT_GT(Graphic.GetWidth(), 0);
+            } catch (const EPixelGraphic &E) {
+                EXPECT_STREQ(E.what(), "Invalid Metafile");
+            }
+            // Each takes well under a second; a bitmap the players make at its claimed size takes minutes.
+            EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+        }
     }
 }
 

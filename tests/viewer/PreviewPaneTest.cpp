@@ -214,6 +214,32 @@ TEST_F(PreviewPaneTest, MetafilesShowInTheirViewerDrawnAtTheShownSize)
     EXPECT_TRUE(Form1->PGImage1()->isVisible());
 }
 
+// Quick steps over metafiles far larger than the pane: the loads nobody waits for leave the libraries
+// to the latest one, and a large metafile is drawn at the pane's size, not first at its own.
+TEST_F(PreviewPaneTest, QuickStepsOverLargeMetafilesShowTheLatestSoon)
+{
+    // 30000 x 20000 pixels: 1.8 GB as a picture of its own size, minutes to draw under the sanitizers.
+    WriteFile("huge.wmf", RedQuarterWMF(30000, 20000));
+    WriteFile("small.wmf", RedQuarterWMF(40, 30));
+    Start();
+    for (int I = 0; I < 6; ++I)
+        Form1->ShowImageFile(Folder() + "/huge.wmf");
+    Form1->ShowImageFile(Folder() + "/small.wmf");
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }, 20000));
+    EXPECT_EQ(NamePanel(), " small.wmf  (40 x 30)");
+    ASSERT_NE(Form1->Image1()->Picture(), nullptr);
+    EXPECT_EQ(Form1->Image1()->Picture()->GetWidth(), 40);
+
+    Show("huge.wmf");
+    EXPECT_EQ(NamePanel(), " huge.wmf  (30000 x 20000)");
+    const QRect Shown = Form1->Image1()->geometry();
+    EXPECT_LT(Shown.width(), 30000);
+    ASSERT_NE(Form1->Image1()->Picture(), nullptr);
+    EXPECT_EQ(Form1->Image1()->Picture()->GetWidth(), Shown.width());
+    EXPECT_EQ(Form1->Image1()->Picture()->GetPixelColor(Shown.width() / 8, Shown.height() / 2),
+              RGB(255, 0, 0));
+}
+
 TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
 {
     SaveImage("a.png", 40, 30);
