@@ -329,6 +329,18 @@ TEST(TiffLoader, LargeImagesAndSparseStripsReadWhatTheyHold)
                       {{7, 8}}),
              B);
     EXPECT_EQ(B.Pixels, (TBytes{7, 8, 0, 0, 0, 0, 0, 0}));
+    // Without RowsPerStrip one strip holds every row; strip offsets stored as SHORTs read as such.
+    ReadTiff(
+        TiffFile(true, {{256, 3, {2}}, {257, 3, {3}}, {258, 3, {8}}, {262, 3, {1}}}, {{1, 2, 3, 4, 5, 6}}),
+        B);
+    EXPECT_EQ(B.Pixels, (TBytes{1, 2, 3, 4, 5, 6}));
+    ReadTiff(
+        TiffFile(
+            false,
+            {{256, 3, {2}}, {257, 3, {2}}, {258, 3, {8}}, {262, 3, {1}}, {273, 3, {8, 10}}, {278, 3, {1}}},
+            {{1, 2}, {3, 4}}),
+        B);
+    EXPECT_EQ(B.Pixels, (TBytes{1, 2, 3, 4}));
 }
 
 TEST(TiffLoader, NumberedErrors)
