@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg-dev libpng-dev zlib1g-dev
   libemf2svg-dev libwmf-dev librsvg2-dev libcairo2-dev fonts-urw-base35
-  libglib2.0-bin
+  libglib2.0-bin exiv2
   xvfb xauth
 )
 

@@ -59,7 +59,6 @@ const char *const kMissingCommands[] = {
     "EditFileinMorvane1",
     "ConvertwithVaneConverter1",
     "IncrementalRename1",
-    "EXIFData1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -300,6 +299,7 @@ void TForm1::ConnectHandlers()
     On("OpenExternalEditor1", &TForm1::EditFile1Click);
     On("EditwithExternalEditor1", &TForm1::EditFile1Click);
     On("ImageProperties1", &TForm1::ImageProperties1Click);
+    On("EXIFData1", &TForm1::EXIFData1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},

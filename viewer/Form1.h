@@ -151,6 +151,7 @@ private slots:
     void DeleteFolder1Click();
     void EditFile1Click();
     void ImageProperties1Click();
+    void EXIFData1Click();
 
 private:
     void ConnectHandlers();

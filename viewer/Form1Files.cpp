@@ -1,5 +1,6 @@
 // The main window's commands on files and folders: delete, rename, attributes, new and deleted
 // folders, files dropped from other programs, external editors and image properties.
+#include "EXIF.h"
 #include "ExternalEditor.h"
 #include "FileDialogs.h"
 #include "FileProp.h"
@@ -324,4 +325,16 @@ void TForm1::ImageProperties1Click()
         return;
     frmFileProp->FileName = SelectedFilePath();
     RunDialog(frmFileProp);
+}
+
+void TForm1::EXIFData1Click()
+{
+    if (!frmEXIF || !IsSingleSelection(ui->SLV1))
+        return;
+    frmEXIF->show();
+    try {
+        frmEXIF->ReadExif(SelectedFilePath());
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+    }
 }

@@ -2,6 +2,7 @@
 // the bookmarks.
 #include "BMEdit.h"
 #include "Bookmarks.h"
+#include "EXIF.h"
 #include "Form1.h"
 #include "NView.h"
 #include "imagelib/gui/BusyCursor.h"
@@ -184,10 +185,22 @@ void TForm1::SLV1Change()
     if (Path == LastShownName)
         return;
     LastShownName = Path;
-    if (IsRegularFilePath(Path))
-        ShowImageFile(Path);
-    else
+    if (!IsRegularFilePath(Path)) {
         ClearPane();
+        return;
+    }
+    ShowImageFile(Path);
+    if (frmEXIF && frmEXIF->isVisible()) {
+        try {
+            frmEXIF->ReadExif(Path);
+        } catch (const std::exception &E) {
+            // Said after the list's handler has returned: the box runs the event loop, and the list
+            // may be refilled under the selection being handled.
+            const QString Text = QString::fromStdString(E.what());
+            QMetaObject::invokeMethod(
+                this, [this, Text] { MessageBox(Text); }, Qt::QueuedConnection);
+        }
+    }
 }
 
 void TForm1::SelectFileByName(const QString &FileName)

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "BMEdit.h"
+#include "EXIF.h"
 #include "FileDialogs.h"
 #include "FileProp.h"
 #include "Form1.h"
@@ -59,6 +60,7 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     FileAttrForm = new TFileAttrForm(Form1);
     fDirAdd = new TfDirAdd(Form1);
     frmFileProp = new TfrmFileProp(Form1);
+    frmEXIF = new TfrmEXIF(Form1);
 }
 
 void DestroyLongLivedWindows()
@@ -68,6 +70,7 @@ void DestroyLongLivedWindows()
     FileAttrForm = nullptr;
     fDirAdd = nullptr;
     frmFileProp = nullptr;
+    frmEXIF = nullptr;
     delete Form1;
     Form1 = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "imagelib/core/LangStr.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
+#include "imagelib/formats/ExifTags.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,20 @@ int Info(const std::vector<std::string> &Args)
               << "bit count: " << Info.BitCount << "\n"
               << "details: " << Info.Details << "\n"
               << "remarks: " << Info.Remarks << "\n";
+    return 0;
+}
+
+// What the EXIF window lists, in its order.
+int Exif(const std::vector<std::string> &Args)
+{
+    ExpectArgs(Args, 1, 1);
+    const TExifData Data = ReadExifFile(Args[0]);
+    if (Data.Tags.empty()) {
+        std::cerr << "No EXIF data\n";
+        return 1;
+    }
+    for (const TExifTag &Tag : Data.Tags)
+        std::cout << Tag.Name << ": " << Tag.Value << "\n";
     return 0;
 }
 
@@ -94,6 +109,9 @@ const std::vector<TBenchCommand> &BenchCommands()
 {
     static const std::vector<TBenchCommand> Commands = {
         {"info", "FILE", "print the reader's file information, one 'name: value' per line", Info},
+        {"exif", "FILE",
+         "print the TIFF and EXIF tags of FILE as the EXIF window lists them, one 'name: value' per line",
+         Exif},
         {"decode", "FILE [N]", "load FILE N times (default 5) after one warm-up; print the median in ms",
          Decode},
         {"convert", "IN OUT", "load IN and save OUT with the writer chosen by OUT's extension", Convert},

@@ -1,5 +1,6 @@
 // The main window end to end: a real folder of pictures, the program body started on it, driven
 // as a user would, closed and started again.
+#include "common/ExifJpeg.h"
 #include "common/LookAlikeNames.h"
 #include "common/QtPrinters.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -8,6 +9,7 @@
 #include "platform/settings/Settings.h"
 #include "viewer/BMEdit.h"
 #include "viewer/Bookmarks.h"
+#include "viewer/EXIF.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
@@ -423,9 +425,54 @@ TEST_F(MainWindowTest, PopupOffersFileCommandsForExactlyOneFile)
         EXPECT_EQ(Form1->Action("DeleteFiles1")->isEnabled(), Count >= 1) << Count;
         EXPECT_EQ(Form1->Action("RenameFile2")->isEnabled(), Count == 1) << Count;
         EXPECT_EQ(Form1->Action("ImageProperties1")->isEnabled(), Count == 1) << Count;
-        EXPECT_FALSE(Form1->Action("EXIFData1")->isEnabled()) << Count; // not built: stays off
+        EXPECT_EQ(Form1->Action("EXIFData1")->isEnabled(), Count == 1) << Count;
         EXPECT_TRUE(Form1->Action("Update1")->isEnabled()) << Count;
     }
+}
+
+QStringList ExifRows()
+{
+    QStringList Rows;
+    for (int I = 0; I < frmEXIF->LV1()->topLevelItemCount(); ++I)
+        Rows << frmEXIF->LV1()->topLevelItem(I)->text(0) + ": " + frmEXIF->LV1()->topLevelItem(I)->text(1);
+    return Rows;
+}
+
+TEST_F(MainWindowTest, TheEXIFWindowOpensOnTheSelectedFileAndFollowsTheSelectionWhileShown)
+{
+    for (const auto &[Name, Make] : {std::pair{"e.jpg", "First"}, std::pair{"f.jpg", "Second"}}) {
+        QFile File(Folder() + '/' + Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(ExifJpeg(Make));
+    }
+    Start();
+    Select("e.jpg");
+    ASSERT_FALSE(frmEXIF->isVisible());
+    Form1->Action("EXIFData1")->trigger();
+    EXPECT_TRUE(frmEXIF->isVisible());
+    EXPECT_EQ(ExifRows(), ExifJpegRows("First"));
+
+    Select("f.jpg");
+    EXPECT_EQ(ExifRows(), ExifJpegRows("Second"));
+    Select("c.bmp"); // no EXIF data: the list empties
+    EXPECT_EQ(ExifRows(), QStringList());
+    List()->topLevelItem(0)->setSelected(true); // two selected: nothing new is read
+    Select("f.jpg");
+    frmEXIF->hide();
+    Select("e.jpg"); // hidden: not read again
+    EXPECT_EQ(ExifRows(), ExifJpegRows("Second"));
+
+    // A file gone since the listing is named in the box, and the list is left empty.
+    ASSERT_TRUE(QFile::remove(Folder() + "/f.jpg"));
+    Select("f.jpg");
+    ASSERT_TRUE(Loaded());
+    Messages.clear();
+    Form1->Action("EXIFData1")->trigger();
+    EXPECT_TRUE(frmEXIF->isVisible());
+    EXPECT_EQ(ExifRows(), QStringList());
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].startsWith("Cannot open file") && Messages[0].contains("f.jpg"))
+        << Messages[0].toStdString();
 }
 
 TEST_F(MainWindowTest, SelectFileByNameTakesTheNamedFileOnly)
@@ -562,10 +609,9 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 
     // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
     // commands disabled.
-    for (const char *Name :
-         {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1", "VaneMover1",
-          "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1", "EXIFData1",
-          "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
+    for (const char *Name : {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1",
+                             "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1",
+                             "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
                              "InExternalEditor1", "OpenExternalEditor1"})
