@@ -270,21 +270,35 @@ void ReadUncompressedStrip(const TTiffData &File, std::uint64_t Pos, std::uint32
     }
 }
 
+// Strips may all point at the same bytes and make no rows (LZW clear codes, PackBits no-op headers),
+// so the compressed reads share Budget: a file is never read through more than about twice, however
+// many strips it lists.
+void Spend(std::uint64_t &Budget, std::uint64_t Bytes)
+{
+    if (Budget < Bytes)
+        Fail(4);
+    Budget -= Bytes;
+}
+
 // PackBits runs are cut at the end of the row; a literal run still consumes all its bytes.
-void ReadPackBitsStrip(const TTiffData &File, std::uint64_t Pos, std::uint32_t Rows, TRowCollector &Out)
+void ReadPackBitsStrip(const TTiffData &File, std::uint64_t Pos, std::uint32_t Rows, TRowCollector &Out,
+                       std::uint64_t &Budget)
 {
     const std::span<std::uint8_t> Row = Out.RowBuffer();
     for (std::uint32_t R = 0; R < Rows && !Out.Full(); ++R) {
         std::size_t Fill = 0;
         while (Fill < Row.size()) {
+            Spend(Budget, 1);
             const std::uint8_t N = *File.At(Pos++, 1);
             if (N < 128) {
+                Spend(Budget, std::uint64_t(N) + 1);
                 const std::uint8_t *P = File.At(Pos, std::uint64_t(N) + 1);
                 const std::size_t Take = std::min<std::size_t>(std::size_t(N) + 1, Row.size() - Fill);
                 std::copy_n(P, Take, Row.begin() + std::ptrdiff_t(Fill));
                 Fill += Take;
                 Pos += std::uint64_t(N) + 1;
             } else if (N > 128) {
+                Spend(Budget, 1);
                 const std::uint8_t Value = *File.At(Pos++, 1);
                 const std::size_t Take = std::min<std::size_t>(257 - N, Row.size() - Fill);
                 std::fill_n(Row.begin() + std::ptrdiff_t(Fill), Take, Value);
@@ -295,9 +309,8 @@ void ReadPackBitsStrip(const TTiffData &File, std::uint64_t Pos, std::uint32_t R
     }
 }
 
-// TIFF's LZW: codes most significant bit first, the code width growing one entry early. Strips may
-// all point at the same bytes and make no rows, so their reads share Budget: a file is never read
-// through more than about twice, however many strips it lists.
+// TIFF's LZW: codes most significant bit first, the code width growing one entry early; its reads
+// share Budget with the other strips.
 void ReadLzwStrip(const TTiffData &File, std::uint64_t Pos, TRowCollector &Out, std::uint64_t &Budget)
 {
     constexpr int kClear = 256, kEnd = 257, kFirstFree = 258;
@@ -310,9 +323,7 @@ void ReadLzwStrip(const TTiffData &File, std::uint64_t Pos, TRowCollector &Out, 
     int Count = 0;
     const auto ReadCode = [&] {
         while (Count < Bits) {
-            if (Budget == 0)
-                Fail(4);
-            --Budget;
+            Spend(Budget, 1);
             Buffer = (Buffer << 8) | *File.At(Pos++, 1);
             Count += 8;
         }
@@ -413,7 +424,7 @@ void ReadTiff(std::span<const std::uint8_t> Data, TPreviewBitmap &Bitmap)
             ReadUncompressedStrip(File, Pos, RowsPerStrip, Out);
             break;
         case kPackBits:
-            ReadPackBitsStrip(File, Pos, RowsPerStrip, Out);
+            ReadPackBitsStrip(File, Pos, RowsPerStrip, Out, Budget);
             break;
         default:
             ReadLzwStrip(File, Pos, Out, Budget);

@@ -408,6 +408,15 @@ TEST(TiffLoader, ManyStripsOverTheSameEmptyDataEndInsteadOfHanging)
         false, {{256, 3, {4}}, {257, 3, {2}}, {258, 3, {8}}, {259, 3, {5}}, {262, 3, {1}}, {273, 4, Offsets}},
         {Clears});
     EXPECT_EQ(ErrorOf(DecodeTiff, F), 4);
+
+    // PackBits no-op headers then one whole row: each strip reads through all of them for its row.
+    TBytes NoOps(20000, 128);
+    NoOps.insert(NoOps.end(), {3, 1, 2, 3, 4});
+    const TBytes G = TiffFile(false,
+                              {{256, 3, {4}}, {257, 3, {60000}}, {258, 3, {8}}, {259, 3, {32773}},
+                               {262, 3, {1}}, {273, 4, Offsets}, {278, 3, {1}}},
+                              {NoOps});
+    EXPECT_EQ(ErrorOf(DecodeTiff, G), 4);
 }
 
 TEST(TiffLoader, LoadFromStreamLetsItsErrorsPassAndLeavesNothing)
