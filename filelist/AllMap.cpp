@@ -39,6 +39,9 @@ QImage LoadThroughPictureLibrary(const std::string &FileName)
     RegisterStandardFileFormats();
     RegisterMetafileFormats();
     TPixelGraphic Graphic;
+    // A thumbnail is drawn inside the list's painting: a file cut short shows what it holds rather
+    // than asking the user from there.
+    Graphic.SetReadWarningAction(pgwaIgnore);
     Graphic.LoadFromFile(FileName);
     return PixelGraphicToQImage(Graphic);
 }

@@ -1,11 +1,13 @@
 // TAnymap: the reader it picks by extension, the images it makes of the loaders' rows, and what a
 // failed load leaves.
 
+#include "common/RecordingPrompter.h"
 #include "corpora/Manifest.h"
 #include "filelist/AllMap.h"
 #include "filelist/LoaderFixtures.h"
 #include "filelist/loaders/TifMap.h"
 #include "imagelib/core/PixelGraphic.h"
+#include "imagelib/core/Prompter.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
 
@@ -130,6 +132,33 @@ TEST(Anymap, EachExtensionReachesItsReader)
         ASSERT_EQ(Map.Image().size(), C.Size) << C.Path;
         EXPECT_EQ(Map.Image().pixel(C.At), C.Color) << C.Path;
     }
+}
+
+TEST(Anymap, APictureCutShortShowsWhatItHoldsWithoutAsking)
+{
+    // Thumbnails are drawn inside the list's painting, where no box may come up. The library reads a
+    // ".bmp" by what it holds, here a PNG, whose reader warns of a file cut short.
+    QTemporaryDir Dir;
+    RegisterStandardFileFormats();
+    TPixelGraphic Picture;
+    Picture.SetSize(64, 64, pgbc24);
+    for (int Y = 0; Y < 64; ++Y)
+        for (int X = 0; X < 64; ++X)
+            Picture.SetPixelColor(X, Y, RGB(X * 4, Y * 4, (X * Y) & 255));
+    const QString Png = Dir.filePath("whole.png");
+    Picture.SaveToFile(QFile::encodeName(Png).toStdString());
+    const QString Cut = Dir.filePath("cut.bmp");
+    ASSERT_TRUE(QFile::copy(Png, Cut));
+    QFile File(Cut);
+    ASSERT_TRUE(File.resize(File.size() / 2));
+    const std::string Path = QFile::encodeName(Cut).toStdString();
+    TRecordingPrompter Cancel(false);
+    SetPGPrompter(&Cancel);
+    TAnymap Map;
+    Map.LoadFromFile(Path);
+    SetPGPrompter(nullptr);
+    EXPECT_TRUE(Cancel.Texts.empty());
+    EXPECT_EQ(Map.Image().size(), QSize(64, 64));
 }
 
 TEST(Anymap, IconsAndMetafilesFromTheCorpora)
