@@ -33,6 +33,8 @@ public:
     }
 
     bool ZeroBlockSeen = false;
+    // The file ended before the zero-length block: the data was cut off.
+    bool FileEnded = false;
 
     // The next code, or -1 at the end of the data.
     int GifGetCode(int Width)
@@ -40,6 +42,7 @@ public:
         while (Bits < Width) {
             if (BlockLeft == 0) {
                 if (ZeroBlockSeen || Cursor >= Data.size()) {
+                    FileEnded = FileEnded || !ZeroBlockSeen;
                     ZeroBlockSeen = true;
                     return -1;
                 }
@@ -50,6 +53,7 @@ public:
                 }
             }
             if (Cursor >= Data.size()) {
+                FileEnded = true;
                 ZeroBlockSeen = true;
                 return -1;
             }

@@ -274,6 +274,7 @@ void TGIFDecoder::DecodeFrameLZW(TGIFFrame &Frame)
     std::uint8_t *MaskLine = Frame.Transparent ? Frame.Mask.scanLine(0) : nullptr;
     int X = 0;
     int RowsDone = 0;
+    bool Complete = false;
     for (int Value = LZW->FirstValue(); Value >= 0; Value = LZW->GifLZWReadByte()) {
         Line[X] = std::uint8_t(Value);
         if (MaskLine && Value != Frame.TransparentIndex)
@@ -283,13 +284,19 @@ void TGIFDecoder::DecodeFrameLZW(TGIFFrame &Frame)
         ++RowsDone;
         if (ReportRows && RowsDone % RowStep == 0)
             DoProgress();
-        if (!Order.NextRow())
+        if (!Order.NextRow()) {
+            Complete = true;
             break;
+        }
         Line = Frame.Bitmap.scanLine(Order.Row);
         if (MaskLine)
             MaskLine = Frame.Mask.scanLine(Order.Row);
         X = 0;
     }
+    // A frame the file's end cut off is not shown half drawn: the animation keeps the frames that
+    // were complete. One whose own data ends early (an end code) keeps what it drew.
+    if (!Complete && Input.FileEnded)
+        throw EFrameDropped();
     Input.SkipRest();
 }
 

@@ -343,19 +343,16 @@ TEST(GIFPlayer, TransparentPixelsLeaveWhatLiesBelow)
     EXPECT_EQ(Difference(Player.Composite(), Pixels(2, 2, {kBlue, kClear, kClear, kClear})), "");
 }
 
-// Data cut inside a frame ends that frame: an opaque frame's missing pixels take index 0, a
-// transparent frame's missing pixels are transparent.
-TEST(GIFPlayer, FrameDataCutShortKeepsWhatWasDecoded)
+// A frame whose data ends early keeps what it drew: an opaque frame's missing pixels take index 0,
+// a transparent frame's are transparent. A frame the file's end cuts off is dropped, and the frames
+// complete before it stay.
+TEST(GIFPlayer, FrameDataEndingEarlyKeepsWhatWasDecodedAndACutFrameIsDropped)
 {
     for (const bool Transparent : {false, true}) {
         THandGIF Hand(4, 1);
         if (Transparent)
             Hand.Control(0, 0, 3);
-        TBytes Bytes = Hand.Image(0, 0, 4, 1, {1, 1, 1, 1}).Bytes;
-        // Keep the minimum code size, the block length and the first byte: clear and one pixel
-        // and part of the next code.
-        const std::size_t DataAt = Bytes.size() - LiteralLZW({1, 1, 1, 1}, 2).size();
-        Bytes.resize(DataAt + 3);
+        const TBytes Bytes = Hand.Image(0, 0, 4, 1, {1}).Bytes;
         TGIFPlayer Player;
         ASSERT_TRUE(Load(Player, Bytes)) << Transparent;
         ASSERT_EQ(Player.FrameCount(), 1);
@@ -363,6 +360,15 @@ TEST(GIFPlayer, FrameDataCutShortKeepsWhatWasDecoded)
         EXPECT_EQ(Difference(Player.Composite(), Pixels(4, 1, {kRed, Missing, Missing, Missing})), "")
             << "transparent " << Transparent;
     }
+
+    THandGIF Hand(4, 1);
+    TBytes Bytes = Hand.Image(0, 0, 4, 1, {1, 1, 1, 1}).Image(0, 0, 4, 1, {2, 2, 2, 2}).Bytes;
+    // Keep the second frame's minimum code size, block length and first byte.
+    Bytes.resize(Bytes.size() - LiteralLZW({2, 2, 2, 2}, 2).size() + 3);
+    TGIFPlayer Player;
+    ASSERT_TRUE(Load(Player, Bytes));
+    EXPECT_EQ(Player.FrameCount(), 1);
+    EXPECT_EQ(Difference(Player.Composite(), Pixels(4, 1, {kRed, kRed, kRed, kRed})), "");
 }
 
 // Damaged files: what must be refused, and what keeps the frames read before the damage.
