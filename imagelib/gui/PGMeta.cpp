@@ -146,9 +146,9 @@ void PlayMetafile(const TCheckedMetafile &Metafile, TPixelGraphic &Graphic, int 
     Graphic.BeginUpdate();
     try {
         const bool Played = MetafileRenderer().Render(Metafile.Bytes, Metafile.Enhanced, Width, Height,
-                                                      [&](int X, int Y, const QImage &Tile) {
+                                                      [&](int X, int Y, const QImage &Tile, bool TileDone) {
                                                           PutTile(Graphic, X, Y, Tile);
-                                                          if (OnPiece)
+                                                          if (TileDone && OnPiece)
                                                               OnPiece();
                                                       });
         if (!Played)

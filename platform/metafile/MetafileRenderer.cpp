@@ -97,7 +97,7 @@ bool DrawSVG(const char *SVG, std::size_t Length, int Width, int Height, const T
             cairo_surface_destroy(Surface);
             if (!Drawn)
                 return false;
-            Sink(X, Y, Tile);
+            Sink(X, Y, Tile, true);
         }
     }
     return true;
@@ -166,11 +166,12 @@ bool TLibraryRenderer::RenderWMF(std::span<const std::uint8_t> Bytes, int Width,
                                  const TMetafileTileSink &Sink)
 {
     // Each band is wrapped, not copied, and laid into the picture before the next one overwrites it.
+    // The whole picture is one tile, as libwmf draws it in one go.
     return PlayWMF(Bytes, Width, Height,
                    [&](int Y, int Rows, const std::uint32_t *Pixels, std::size_t Stride) {
                        const QImage Band(reinterpret_cast<const uchar *>(Pixels), Width, Rows,
                                          qsizetype(Stride * 4), QImage::Format_ARGB32_Premultiplied);
-                       Sink(0, Y, Band);
+                       Sink(0, Y, Band, Y + Rows == Height);
                    });
 }
 
