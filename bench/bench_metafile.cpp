@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ void DrawEMFAlone(std::vector<char> &Input, int Width, int Height)
     std::free(SVG);
 }
 
+// The libraries alone. Argument three 0: the result in new memory each time, as a load takes new
+// memory for its picture and cairo a new surface for the EMF, left unset as the picture's since every
+// pixel is written. 1 (WMF only): libwmf into one buffer taken before the loop, as this benchmark first
+// measured the libraries, the floor without any memory for the result.
 void BM_LibrariesAlone(benchmark::State &State)
 {
     const TCase &Case = kCases[State.range(0)];
@@ -109,14 +114,19 @@ void BM_LibrariesAlone(benchmark::State &State)
     int Width = 0, Height = 0;
     if (File.empty() || !SizeOf(File, Case.Enhanced, State.range(1) != 0, Metafile, Width, Height))
         return State.SkipWithError("corpus file absent");
+    const std::size_t Count = std::size_t(Width) * std::size_t(Height);
+    const bool OneBuffer = State.range(2) != 0;
     std::vector<char> Input(File.begin(), File.end());
-    std::vector<std::uint32_t> Pixels(std::size_t(Width) * std::size_t(Height));
+    std::vector<std::uint32_t> Buffer(OneBuffer ? Count : 0);
     for (auto _ : State) {
-        if (Case.Enhanced)
+        if (Case.Enhanced) {
             DrawEMFAlone(Input, Width, Height);
-        else
-            PlayWMF(Metafile.Bytes, Width, Height, Pixels.data(), std::size_t(Width));
-        benchmark::DoNotOptimize(Pixels.data());
+            continue;
+        }
+        const std::unique_ptr<std::uint32_t[]> Fresh(OneBuffer ? nullptr : new std::uint32_t[Count]);
+        std::uint32_t *Pixels = OneBuffer ? Buffer.data() : Fresh.get();
+        PlayWMF(Metafile.Bytes, Width, Height, Pixels, std::size_t(Width));
+        benchmark::DoNotOptimize(Pixels);
     }
     State.SetLabel(Case.Path);
 }
@@ -125,6 +135,10 @@ void BM_LibrariesAlone(benchmark::State &State)
 
 // Arguments: the case (0 EMF, 1 WMF), then 0 for the natural size or 1 for the preview.
 BENCHMARK(BM_Reader)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibrariesAlone)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+// BM_LibrariesAlone's third: 0 a new result each time, 1 one buffer for all (WMF only).
+BENCHMARK(BM_LibrariesAlone)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0}})
+    ->ArgsProduct({{1}, {0, 1}, {1}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,7 +10,9 @@
 #include "platform/screen/ScreenInfo.h"
 
 #include <QImage>
+#include <QtEndian>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -69,28 +71,44 @@ void PrepareGraphic(TPixelGraphic &Graphic, const TCheckedMetafile &Metafile, in
         Graphic.Clear();
 }
 
+// A premultiplied pixel over white, as 0x00RRGGBB: each channel gains what the pixel leaves uncovered,
+// kept to its own byte.
+std::uint32_t OverWhite(QRgb P)
+{
+    const std::uint32_t Uncovered = 255 - qAlpha(P);
+    const std::uint32_t RedBlue = ((P & 0xFF00FF) + Uncovered * 0x010001) & 0xFF00FF;
+    const std::uint32_t Green = ((P & 0x00FF00) + Uncovered * 0x000100) & 0x00FF00;
+    return RedBlue | Green;
+}
+
 // Lays a piece of the rendering over the white picture as a canvas would draw it: each pixel over
 // white, a paletted picture's through its nearest entry. Written straight into the rows, so a large
 // metafile needs no full-size 32-bit copy of the picture besides its own pixels.
 void PutTile(TPixelGraphic &Graphic, int X0, int Y0, const QImage &Tile)
 {
     const bool Paletted = Graphic.GetBitCount() != pgbc24;
+    const int Width = Tile.width();
     for (int Y = 0; Y < Tile.height(); ++Y) {
         const auto *Source = reinterpret_cast<const QRgb *>(Tile.constScanLine(Y));
-        std::uint8_t *Row = Graphic.GetScanLine(Y0 + Y);
-        for (int X = 0; X < Tile.width(); ++X) {
-            // Premultiplied: over white, each channel gains what the pixel leaves uncovered.
-            const QRgb P = Source[X];
-            const int Uncovered = 255 - qAlpha(P);
-            const int R = qRed(P) + Uncovered, G = qGreen(P) + Uncovered, B = qBlue(P) + Uncovered;
-            if (Paletted) {
-                Graphic.SetPixel(X0 + X, Y0 + Y, Graphic.NearestPaletteIndex(RGB(R, G, B)));
-            } else {
-                std::uint8_t *Pixel = Row + 3 * (X0 + X);
-                Pixel[0] = std::uint8_t(B);
-                Pixel[1] = std::uint8_t(G);
-                Pixel[2] = std::uint8_t(R);
+        if (Paletted) {
+            for (int X = 0; X < Width; ++X) {
+                const std::uint32_t V = OverWhite(Source[X]);
+                Graphic.SetPixel(
+                    X0 + X, Y0 + Y,
+                    Graphic.NearestPaletteIndex(RGB((V >> 16) & 0xFF, (V >> 8) & 0xFF, V & 0xFF)));
             }
+            continue;
+        }
+        // Blue, green and red in the row's byte order; all but the last pixel are stored four bytes at a
+        // time, the fourth landing on the next pixel, which is written after it.
+        std::uint8_t *Pixel = Graphic.GetScanLine(Y0 + Y) + 3 * X0;
+        for (int X = 0; X < Width - 1; ++X, Pixel += 3) {
+            const std::uint32_t V = qToLittleEndian(OverWhite(Source[X]));
+            std::memcpy(Pixel, &V, 4);
+        }
+        if (Width > 0) {
+            const std::uint32_t V = qToLittleEndian(OverWhite(Source[Width - 1]));
+            std::memcpy(Pixel, &V, 3);
         }
     }
 }
@@ -128,9 +146,9 @@ void PlayMetafile(const TCheckedMetafile &Metafile, TPixelGraphic &Graphic, int 
     Graphic.BeginUpdate();
     try {
         const bool Played = MetafileRenderer().Render(Metafile.Bytes, Metafile.Enhanced, Width, Height,
-                                                      [&](int X, int Y, const QImage &Tile) {
+                                                      [&](int X, int Y, const QImage &Tile, bool TileDone) {
                                                           PutTile(Graphic, X, Y, Tile);
-                                                          if (OnPiece)
+                                                          if (TileDone && OnPiece)
                                                               OnPiece();
                                                       });
         if (!Played)

@@ -97,7 +97,7 @@ bool DrawSVG(const char *SVG, std::size_t Length, int Width, int Height, const T
             cairo_surface_destroy(Surface);
             if (!Drawn)
                 return false;
-            Sink(X, Y, Tile);
+            Sink(X, Y, Tile, true);
         }
     }
     return true;
@@ -165,14 +165,14 @@ bool TLibraryRenderer::RenderEMF(std::span<const std::uint8_t> Bytes, int Width,
 bool TLibraryRenderer::RenderWMF(std::span<const std::uint8_t> Bytes, int Width, int Height,
                                  const TMetafileTileSink &Sink)
 {
-    QImage Image(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    if (Image.isNull())
-        return false;
-    if (!PlayWMF(Bytes, Width, Height, reinterpret_cast<std::uint32_t *>(Image.bits()),
-                 std::size_t(Image.bytesPerLine()) / 4))
-        return false;
-    Sink(0, 0, Image);
-    return true;
+    // Each band is wrapped, not copied, and laid into the picture before the next one overwrites it.
+    // The whole picture is one tile, as libwmf draws it in one go.
+    return PlayWMF(Bytes, Width, Height,
+                   [&](int Y, int Rows, const std::uint32_t *Pixels, std::size_t Stride) {
+                       const QImage Band(reinterpret_cast<const uchar *>(Pixels), Width, Rows,
+                                         qsizetype(Stride * 4), QImage::Format_ARGB32_Premultiplied);
+                       Sink(0, Y, Band, Y + Rows == Height);
+                   });
 }
 
 } // namespace

@@ -11,8 +11,9 @@
 #include <span>
 
 // Receives the rendering a piece at a time: Tile (premultiplied ARGB, transparent where nothing
-// was drawn) belongs at X, Y of the whole.
-using TMetafileTileSink = std::function<void(int X, int Y, const QImage &Tile)>;
+// was drawn) belongs at X, Y of the whole. A tile may come in several pieces (a WMF in bands of rows);
+// TileDone is true on its last, so a caller counting tiles counts the same however they are cut.
+using TMetafileTileSink = std::function<void(int X, int Y, const QImage &Tile, bool TileDone)>;
 
 class TMetafileRenderer
 {

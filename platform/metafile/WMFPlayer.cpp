@@ -4,6 +4,7 @@
 #include <libwmf/gd.h>
 #include <libwmf/gd/gd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -48,10 +49,37 @@ struct TImageOwner
     }
 };
 
-} // namespace
+// Rows of a band: a band of a wide picture still fits the processor's cache, and a call per band
+// costs nothing beside its pixels.
+constexpr int kBandRows = 64;
 
-bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::uint32_t *Pixels,
-             std::size_t Stride)
+// gd's pixels of Rows rows, Width each, into premultiplied 32-bit ARGB rows Stride pixels apart.
+void ConvertRows(const int *Source, int Width, int Rows, std::uint32_t *Pixels, std::size_t Stride)
+{
+    for (int Y = 0; Y < Rows; ++Y) {
+        const int *From = Source + std::size_t(Y) * std::size_t(Width);
+        std::uint32_t *To = Pixels + std::size_t(Y) * Stride;
+        for (int X = 0; X < Width; ++X) {
+            // gd keeps 7 bits of transparency above red, green and blue; 0 is opaque.
+            const std::uint32_t P = std::uint32_t(From[X]);
+            const std::uint32_t Transparency = (P >> 24) & 0x7F;
+            if (Transparency == 0) {
+                To[X] = 0xFF000000 | (P & 0xFFFFFF);
+                continue;
+            }
+            const std::uint32_t Alpha = 255 - Transparency * 255 / 127;
+            const auto Channel = [&](int Shift) {
+                return (((P >> Shift) & 0xFF) * Alpha + 127) / 255 << Shift;
+            };
+            To[X] = (Alpha << 24) | Channel(16) | Channel(8) | Channel(0);
+        }
+    }
+}
+
+// Plays the WMF at Width x Height and hands libwmf's pixels, Width x Height gd pixels top-down, to
+// Take before the image is freed.
+bool PlayGD(std::span<const std::uint8_t> Bytes, int Width, int Height,
+            const std::function<void(const int *Source)> &Take)
 {
     wmfAPI_Options Options{};
     Options.function = wmf_gd_function;
@@ -77,28 +105,32 @@ bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::ui
     const wmf_error_t Played = wmf_play(API, 0, &Box);
     Owner.Image = Device->gd_image;
     Owner.Known = HasPublishedLayout(Owner.Image);
-    // The pixels are copied as Width x Height: an image of another size would be read past its end.
+    // The pixels are read as Width x Height: an image of another size would be read past its end.
     if (Played != wmf_E_None || !Owner.Known || static_cast<gdImage *>(Owner.Image)->sx != Width ||
         static_cast<gdImage *>(Owner.Image)->sy != Height)
         return false;
-    const int *Source = wmf_gd_image_pixels(Device->gd_image);
-    for (int Y = 0; Y < Height; ++Y) {
-        const int *From = Source + std::size_t(Y) * std::size_t(Width);
-        std::uint32_t *To = Pixels + std::size_t(Y) * Stride;
-        for (int X = 0; X < Width; ++X) {
-            // gd keeps 7 bits of transparency above red, green and blue; 0 is opaque.
-            const std::uint32_t P = std::uint32_t(From[X]);
-            const std::uint32_t Transparency = (P >> 24) & 0x7F;
-            if (Transparency == 0) {
-                To[X] = 0xFF000000 | (P & 0xFFFFFF);
-                continue;
-            }
-            const std::uint32_t Alpha = 255 - Transparency * 255 / 127;
-            const auto Channel = [&](int Shift) {
-                return (((P >> Shift) & 0xFF) * Alpha + 127) / 255 << Shift;
-            };
-            To[X] = (Alpha << 24) | Channel(16) | Channel(8) | Channel(0);
-        }
-    }
+    Take(wmf_gd_image_pixels(Device->gd_image));
     return true;
+}
+
+} // namespace
+
+bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, std::uint32_t *Pixels,
+             std::size_t Stride)
+{
+    return PlayGD(Bytes, Width, Height,
+                  [&](const int *Source) { ConvertRows(Source, Width, Height, Pixels, Stride); });
+}
+
+bool PlayWMF(std::span<const std::uint8_t> Bytes, int Width, int Height, const TWMFBandSink &Sink)
+{
+    return PlayGD(Bytes, Width, Height, [&](const int *Source) {
+        std::vector<std::uint32_t> Band(std::size_t(Width) * std::size_t(std::min(kBandRows, Height)));
+        for (int Y = 0; Y < Height; Y += kBandRows) {
+            const int Rows = std::min(kBandRows, Height - Y);
+            ConvertRows(Source + std::size_t(Y) * std::size_t(Width), Width, Rows, Band.data(),
+                        std::size_t(Width));
+            Sink(Y, Rows, Band.data(), std::size_t(Width));
+        }
+    });
 }

@@ -220,7 +220,8 @@ TEST_F(MetafileReader, ProgressStepsBy15From2)
         Steps.push_back(Step);
     });
     Load(TwoSquaresWMF().Placeable(400, 200, 96), Graphic);
-    ASSERT_GE(Steps.size(), 4u);
+    // Read, checked, sized, one tile drawn (however many pieces it came in), done.
+    ASSERT_EQ(Steps.size(), 5u);
     for (std::size_t I = 0; I < Steps.size(); ++I)
         EXPECT_EQ(Steps[I], 2 + 15 * int(I));
     EXPECT_EQ(Starts, 1);
