@@ -1,0 +1,261 @@
+#include "Search.h"
+
+#include "FileSearch.h"
+#include "Form1.h"
+#include "NView.h"
+#include "imagelib/gui/BusyCursor.h"
+#include "platform/files/FileNames.h"
+#include "platform/shell/ShellFolder.h"
+#include "ui_Search.h"
+#include "viewer/controls/StatusBar.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+
+TfSearch *fSearch = nullptr;
+
+namespace {
+
+const char *const kIdleText = "Double click filename after a search to view the file";
+
+// A result line: shows its path as it looks and keeps the path itself. Lines sort by path without
+// regard to case, then exactly, so two paths that differ only in case keep one order.
+class TResultItem : public QListWidgetItem
+{
+public:
+    explicit TResultItem(const QString &Path) : QListWidgetItem(FileNameForDisplay(Path)), FPath(Path)
+    {
+        setData(Qt::UserRole, Path);
+    }
+    bool operator<(const QListWidgetItem &Other) const override
+    {
+        const QString OtherPath = Other.data(Qt::UserRole).toString();
+        const int Order = FPath.compare(OtherPath, Qt::CaseInsensitive);
+        return Order != 0 ? Order < 0 : FPath < OtherPath;
+    }
+
+private:
+    QString FPath;
+};
+
+} // namespace
+
+TfSearch::TfSearch(QWidget *Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      ui(new Ui::fSearch)
+{
+    ui->setupUi(this);
+    FSB1 = new TmvStatusBar(this);
+    FSB1->setObjectName("SB1");
+    FSB1->setSizeGripEnabled(false);
+    layout()->addWidget(FSB1);
+    TmvStatusPanel *Panel = FSB1->Panels().Add();
+    Panel->SetWidth(2000);
+    Panel->SetText(kIdleText);
+    ui->ListBox1->setSortingEnabled(true);
+    ui->btnStop->hide();
+    FillDriveBox();
+    RG1Click();
+    connect(ui->btnFind, &QPushButton::clicked, this, &TfSearch::btnFindClick);
+    connect(ui->SearchFor, &QLineEdit::returnPressed, this, &TfSearch::btnFindClick);
+    connect(ui->btnStop, &QPushButton::clicked, this, &TfSearch::btnStopClick);
+    connect(ui->AllDrives, &QRadioButton::toggled, this, &TfSearch::RG1Click);
+    connect(ui->ListBox1, &QListWidget::itemDoubleClicked, this, &TfSearch::ListBox1DblClick);
+    // A search left running under a closing main window would keep the program from ending.
+    if (Parent)
+        Parent->installEventFilter(this);
+    ui->DriveComboBox1->setFocus();
+    MessageBox = [this](const QString &Text) {
+        QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
+        Box.setTextFormat(Qt::PlainText);
+        Box.exec();
+    };
+}
+
+TfSearch::~TfSearch() = default;
+
+QLineEdit *TfSearch::SearchFor() const
+{
+    return ui->SearchFor;
+}
+QRadioButton *TfSearch::AllDrives() const
+{
+    return ui->AllDrives;
+}
+QRadioButton *TfSearch::SelectedDrive() const
+{
+    return ui->SelectedDrive;
+}
+QComboBox *TfSearch::DriveComboBox1() const
+{
+    return ui->DriveComboBox1;
+}
+QPushButton *TfSearch::btnFind() const
+{
+    return ui->btnFind;
+}
+QPushButton *TfSearch::btnStop() const
+{
+    return ui->btnStop;
+}
+QListWidget *TfSearch::ListBox1() const
+{
+    return ui->ListBox1;
+}
+
+QString TfSearch::ResultPath(int Row, const QListWidget *List)
+{
+    const QListWidgetItem *Item = List->item(Row);
+    return Item ? Item->data(Qt::UserRole).toString() : QString();
+}
+
+QStringList TfSearch::DriveRoots() const
+{
+    QStringList Roots;
+    for (int I = 0; I < ui->DriveComboBox1->count(); ++I)
+        Roots << ui->DriveComboBox1->itemData(I).toString();
+    return Roots;
+}
+
+void TfSearch::FillDriveBox()
+{
+    // Volumes come and go between showings; the chosen one stays chosen while it is there.
+    const QString Chosen = ui->DriveComboBox1->currentData().toString();
+    ui->DriveComboBox1->clear();
+    const ShellEnvironment &Environment = GetShellEnvironment();
+    const std::vector<ShellVolume> Volumes =
+        Environment.Volumes ? Environment.Volumes() : std::vector<ShellVolume>{{"/", "File System", false}};
+    for (const ShellVolume &Volume : Volumes)
+        ui->DriveComboBox1->addItem(FileNameForDisplay(Volume.RootPath) + "  [" + Volume.DisplayName + "]",
+                                    Volume.RootPath);
+    const int Index = ui->DriveComboBox1->findData(Chosen);
+    ui->DriveComboBox1->setCurrentIndex(Index >= 0 ? Index : 0);
+}
+
+void TfSearch::SetStatus(const QString &Text)
+{
+    FSB1->Panels()[0]->SetText(Text);
+}
+
+void TfSearch::RG1Click()
+{
+    ui->DriveComboBox1->setEnabled(!ui->AllDrives->isChecked());
+}
+
+void TfSearch::btnFindClick()
+{
+    // Enter in the pattern reaches here while a search runs; one search at a time.
+    if (FSearching)
+        return;
+    ui->ListBox1->clear();
+    ui->ListBox1->repaint();
+    TBusyCursor Busy;
+    FBusy = &Busy;
+    ui->btnFind->hide();
+    ui->btnStop->show();
+    FSearching = true;
+    QStringList Roots;
+    if (ui->AllDrives->isChecked())
+        Roots = DriveRoots();
+    else if (ui->DriveComboBox1->currentIndex() >= 0)
+        Roots << ui->DriveComboBox1->currentData().toString();
+    for (const QString &Root : Roots)
+        if (!FSearching || !SearchFolder(Root))
+            break;
+    ui->btnStop->hide();
+    ui->btnFind->show();
+    FSearching = false;
+    FBusy = nullptr;
+    Busy.Restore();
+    SetStatus(QString::number(ui->ListBox1->count()) + " files found - Double click filename to view.");
+}
+
+bool TfSearch::SearchFolder(const QString &Root)
+{
+    TFileSearchCallbacks Callbacks;
+    Callbacks.Continue = [this] {
+        QCoreApplication::processEvents();
+        return FSearching;
+    };
+    Callbacks.Entering = [this](const QString &Folder) { SetStatus(FileNameForDisplay(Folder)); };
+    Callbacks.Found = [this](const QString &Path) { return AddResult(Path); };
+    return SearchVolume(Root, ui->SearchFor->text(), Callbacks) && FSearching;
+}
+
+bool TfSearch::AddResult(const QString &Path)
+{
+    if (ui->ListBox1->count() >= ListCapacity) {
+        if (FBusy)
+            FBusy->Restore();
+        MessageBox("Number of files exceeds list box capacity.");
+        FSearching = false;
+        return false;
+    }
+    ui->ListBox1->addItem(new TResultItem(Path));
+    return true;
+}
+
+void TfSearch::btnStopClick()
+{
+    FSearching = false;
+}
+
+void TfSearch::ListBox1DblClick()
+{
+    const int Row = ui->ListBox1->currentRow();
+    if (FSearching || Row < 0 || !Form1)
+        return;
+    const QString Path = ResultPath(Row, ui->ListBox1);
+    TBusyCursor Busy;
+    const qsizetype Slash = Path.lastIndexOf('/');
+    // Selecting the folder in the tree fills the main list with it.
+    Form1->STV1()->SetSelection(Slash <= 0 ? QStringLiteral("/") : Path.left(Slash));
+    Form1->SLV1()->clearSelection();
+    Form1->SelectFileByName(Path);
+    Form1->ShowImageFile(Path);
+}
+
+void TfSearch::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (Event->spontaneous())
+        return;
+    if (!FSearching)
+        FillDriveBox();
+    if (!FCentred) {
+        FCentred = true;
+        if (const QScreen *Screen = screen())
+            move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
+    }
+}
+
+void TfSearch::hideEvent(QHideEvent *Event)
+{
+    // A closed window's search would go on unseen.
+    if (!Event->spontaneous())
+        FSearching = false;
+    QDialog::hideEvent(Event);
+}
+
+bool TfSearch::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == parent() && Event->type() == QEvent::Close)
+        FSearching = false;
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TfSearch::keyPressEvent(QKeyEvent *Event)
+{
+    // Escape stops the search; it does not close the window.
+    if (Event->key() == Qt::Key_Escape) {
+        btnStopClick();
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
