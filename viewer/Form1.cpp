@@ -36,7 +36,6 @@ namespace {
 const char *const kMissingCommands[] = {
     "MoveFiles1",
     "InMorvane1",
-    "SearchFiles1",
     "PageSetup1",
     "PrintDirectoryListings1",
     "SetPreferences1",
@@ -45,20 +44,16 @@ const char *const kMissingCommands[] = {
     "VaneEdit1",
     "VaneAlbums1",
     "VaneConverter1",
-    "VaneSearch1",
     "ThumbVane1",
     "ThumbVaneCreator1",
-    "AboutMorvane1",
     "MoveButton",
     "tbAcquire",
     "tbPhotoAlbum",
     "ToolButton1",
-    "SearchButton",
     "tbThumbVane",
     "ToolButton5",
     "EditFileinMorvane1",
     "ConvertwithVaneConverter1",
-    "IncrementalRename1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -300,6 +295,10 @@ void TForm1::ConnectHandlers()
     On("EditwithExternalEditor1", &TForm1::EditFile1Click);
     On("ImageProperties1", &TForm1::ImageProperties1Click);
     On("EXIFData1", &TForm1::EXIFData1Click);
+    for (const char *Name : {"SearchFiles1", "VaneSearch1", "SearchButton"})
+        On(Name, &TForm1::SearchFiles1Click);
+    On("IncrementalRename1", &TForm1::IncrementalRenameFiles1Click);
+    On("AboutMorvane1", &TForm1::AboutMorvane1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -511,8 +510,11 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
     case Qt::Key_F2:
         RenameFile1Click();
         break;
+    case Qt::Key_F3:
+        SearchFiles1Click();
+        break;
     default:
-        // F3 and F8 reach windows that are not built yet.
+        // F8 reaches a window that is not built yet.
         break;
     }
 }

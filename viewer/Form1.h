@@ -152,6 +152,9 @@ private slots:
     void EditFile1Click();
     void ImageProperties1Click();
     void EXIFData1Click();
+    void SearchFiles1Click();
+    void IncrementalRenameFiles1Click();
+    void AboutMorvane1Click();
 
 private:
     void ConnectHandlers();

@@ -1,11 +1,14 @@
 #include "Program.h"
 
+#include "About.h"
 #include "BMEdit.h"
 #include "EXIF.h"
 #include "FileDialogs.h"
 #include "FileProp.h"
 #include "Form1.h"
+#include "IncRename.h"
 #include "NView.h"
+#include "Search.h"
 #include "SplashForm.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
@@ -55,16 +58,22 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     Form1->CommandLine = Arguments;
     // The other windows come in their fixed order as they are built; today the bookmark editor and
     // the dialogs of the file commands.
+    fAbout = new TfAbout(Form1);
     fBMEdit = new TfBMEdit(Form1);
     fRename = new TfRename(Form1);
     FileAttrForm = new TFileAttrForm(Form1);
     fDirAdd = new TfDirAdd(Form1);
+    fSearch = new TfSearch(Form1);
     frmFileProp = new TfrmFileProp(Form1);
+    frmIncRename = new TfrmIncRename(Form1);
     frmEXIF = new TfrmEXIF(Form1);
 }
 
 void DestroyLongLivedWindows()
 {
+    fAbout = nullptr;
+    fSearch = nullptr;
+    frmIncRename = nullptr;
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;

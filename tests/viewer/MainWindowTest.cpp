@@ -13,6 +13,7 @@
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
+#include "viewer/Search.h"
 #include "viewer/SplashForm.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
@@ -609,12 +610,13 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 
     // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
     // commands disabled.
-    for (const char *Name : {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1",
-                             "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1",
-                             "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
+    for (const char *Name : {"MoveFiles1", "SetPreferences1", "OpenMorvaneEditor1", "VaneMover1", "tbAcquire",
+                             "MoveButton", "EditFileinMorvane1", "PrintDirectoryListings1", "PageSetup1",
+                             "InMorvane1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
-                             "InExternalEditor1", "OpenExternalEditor1"})
+                             "InExternalEditor1", "OpenExternalEditor1", "SearchFiles1", "AboutMorvane1",
+                             "IncrementalRename1"})
         EXPECT_TRUE(Form1->Action(Name)->isEnabled()) << Name;
 }
 
@@ -731,9 +733,14 @@ TEST_F(MainWindowTest, KeysActWhereverTheFocusIsAndHelpHasItsPages)
             EXPECT_TRUE(Form1->PGImage1()->isVisible());
         }
         QTest::keyClick(Focus, Qt::Key_F1);
-        // Delete asks and F2 opens the rename dialog; keys whose windows are not built yet do nothing.
+        // Delete asks, F2 opens the rename dialog and F3 the search window; F8 reaches a window not
+        // built yet.
         for (Qt::Key Key : {Qt::Key_Delete, Qt::Key_F2, Qt::Key_F3, Qt::Key_F8})
             QTest::keyClick(Focus, Key);
+        ASSERT_TRUE(fSearch->isVisible());
+        fSearch->close();
+        Form1->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
         EXPECT_EQ(Form1->Seconds()->text(), "4");
     }
     EXPECT_EQ(Asked, QStringList({"Delete file a.png?", "Delete file a.png?"}));
