@@ -132,15 +132,21 @@ TEST_F(SearchTest, AllDrivesSearchesEachVolumeInTurn)
     EXPECT_TRUE(Window.DriveComboBox1()->isEnabled());
 }
 
-TEST_F(SearchTest, StopAndEscapeEndTheSearchEarly)
+TEST_F(SearchTest, StopEscapeAndClosingEndTheSearchEarly)
 {
     for (int Folder = 0; Folder < 60; ++Folder)
         Write(QString("one/many/%1/x.jpg").arg(Folder, 2, 10, QChar('0')));
-    const std::pair<const char *, std::function<void(TfSearch &)>> Stoppers[] = {
-        {"Stop", [](TfSearch &Window) { QTest::mouseClick(Window.btnStop(), Qt::LeftButton); }},
-        {"Escape", [](TfSearch &Window) { QTest::keyClick(Window.ListBox1(), Qt::Key_Escape); }},
+    const struct
+    {
+        const char *Name;
+        std::function<void(TfSearch &)> Stop;
+        bool StaysOpen;
+    } Stoppers[] = {
+        {"Stop", [](TfSearch &Window) { QTest::mouseClick(Window.btnStop(), Qt::LeftButton); }, true},
+        {"Escape", [](TfSearch &Window) { QTest::keyClick(Window.ListBox1(), Qt::Key_Escape); }, true},
+        {"closing the window", [](TfSearch &Window) { Window.close(); }, false},
     };
-    for (const auto &[Name, Stop] : Stoppers) {
+    for (const auto &[Name, Stop, StaysOpen] : Stoppers) {
         TfSearch Window;
         Window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
@@ -163,7 +169,7 @@ TEST_F(SearchTest, StopAndEscapeEndTheSearchEarly)
         EXPECT_EQ(Status(Window), QString::number(Found) + " files found - Double click filename to view.")
             << Name;
         EXPECT_FALSE(Window.btnFind()->isHidden()) << Name;
-        EXPECT_TRUE(Window.isVisible()) << Name;
+        EXPECT_EQ(Window.isVisible(), StaysOpen) << Name;
     }
 }
 
