@@ -611,10 +611,10 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
     // commands disabled.
     for (const char *Name : {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1",
                              "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1",
-                             "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
+                             "IncrementalRename1", "InMorvane1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
-                             "InExternalEditor1", "OpenExternalEditor1"})
+                             "InExternalEditor1", "OpenExternalEditor1", "PrintDirectoryListings1", "PageSetup1"})
         EXPECT_TRUE(Form1->Action(Name)->isEnabled()) << Name;
 }
 
