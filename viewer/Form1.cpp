@@ -10,6 +10,7 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"
+#include "viewer/controls/PrevPrinter.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -36,8 +37,6 @@ namespace {
 const char *const kMissingCommands[] = {
     "MoveFiles1",
     "InMorvane1",
-    "PageSetup1",
-    "PrintDirectoryListings1",
     "SetPreferences1",
     "OpenMorvaneEditor1",
     "VaneMover1",
@@ -94,6 +93,7 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
     FTimer1->setObjectName("Timer1");
     SetUpStatusBar();
     SetUpPane();
+    SetUpPrinter();
     BuildPopupMenus();
     ConnectHandlers();
     DisableMissingCommands();
@@ -282,6 +282,8 @@ void TForm1::ConnectHandlers()
     On("Gotoourwebsite1", &TForm1::Gotoourwebsite1Click);
     On("emailus1", &TForm1::emailus1Click);
     On("Quit1", &TForm1::Quit1Click);
+    On("PrintDirectoryListings1", &TForm1::Print1Click);
+    On("PageSetup1", &TForm1::PageSetup1Click);
     On("DeleteFile1", &TForm1::DeleteFile1Click);
     On("DeleteFiles1", &TForm1::DeleteFile1Click);
     On("RenameFile1", &TForm1::RenameFile1Click);

@@ -28,6 +28,7 @@ class TmvSystemTreeView;
 class TPGImage;
 class TMetafileImage;
 class TPixelGraphic;
+class TPreviewPrinter;
 namespace Ui {
 class Form1;
 }
@@ -92,6 +93,8 @@ public:
     QMenu *PopupMenu2() const { return FPopupMenu2; }
     QMenu *Bookmarks1() const;
     QAction *Action(const char *Name) const;
+    // The directory report's printer.
+    TPreviewPrinter *PP1() const { return FPP1.get(); }
     // The message boxes of the window; tests record them instead.
     std::function<void(const QString &)> MessageBox;
     std::function<bool(const QString &)> ConfirmBox;
@@ -155,12 +158,15 @@ private slots:
     void SearchFiles1Click();
     void IncrementalRenameFiles1Click();
     void AboutMorvane1Click();
+    void Print1Click();
+    void PageSetup1Click();
 
 private:
     void ConnectHandlers();
     void BuildPopupMenus();
     void SetUpStatusBar();
     void SetUpPane();
+    void SetUpPrinter();
     // Puts a pane viewer at the margin with Size.
     void PlaceViewer(QWidget *Viewer, const QSize &Size);
     void DisableMissingCommands();
@@ -199,4 +205,5 @@ private:
     int FLoadGeneration = 0;
     int FPendingLoads = 0;
     QList<QPointer<TLoadFile>> FLoaders;
+    std::unique_ptr<TPreviewPrinter> FPP1;
 };

@@ -1,16 +1,20 @@
 #include "PrevPrinter.h"
 
+#include "PageSetupDlg.h"
+#include "PrevForm.h"
+
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/FilterMath.h"
 #include "imagelib/core/LangStr.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
-#include "imagelib/gui/BusyCursor.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -469,4 +473,53 @@ bool TPreviewPrinter::PrintPages(int FromIndex, int ToIndex)
     Painter.end();
     ReportStatus(QStringLiteral("Print Job Complete"), 3, -1);
     return true;
+}
+
+int TPreviewPrinter::PageSetup(QWidget *Parent)
+{
+    TPageSetupForm Form(*this, Parent);
+    Form.ExecDialog = ExecDialog;
+    return Form.Execute();
+}
+
+void TPreviewPrinter::Loaded()
+{
+    TPageSetupForm Form(*this);
+    Form.LoadDefaults();
+}
+
+std::unique_ptr<TPreviewForm> TPreviewPrinter::CreatePreviewForm(QWidget *Parent)
+{
+    auto Form = std::make_unique<TPreviewForm>(Parent);
+    Form->Printer = this;
+    Form->ExecDialog = ExecDialog;
+    Form->Tool("GridBut")->setChecked(ShowGrid);
+    switch (ZoomOption) {
+    case TZoomOption::zoFitToPage:
+        Form->ZoomBox()->setCurrentIndex(0);
+        break;
+    case TZoomOption::zoFitToWidth:
+        Form->ZoomBox()->setCurrentIndex(1);
+        break;
+    case TZoomOption::zoTwoPages:
+        Form->Tool("TwoPageBut")->setChecked(true);
+        break;
+    case TZoomOption::zoCustom:
+        // ZoomVal is a percentage; kept within what the zoom tool itself reaches and a little beyond.
+        Form->SetCustomZoom(std::clamp(ZoomVal, 10, 1000) / 100.0);
+        break;
+    }
+    Form->ScrollBox1Resize();
+    return Form;
+}
+
+void TPreviewPrinter::Preview(QWidget *Parent)
+{
+    if (FInDocument)
+        throw std::logic_error("Preview is not available inside a document");
+    const std::unique_ptr<TPreviewForm> Form = CreatePreviewForm(Parent);
+    if (ExecDialog)
+        ExecDialog(Form.get());
+    else
+        Form->exec();
 }

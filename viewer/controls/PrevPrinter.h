@@ -6,6 +6,8 @@
 // plays a page scaled to its box, printing plays it 1:1 shifted by the printable area's offset.
 // User-interface thread only.
 
+#include "Alignment.h"
+
 #include <QFont>
 #include <QPageLayout>
 #include <QPicture>
@@ -17,14 +19,16 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QPainter;
 class QTreeWidget;
+class QWidget;
+class TPreviewForm;
 
 enum class TDrawStyle { dsStandard, dsOwnerDrawFixed, dsOwnerDrawVariable };
 enum class TPrintPageNumber { pnBottom, pnTop, pnNone };
 enum class TUnits { unInches, unCentimeters };
 enum class TZoomOption { zoFitToPage, zoFitToWidth, zoTwoPages, zoCustom };
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // The printed widths of columns of Widths (screen pixels) on Printable device pixels: each keeps
 // its share of the printable width, truncated, so the report is at most Printable wide.
@@ -140,6 +144,21 @@ public:
     // Prints pages FromIndex..ToIndex (0-based, inclusive) on the printer. Raises Exception when the
     // printer cannot be started or cannot begin a page.
     bool PrintPages(int FromIndex, int ToIndex);
+
+    // The page setup dialog on these options, run modally; its result (QDialog::Accepted when OK
+    // applied the values).
+    int PageSetup(QWidget *Parent = nullptr);
+    // Takes the stored page setup defaults over the options, as when the owning window is made;
+    // values never stored keep the printer's own.
+    void Loaded();
+    // Shows the recorded pages in the preview window, modally. Outside a document only
+    // (std::logic_error otherwise).
+    void Preview(QWidget *Parent = nullptr);
+    // The preview window on this printer with the grid and zoom of ShowGrid and ZoomOption, laid
+    // out once; not shown.
+    std::unique_ptr<TPreviewForm> CreatePreviewForm(QWidget *Parent = nullptr);
+    // Runs the preview window and the page setup dialog; tests answer them instead.
+    std::function<int(QDialog *)> ExecDialog;
 
     // Font in the reference device's pixels: its point size converted at PixelsPerInchY.
     QFont PageFont(const QFont &Font) const;

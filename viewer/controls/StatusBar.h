@@ -4,6 +4,8 @@
 // or an endless busy animation) and owner-drawn panels. Each panel paints into an off-screen
 // pixmap that is copied in one step, so the 50 ms gauge and the 1 s clock do not flicker.
 
+#include "Alignment.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -34,7 +36,6 @@ enum class TmvStatusPanelType {
 };
 
 enum class TmvGaugeStyle { gsPercent, gsIndeterminate, gsIndeterminate2 };
-enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
 
 using TmvDrawPanelEvent = std::function<void(TmvStatusBar *, TmvStatusPanel *, QPainter &, const QRect &)>;

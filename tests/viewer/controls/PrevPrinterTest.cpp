@@ -2,6 +2,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
+#include "tests/common/PageInk.h"
 #include "tests/common/QtPrinters.h"
 
 #include <QApplication>
@@ -19,18 +20,6 @@
 #include <optional>
 
 namespace {
-
-// The ink of an image: the smallest rectangle holding every pixel darker than mid grey in Area.
-QRect InkIn(const QImage &Image, const QRect &Area)
-{
-    QRect Ink;
-    const QRect Inside = Area & Image.rect();
-    for (int Y = Inside.top(); Y <= Inside.bottom(); ++Y)
-        for (int X = Inside.left(); X <= Inside.right(); ++X)
-            if (qGray(Image.pixel(X, Y)) < 128)
-                Ink |= QRect(X, Y, 1, 1);
-    return Ink;
-}
 
 QImage PlayedPage(const TPreviewPrinter &Printer, int Index)
 {
@@ -459,22 +448,6 @@ TEST(PrevPrinterPrintTest, LandscapeTurnsThePage)
 } // namespace
 
 namespace {
-
-// Answers the print dialog once it is shown: Accept or Reject.
-void AnswerPrintDialog(bool Accept)
-{
-    QTimer::singleShot(0, [Accept] {
-        auto *Dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-        if (!Dialog) {
-            AnswerPrintDialog(Accept);
-            return;
-        }
-        if (Accept)
-            Dialog->accept();
-        else
-            Dialog->reject();
-    });
-}
 
 TEST(PrevPrinterPrintTest, PrintDialogPrintsEachCopyOnce)
 {

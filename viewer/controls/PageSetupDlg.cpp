@@ -1,0 +1,290 @@
+#include "PageSetupDlg.h"
+#include "ui_PageSetupDlg.h"
+
+#include "FormSettings.h"
+#include "PrevPrinter.h"
+#include "imagelib/gui/PixelGraphicPrint.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+// The value of the checked one of Buttons (its Tag), or -1 when none is checked.
+int CheckedTag(std::initializer_list<QRadioButton *> Buttons)
+{
+    for (QRadioButton *Button : Buttons)
+        if (Button->isChecked())
+            return Button->property("Tag").toInt();
+    return -1;
+}
+
+void CheckTag(std::initializer_list<QRadioButton *> Buttons, int Tag)
+{
+    for (QRadioButton *Button : Buttons)
+        if (Button->property("Tag").toInt() == Tag)
+            Button->setChecked(true);
+}
+
+} // namespace
+
+bool ParseMargin(const QString &Text, double &Value)
+{
+    bool Ok = false;
+    const double Parsed = Text.trimmed().toDouble(&Ok);
+    if (!Ok || !std::isfinite(Parsed))
+        return false;
+    Value = Parsed;
+    return true;
+}
+
+QString FormatMargin(double Value)
+{
+    return QString::number(Value, 'f', 3);
+}
+
+TPageSetupForm::TPageSetupForm(TPreviewPrinter &Printer, QWidget *Parent)
+    : QDialog(Parent), ui(new Ui::PageSetupForm), FPrinter(Printer), FTextOptions(Printer.TextOptions())
+{
+    ui->setupUi(this);
+    FHeaderFontDialog = new TFontDialog(QStringLiteral("HeaderFontDialog"), this);
+    FFooterFontDialog = new TFontDialog(QStringLiteral("FooterFontDialog"), this);
+    FPageNumFontDialog = new TFontDialog(QStringLiteral("PageNumFontDialog"), this);
+    FFormSettings1 = new TFormSettings(this);
+    FFormSettings1->SavePosition = true;
+    FFormSettings1->SaveValues = false;
+    FFormSettings1->LoadValues = true;
+
+    connect(ui->OKBut, &QPushButton::clicked, this, &TPageSetupForm::OKButClick);
+    connect(ui->CancelBut, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->PortBut, &QRadioButton::toggled, this, &TPageSetupForm::PortButClick);
+    connect(ui->HdrFontBut, &QPushButton::clicked, this, &TPageSetupForm::HdrFontButClick);
+    connect(ui->FtrFontBut, &QPushButton::clicked, this, &TPageSetupForm::FtrFontButClick);
+    connect(ui->PageNumFontBut, &QPushButton::clicked, this, &TPageSetupForm::PageNumFontButClick);
+    connect(ui->PrinterSetupBut, &QPushButton::clicked, this, &TPageSetupForm::PrinterSetupButClick);
+    connect(ui->SetDefaultBut, &QPushButton::clicked, this, &TPageSetupForm::SetDefaultButClick);
+    PortButClick();
+
+    // The window's stored place and values, as when a form has been read from its layout.
+    FFormSettings1->LoadSettings();
+}
+
+TPageSetupForm::~TPageSetupForm() = default;
+
+QLineEdit *TPageSetupForm::Edit(const char *Name) const
+{
+    return findChild<QLineEdit *>(QString::fromLatin1(Name));
+}
+
+QRadioButton *TPageSetupForm::Radio(const char *Name) const
+{
+    return findChild<QRadioButton *>(QString::fromLatin1(Name));
+}
+
+QPushButton *TPageSetupForm::Button(const char *Name) const
+{
+    return findChild<QPushButton *>(QString::fromLatin1(Name));
+}
+
+QMessageBox::StandardButton TPageSetupForm::Ask(QMessageBox::Icon Icon, const QString &Text,
+                                                QMessageBox::StandardButtons Buttons)
+{
+    if (MessageBox)
+        return MessageBox(Icon, Text, Buttons);
+    QMessageBox Box(Icon, Icon == QMessageBox::Warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
+                    Text, Buttons, this);
+    Box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(Box.exec());
+}
+
+int TPageSetupForm::RunDialog(QDialog *Dialog)
+{
+    return ExecDialog ? ExecDialog(Dialog) : Dialog->exec();
+}
+
+int TPageSetupForm::Execute()
+{
+    return RunDialog(this);
+}
+
+void TPageSetupForm::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (!Event->spontaneous())
+        FormShow();
+}
+
+void TPageSetupForm::FormShow()
+{
+    FillFromOptions();
+}
+
+void TPageSetupForm::FillFromOptions()
+{
+    const TTextOptions &Options = FTextOptions;
+    CheckTag({ui->InchBut, ui->CentBut}, int(FPrinter.Units()));
+    ui->LeftEdit->setText(FormatMargin(Options.MarginLeft));
+    ui->RightEdit->setText(FormatMargin(Options.MarginRight));
+    ui->TopEdit->setText(FormatMargin(Options.MarginTop));
+    ui->BotEdit->setText(FormatMargin(Options.MarginBottom));
+    CheckTag({ui->PortBut, ui->LandBut}, int(FPrinter.Orientation));
+    PortButClick();
+    CheckTag({ui->PageBotBut, ui->PageTopBut, ui->PageNoneBut}, int(Options.PrintPageNumber));
+    CheckTag({ui->PageLeftBut, ui->PageCenterBut, ui->PageRightBut}, int(Options.PageNumAlign));
+    ui->PageNumEdit->setText(Options.PageNumText);
+    ui->HeaderEdit->setText(Options.Header);
+    ui->HdrMarginEdit->setText(FormatMargin(Options.HeaderMargin));
+    CheckTag({ui->HdrLeftBut, ui->HdrCenterBut, ui->HdrRightBut}, int(Options.HeaderAlign));
+    ui->FooterEdit->setText(Options.Footer);
+    ui->FtrMarginEdit->setText(FormatMargin(Options.FooterMargin));
+    CheckTag({ui->FtrLeftBut, ui->FtrCenterBut, ui->FtrRightBut}, int(Options.FooterAlign));
+    ShowFont(ui->HdrFontBut, FHeaderFontDialog, Options.HeaderFont());
+    ShowFont(ui->FtrFontBut, FFooterFontDialog, Options.FooterFont());
+    ShowFont(ui->PageNumFontBut, FPageNumFontDialog, Options.PageNumFont());
+}
+
+QLineEdit *TPageSetupForm::BadMargin() const
+{
+    for (QLineEdit *Edit :
+         {ui->LeftEdit, ui->TopEdit, ui->RightEdit, ui->BotEdit, ui->HdrMarginEdit, ui->FtrMarginEdit}) {
+        double Value = 0;
+        if (!ParseMargin(Edit->text(), Value))
+            return Edit;
+    }
+    return nullptr;
+}
+
+bool TPageSetupForm::CheckMargins()
+{
+    QLineEdit *Bad = BadMargin();
+    if (!Bad)
+        return true;
+    Ask(QMessageBox::Critical, QStringLiteral("'%1' is not a valid floating point value").arg(Bad->text()),
+        QMessageBox::Ok);
+    Bad->setFocus();
+    Bad->selectAll();
+    return false;
+}
+
+bool TPageSetupForm::ApplyToOptions()
+{
+    // Every margin is checked before anything changes, so a typing error leaves the printer as it was
+    // instead of half set.
+    if (!CheckMargins())
+        return false;
+    TTextOptions &Options = FTextOptions;
+    auto Margin = [](const QLineEdit *Edit) {
+        double Value = 0;
+        ParseMargin(Edit->text(), Value);
+        return Value;
+    };
+    // A group with no button checked (which the dialog never leaves so) keeps the printer's value.
+    auto Apply = [](int Tag, auto &Target) {
+        if (Tag >= 0)
+            Target = std::remove_reference_t<decltype(Target)>(Tag);
+    };
+    TUnits Units = FPrinter.Units();
+    Apply(CheckedTag({ui->InchBut, ui->CentBut}), Units);
+    FPrinter.SetUnits(Units);
+    Options.MarginLeft = Margin(ui->LeftEdit);
+    Options.MarginTop = Margin(ui->TopEdit);
+    Options.MarginRight = Margin(ui->RightEdit);
+    Options.MarginBottom = Margin(ui->BotEdit);
+    Apply(CheckedTag({ui->PortBut, ui->LandBut}), FPrinter.Orientation);
+    Apply(CheckedTag({ui->PageBotBut, ui->PageTopBut, ui->PageNoneBut}), Options.PrintPageNumber);
+    Apply(CheckedTag({ui->PageLeftBut, ui->PageCenterBut, ui->PageRightBut}), Options.PageNumAlign);
+    Options.PageNumText = ui->PageNumEdit->text();
+    Options.Header = ui->HeaderEdit->text();
+    Options.HeaderMargin = Margin(ui->HdrMarginEdit);
+    Apply(CheckedTag({ui->HdrLeftBut, ui->HdrCenterBut, ui->HdrRightBut}), Options.HeaderAlign);
+    Options.Footer = ui->FooterEdit->text();
+    Options.FooterMargin = Margin(ui->FtrMarginEdit);
+    Apply(CheckedTag({ui->FtrLeftBut, ui->FtrCenterBut, ui->FtrRightBut}), Options.FooterAlign);
+    Options.SetHeaderFont(FHeaderFontDialog->Font);
+    Options.SetFooterFont(FFooterFontDialog->Font);
+    Options.SetPageNumFont(FPageNumFontDialog->Font);
+    return true;
+}
+
+void TPageSetupForm::LoadDefaults()
+{
+    FillFromOptions();
+    QStringList Own;
+    const std::initializer_list<QLineEdit *> Margins{ui->LeftEdit, ui->TopEdit,       ui->RightEdit,
+                                                     ui->BotEdit,  ui->HdrMarginEdit, ui->FtrMarginEdit};
+    for (QLineEdit *Edit : Margins)
+        Own << Edit->text();
+    FFormSettings1->LoadSettings();
+    // A damaged stored margin must not stop the program from starting: that one keeps its own value.
+    qsizetype Index = 0;
+    for (QLineEdit *Edit : Margins) {
+        double Value = 0;
+        if (!ParseMargin(Edit->text(), Value))
+            Edit->setText(Own[Index]);
+        ++Index;
+    }
+    ApplyToOptions();
+}
+
+void TPageSetupForm::OKButClick()
+{
+    if (ApplyToOptions())
+        accept();
+}
+
+void TPageSetupForm::PortButClick()
+{
+    ui->PortShape->setVisible(ui->PortBut->isChecked());
+    ui->LandShape->setVisible(!ui->PortBut->isChecked());
+}
+
+void TPageSetupForm::ShowFont(QPushButton *Button, TFontDialog *Dialog, const QFont &Font)
+{
+    Dialog->Font = Font;
+    Button->setText(QStringLiteral("%1 %2 pt").arg(Font.family()).arg(Font.pointSize()));
+}
+
+void TPageSetupForm::ChooseFont(QPushButton *Button, TFontDialog *Dialog)
+{
+    if (Dialog->Execute(this))
+        ShowFont(Button, Dialog, Dialog->Font);
+}
+
+void TPageSetupForm::HdrFontButClick()
+{
+    ChooseFont(ui->HdrFontBut, FHeaderFontDialog);
+}
+
+void TPageSetupForm::FtrFontButClick()
+{
+    ChooseFont(ui->FtrFontBut, FFooterFontDialog);
+}
+
+void TPageSetupForm::PageNumFontButClick()
+{
+    ChooseFont(ui->PageNumFontBut, FPageNumFontDialog);
+}
+
+void TPageSetupForm::PrinterSetupButClick()
+{
+    QPageSetupDialog Dialog(&PGPrinter(), this);
+    RunDialog(&Dialog);
+}
+
+void TPageSetupForm::SetDefaultButClick()
+{
+    // What would be stored is checked first: a margin that is no number would stop nothing now but
+    // would be passed over at every start.
+    if (!CheckMargins())
+        return;
+    if (Ask(QMessageBox::Warning,
+            QStringLiteral("Are you sure you want to save these values as the Default Settings?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
+        return;
+    FFormSettings1->SaveValues = true;
+    FFormSettings1->SaveSettings();
+    FFormSettings1->SaveValues = false;
+}
