@@ -43,7 +43,6 @@ const char *const kMissingCommands[] = {
     "OpenMorvaneEditor1",
     "VaneMover1",
     "VaneEdit1",
-    "VaneAlbums1",
     "VaneConverter1",
     "VaneSearch1",
     "ThumbVane1",
@@ -51,7 +50,6 @@ const char *const kMissingCommands[] = {
     "AboutMorvane1",
     "MoveButton",
     "tbAcquire",
-    "tbPhotoAlbum",
     "ToolButton1",
     "SearchButton",
     "tbThumbVane",
@@ -262,6 +260,8 @@ void TForm1::ConnectHandlers()
     connect(FTimer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(FSeconds, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
     On("Update1", &TForm1::Update1Click);
+    On("VaneAlbums1", &TForm1::AlbumMaker1Click);
+    On("tbPhotoAlbum", &TForm1::tbPhotoAlbumClick);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
     On("NextImageButton", &TForm1::NextImageButtonClick);

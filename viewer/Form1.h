@@ -152,6 +152,8 @@ private slots:
     void EditFile1Click();
     void ImageProperties1Click();
     void EXIFData1Click();
+    void AlbumMaker1Click();
+    void tbPhotoAlbumClick();
 
 private:
     void ConnectHandlers();

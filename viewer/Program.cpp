@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "AlbumHandOff.h"
 #include "BMEdit.h"
 #include "EXIF.h"
 #include "FileDialogs.h"
@@ -61,10 +62,20 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     fDirAdd = new TfDirAdd(Form1);
     frmFileProp = new TfrmFileProp(Form1);
     frmEXIF = new TfrmEXIF(Form1);
+    if (AlbumHandOff().Create)
+        AlbumHandOff().Create();
+}
+
+TAlbumHandOff &AlbumHandOff()
+{
+    static TAlbumHandOff HandOff;
+    return HandOff;
 }
 
 void DestroyLongLivedWindows()
 {
+    if (AlbumHandOff().Destroy)
+        AlbumHandOff().Destroy();
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;

@@ -2,6 +2,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
+#include "tests/common/PreviewPages.h"
 #include "tests/common/QtPrinters.h"
 
 #include <QApplication>
@@ -30,15 +31,6 @@ QRect InkIn(const QImage &Image, const QRect &Area)
             if (qGray(Image.pixel(X, Y)) < 128)
                 Ink |= QRect(X, Y, 1, 1);
     return Ink;
-}
-
-QImage PlayedPage(const TPreviewPrinter &Printer, int Index)
-{
-    QImage Image(Printer.PageSize(Index), QImage::Format_RGB32);
-    Image.fill(Qt::white);
-    QPainter Painter(&Image);
-    Printer.PlayPage(Painter, Index, Image.rect());
-    return Image;
 }
 
 // Pages are recorded on the screen's Letter page unless a printer is there; the tests choose.
