@@ -431,16 +431,20 @@ TEST_F(AlbumTest, ViewImageShowsTheTurnedPictureInAPopUp)
     EXPECT_TRUE(fAlbum->findChildren<TfrmThumbVane *>().isEmpty());
 }
 
-TEST_F(AlbumTest, EveryCorpusPicturePreviewsOrSaysWhy)
+// One album per corpus folder, every file of it whatever its label.
+class AlbumCorpusTest : public AlbumTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(AlbumCorpusTest, EveryPicturePreviewsOrSaysWhy)
 {
     if (CorporaDir().empty() || !QDir(QString::fromStdString(CorporaDir())).exists())
         GTEST_SKIP() << "no corpora";
     int Count = 0;
-    for (const char *Format : {"bmp", "jpeg", "png", "gif", "tiff"})
-        for (const CorpusEntry &Entry : CorpusEntries(Format)) {
-            fAlbum->AddEntry({QString::fromStdString(CorporaDir() + "/" + Entry.Path), "", Count % 4});
-            ++Count;
-        }
+    for (const CorpusEntry &Entry : CorpusEntries(GetParam())) {
+        fAlbum->AddEntry({QString::fromStdString(CorporaDir() + "/" + Entry.Path), "", Count % 4});
+        ++Count;
+    }
     if (Count == 0)
         GTEST_SKIP() << "no corpus files";
     SetFrame(6, 6, 20, true, 1);
@@ -450,6 +454,8 @@ TEST_F(AlbumTest, EveryCorpusPicturePreviewsOrSaysWhy)
         EXPECT_TRUE(Message.startsWith("Can't load graphic file ")) << Message.toStdString();
     EXPECT_LT(Messages.size(), Count);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, AlbumCorpusTest, ::testing::Values("bmp", "jpeg", "png", "gif", "tiff"));
 
 TEST_F(AlbumTest, AlbumPrintsToPdf)
 {
