@@ -41,13 +41,11 @@ const char *const kMissingCommands[] = {
     "OpenMorvaneEditor1",
     "VaneMover1",
     "VaneEdit1",
-    "VaneAlbums1",
     "VaneConverter1",
     "ThumbVane1",
     "ThumbVaneCreator1",
     "MoveButton",
     "tbAcquire",
-    "tbPhotoAlbum",
     "ToolButton1",
     "tbThumbVane",
     "ToolButton5",
@@ -257,6 +255,8 @@ void TForm1::ConnectHandlers()
     connect(FTimer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(FSeconds, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
     On("Update1", &TForm1::Update1Click);
+    On("VaneAlbums1", &TForm1::AlbumMaker1Click);
+    On("tbPhotoAlbum", &TForm1::tbPhotoAlbumClick);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
     On("NextImageButton", &TForm1::NextImageButtonClick);

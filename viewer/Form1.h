@@ -160,6 +160,8 @@ private slots:
     void AboutMorvane1Click();
     void Print1Click();
     void PageSetup1Click();
+    void AlbumMaker1Click();
+    void tbPhotoAlbumClick();
 
 private:
     void ConnectHandlers();

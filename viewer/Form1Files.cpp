@@ -1,5 +1,6 @@
 // The main window's commands on files and folders: delete, rename, attributes, new and deleted
 // folders, files dropped from other programs, external editors and image properties.
+#include "AlbumHandOff.h"
 #include "EXIF.h"
 #include "ExternalEditor.h"
 #include "FileDialogs.h"
@@ -337,4 +338,15 @@ void TForm1::EXIFData1Click()
     } catch (const std::exception &E) {
         MessageBox(QString::fromStdString(E.what()));
     }
+}
+
+void TForm1::AlbumMaker1Click()
+{
+    if (AlbumHandOff().Show)
+        AlbumHandOff().Show();
+}
+
+void TForm1::tbPhotoAlbumClick()
+{
+    AlbumMaker1Click();
 }

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "About.h"
+#include "AlbumHandOff.h"
 #include "BMEdit.h"
 #include "EXIF.h"
 #include "FileDialogs.h"
@@ -67,6 +68,14 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     frmFileProp = new TfrmFileProp(Form1);
     frmIncRename = new TfrmIncRename(Form1);
     frmEXIF = new TfrmEXIF(Form1);
+    if (AlbumHandOff().Create)
+        AlbumHandOff().Create();
+}
+
+TAlbumHandOff &AlbumHandOff()
+{
+    static TAlbumHandOff HandOff;
+    return HandOff;
 }
 
 void DestroyLongLivedWindows()
@@ -74,6 +83,8 @@ void DestroyLongLivedWindows()
     fAbout = nullptr;
     fSearch = nullptr;
     frmIncRename = nullptr;
+    if (AlbumHandOff().Destroy)
+        AlbumHandOff().Destroy();
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;

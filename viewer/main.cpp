@@ -1,7 +1,9 @@
 // The morvane program.
+#include "tools/AlbumInstall.h"
 #include "viewer/Program.h"
 
 int main(int argc, char **argv)
 {
+    InstallAlbumMaker();
     return RunMorvane(argc, argv);
 }

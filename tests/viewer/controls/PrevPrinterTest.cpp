@@ -3,6 +3,7 @@
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
 #include "tests/common/PageInk.h"
+#include "tests/common/PreviewPages.h"
 #include "tests/common/QtPrinters.h"
 
 #include <QApplication>
@@ -20,15 +21,6 @@
 #include <optional>
 
 namespace {
-
-QImage PlayedPage(const TPreviewPrinter &Printer, int Index)
-{
-    QImage Image(Printer.PageSize(Index), QImage::Format_RGB32);
-    Image.fill(Qt::white);
-    QPainter Painter(&Image);
-    Printer.PlayPage(Painter, Index, Image.rect());
-    return Image;
-}
 
 // Pages are recorded on the screen's Letter page unless a printer is there; the tests choose.
 class PrevPrinterTest : public ::testing::Test

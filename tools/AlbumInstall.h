@@ -1,0 +1,4 @@
+#pragma once
+// Joins the album maker to the program body's hand-off.
+
+void InstallAlbumMaker();
