@@ -5,6 +5,7 @@
 #include "LoadFile.h"
 #include "MetafileImage.h"
 #include "NView.h"
+#include "ToolWindows.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
@@ -44,7 +45,6 @@ const char *const kMissingCommands[] = {
     "VaneMover1",
     "VaneEdit1",
     "VaneAlbums1",
-    "VaneConverter1",
     "VaneSearch1",
     "ThumbVane1",
     "ThumbVaneCreator1",
@@ -52,12 +52,10 @@ const char *const kMissingCommands[] = {
     "MoveButton",
     "tbAcquire",
     "tbPhotoAlbum",
-    "ToolButton1",
     "SearchButton",
     "tbThumbVane",
     "ToolButton5",
     "EditFileinMorvane1",
-    "ConvertwithVaneConverter1",
     "IncrementalRename1",
 };
 
@@ -300,6 +298,9 @@ void TForm1::ConnectHandlers()
     On("EditwithExternalEditor1", &TForm1::EditFile1Click);
     On("ImageProperties1", &TForm1::ImageProperties1Click);
     On("EXIFData1", &TForm1::EXIFData1Click);
+    On("VaneConverter1", &TForm1::Convert1Click);
+    On("ConvertwithVaneConverter1", &TForm1::Convert1Click);
+    On("ToolButton1", &TForm1::Convert1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -328,6 +329,12 @@ void TForm1::DisableMissingCommands()
         if (QAction *Command = Action(Name)) {
             Command->setEnabled(false);
             Command->setProperty(kMissingCommand, true);
+        }
+    // The converter lives with the image tools; a program without them keeps its commands off.
+    if (!ToolWindows().ConvertFile)
+        for (const char *Name : {"VaneConverter1", "ConvertwithVaneConverter1", "ToolButton1"}) {
+            Action(Name)->setEnabled(false);
+            Action(Name)->setProperty(kMissingCommand, true);
         }
 }
 

@@ -152,6 +152,7 @@ private slots:
     void EditFile1Click();
     void ImageProperties1Click();
     void EXIFData1Click();
+    void Convert1Click();
 
 private:
     void ConnectHandlers();

@@ -7,6 +7,7 @@
 #include "FileUtils.h"
 #include "Form1.h"
 #include "NView.h"
+#include "ToolWindows.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 #include "platform/shell/ShellCommands.h"
@@ -337,4 +338,14 @@ void TForm1::EXIFData1Click()
     } catch (const std::exception &E) {
         MessageBox(QString::fromStdString(E.what()));
     }
+}
+
+void TForm1::Convert1Click()
+{
+    if (!IsSingleSelection(ui->SLV1)) {
+        MessageBox("Click on an image filename first");
+        return;
+    }
+    if (ToolWindows().ConvertFile)
+        ToolWindows().ConvertFile(SelectedFilePath());
 }

@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "NView.h"
 #include "SplashForm.h"
+#include "ToolWindows.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/Prompter.h"
@@ -61,10 +62,14 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     fDirAdd = new TfDirAdd(Form1);
     frmFileProp = new TfrmFileProp(Form1);
     frmEXIF = new TfrmEXIF(Form1);
+    if (ToolWindows().Create)
+        ToolWindows().Create();
 }
 
 void DestroyLongLivedWindows()
 {
+    if (ToolWindows().Destroy)
+        ToolWindows().Destroy();
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;
