@@ -11,6 +11,7 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"
+#include "viewer/controls/LedLamp.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -173,15 +174,19 @@ void TForm1::SetUpStatusBar()
         Panel->SetWidth(Layout.Width);
         Panel->SetAlignment(Layout.Alignment);
     }
-    // Panel 0 holds the busy lamp: red while a file loads, maroon otherwise.
+    // Panel 0 holds the busy lamp: red while a file loads, maroon otherwise. The panel draws
+    // nothing itself; the lamp sits over it.
     TmvStatusPanel *Lamp = FSB1->Panels()[0];
     Lamp->SetPanelType(TmvStatusPanelType::sptOwnerDraw);
-    Lamp->OnDrawPanel = [this](TmvStatusBar *, TmvStatusPanel *, QPainter &Painter, const QRect &Rect) {
-        const QRect Led(Rect.center().x() - 10, Rect.center().y() - 6, 22, 14);
-        Painter.fillRect(Led, FLampLit ? QColor(Qt::red) : QColor(128, 0, 0));
-        Painter.setPen(Qt::darkGray);
-        Painter.drawRect(Led.adjusted(0, 0, -1, -1));
-    };
+    Lamp->OnDrawPanel = [](TmvStatusBar *, TmvStatusPanel *, QPainter &, const QRect &) {};
+    FLedLamp1 = new TLedLamp(FSB1);
+    FLedLamp1->setObjectName("LedLamp1");
+    FLedLamp1->SetBlink(false);
+    FLedLamp1->SetTrueColor(Qt::red);
+    FLedLamp1->SetFalseColor(QColor(128, 0, 0));
+    FLedLamp1->SetLEDStyle(TLEDStyle::LEDHorizontal);
+    FSB1->installEventFilter(this);
+    PlaceBusyLamp();
 }
 
 void TForm1::SetUpPane()
@@ -204,6 +209,7 @@ void TForm1::SetUpPane()
     FImage1->setObjectName("Image1");
     FImage1->hide();
     FImage1->move(4, 4);
+    SetUpGIFPlayer();
     ui->RightMain->installEventFilter(this);
     SetPaneColor(ui->RightMain->palette().color(QPalette::Window));
 }
@@ -464,6 +470,7 @@ void TForm1::FormClose()
     FTimer1->stop();
     FPGImage1->hide();
     FImage1->hide();
+    HideGIFPlayer();
     WaitForLoaders();
     WriteWindowSettings();
 }
@@ -489,6 +496,8 @@ bool TForm1::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ui->RightMain && Event->type() == QEvent::Resize)
         RightMainResize();
+    if (Watched == FSB1 && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        PlaceBusyLamp();
     if (Watched == ui->STV1 && Event->type() == QEvent::ShortcutOverride) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
         if (Key == Qt::Key_Plus || Key == Qt::Key_Minus)
