@@ -5,11 +5,13 @@
 #include "LoadFile.h"
 #include "MetafileImage.h"
 #include "NView.h"
+#include "ToolWindows.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "ui_Form1.h"
+#include "viewer/controls/LedLamp.h"
 #include "viewer/controls/PrevPrinter.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
@@ -41,16 +43,13 @@ const char *const kMissingCommands[] = {
     "OpenMorvaneEditor1",
     "VaneMover1",
     "VaneEdit1",
-    "VaneConverter1",
     "ThumbVane1",
     "ThumbVaneCreator1",
     "MoveButton",
     "tbAcquire",
-    "ToolButton1",
     "tbThumbVane",
     "ToolButton5",
     "EditFileinMorvane1",
-    "ConvertwithVaneConverter1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -168,15 +167,19 @@ void TForm1::SetUpStatusBar()
         Panel->SetWidth(Layout.Width);
         Panel->SetAlignment(Layout.Alignment);
     }
-    // Panel 0 holds the busy lamp: red while a file loads, maroon otherwise.
+    // Panel 0 holds the busy lamp: red while a file loads, maroon otherwise. The panel draws
+    // nothing itself; the lamp sits over it.
     TmvStatusPanel *Lamp = FSB1->Panels()[0];
     Lamp->SetPanelType(TmvStatusPanelType::sptOwnerDraw);
-    Lamp->OnDrawPanel = [this](TmvStatusBar *, TmvStatusPanel *, QPainter &Painter, const QRect &Rect) {
-        const QRect Led(Rect.center().x() - 10, Rect.center().y() - 6, 22, 14);
-        Painter.fillRect(Led, FLampLit ? QColor(Qt::red) : QColor(128, 0, 0));
-        Painter.setPen(Qt::darkGray);
-        Painter.drawRect(Led.adjusted(0, 0, -1, -1));
-    };
+    Lamp->OnDrawPanel = [](TmvStatusBar *, TmvStatusPanel *, QPainter &, const QRect &) {};
+    FLedLamp1 = new TLedLamp(FSB1);
+    FLedLamp1->setObjectName("LedLamp1");
+    FLedLamp1->SetBlink(false);
+    FLedLamp1->SetTrueColor(Qt::red);
+    FLedLamp1->SetFalseColor(QColor(128, 0, 0));
+    FLedLamp1->SetLEDStyle(TLEDStyle::LEDHorizontal);
+    FSB1->installEventFilter(this);
+    PlaceBusyLamp();
 }
 
 void TForm1::SetUpPane()
@@ -199,6 +202,7 @@ void TForm1::SetUpPane()
     FImage1->setObjectName("Image1");
     FImage1->hide();
     FImage1->move(4, 4);
+    SetUpGIFPlayer();
     ui->RightMain->installEventFilter(this);
     SetPaneColor(ui->RightMain->palette().color(QPalette::Window));
 }
@@ -301,6 +305,9 @@ void TForm1::ConnectHandlers()
         On(Name, &TForm1::SearchFiles1Click);
     On("IncrementalRename1", &TForm1::IncrementalRenameFiles1Click);
     On("AboutMorvane1", &TForm1::AboutMorvane1Click);
+    On("VaneConverter1", &TForm1::Convert1Click);
+    On("ConvertwithVaneConverter1", &TForm1::Convert1Click);
+    On("ToolButton1", &TForm1::Convert1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -330,6 +337,18 @@ void TForm1::DisableMissingCommands()
             Command->setEnabled(false);
             Command->setProperty(kMissingCommand, true);
         }
+    // The converter and the album maker live with the image tools; a program without them keeps
+    // their commands off.
+    const auto Disable = [this](std::initializer_list<const char *> Names) {
+        for (const char *Name : Names) {
+            Action(Name)->setEnabled(false);
+            Action(Name)->setProperty(kMissingCommand, true);
+        }
+    };
+    if (!ToolWindows().ConvertFile)
+        Disable({"VaneConverter1", "ConvertwithVaneConverter1", "ToolButton1"});
+    if (!ToolWindows().ShowAlbum)
+        Disable({"VaneAlbums1", "tbPhotoAlbum"});
 }
 
 void TForm1::FormCreate()
@@ -458,6 +477,7 @@ void TForm1::FormClose()
     FTimer1->stop();
     FPGImage1->hide();
     FImage1->hide();
+    HideGIFPlayer();
     WaitForLoaders();
     WriteWindowSettings();
 }
@@ -483,6 +503,8 @@ bool TForm1::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ui->RightMain && Event->type() == QEvent::Resize)
         RightMainResize();
+    if (Watched == FSB1 && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        PlaceBusyLamp();
     if (Watched == ui->STV1 && Event->type() == QEvent::ShortcutOverride) {
         const int Key = static_cast<QKeyEvent *>(Event)->key();
         if (Key == Qt::Key_Plus || Key == Qt::Key_Minus)

@@ -22,6 +22,8 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TLoadFile;
+class TGIFPlayer;
+class TLedLamp;
 class TLoadedEvent;
 class TmvStatusBar;
 class TmvSystemTreeView;
@@ -87,6 +89,9 @@ public:
     QWidget *RightMain() const;
     TPGImage *PGImage1() const { return FPGImage1; }
     TMetafileImage *Image1() const { return FImage1; }
+    TGIFPlayer *GIFPlayer1() const { return FGIFPlayer1; }
+    // The busy lamp in panel 0: lit while a file loads.
+    TLedLamp *LedLamp1() const { return FLedLamp1; }
     QSpinBox *Seconds() const { return FSeconds; }
     QTimer *Timer1() const { return FTimer1; }
     QMenu *PopupMenu1() const { return FPopupMenu1; }
@@ -162,6 +167,7 @@ private slots:
     void PageSetup1Click();
     void AlbumMaker1Click();
     void tbPhotoAlbumClick();
+    void Convert1Click();
 
 private:
     void ConnectHandlers();
@@ -180,6 +186,13 @@ private:
     void ShowSelectedAfresh();
     QString SelectedFilePath() const;
     void SetBusyLamp(bool Lit);
+    void PlaceBusyLamp();
+    // The GIF branch of the pane (Form1GIF.cpp).
+    void SetUpGIFPlayer();
+    void ShowGIF(TLoadedEvent &Loaded);
+    void HideGIFPlayer();
+    // Copy of a shown GIF: its first frame; false when no GIF is shown.
+    bool CopyShownGIF();
     void SetPaneColor(const QColor &Color);
     bool eventFilterRightMain(QEvent *Event);
     void WaitForLoaders();
@@ -192,6 +205,8 @@ private:
     TmvStatusBar *FSB1 = nullptr;
     TPGImage *FPGImage1 = nullptr;
     TMetafileImage *FImage1 = nullptr; // Windows metafiles
+    TGIFPlayer *FGIFPlayer1 = nullptr;
+    TLedLamp *FLedLamp1 = nullptr;
     QSpinBox *FSeconds = nullptr;
     QTimer *FTimer1 = nullptr;
     QMenu *FPopupMenu1 = nullptr;
@@ -202,7 +217,6 @@ private:
     bool FSortAscending = true;
     bool FShown = false;
     bool FClosed = false;
-    bool FLampLit = false;
     bool FDeleting = false;
     int FLoadGeneration = 0;
     int FPendingLoads = 0;

@@ -1,6 +1,5 @@
 // The main window's commands on files and folders: delete, rename, attributes, new and deleted
 // folders, files dropped from other programs, external editors and image properties.
-#include "AlbumHandOff.h"
 #include "EXIF.h"
 #include "ExternalEditor.h"
 #include "FileDialogs.h"
@@ -8,6 +7,7 @@
 #include "FileUtils.h"
 #include "Form1.h"
 #include "NView.h"
+#include "ToolWindows.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 #include "platform/shell/ShellCommands.h"
@@ -342,11 +342,21 @@ void TForm1::EXIFData1Click()
 
 void TForm1::AlbumMaker1Click()
 {
-    if (AlbumHandOff().Show)
-        AlbumHandOff().Show();
+    if (ToolWindows().ShowAlbum)
+        ToolWindows().ShowAlbum();
 }
 
 void TForm1::tbPhotoAlbumClick()
 {
     AlbumMaker1Click();
+}
+
+void TForm1::Convert1Click()
+{
+    if (!IsSingleSelection(ui->SLV1)) {
+        MessageBox("Click on an image filename first");
+        return;
+    }
+    if (ToolWindows().ConvertFile)
+        ToolWindows().ConvertFile(SelectedFilePath());
 }

@@ -10,6 +10,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/wallpaper/Wallpaper.h"
 #include "ui_Form1.h"
+#include "viewer/controls/GIFPlayer.h"
+#include "viewer/controls/LedLamp.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -45,6 +47,7 @@ void TForm1::ClearPane()
     FCurrentFile.clear();
     FPGImage1->hide();
     FPGImage1->SetPixelGraphic(nullptr);
+    HideGIFPlayer();
     FSB1->Panels()[2]->SetText(QString());
     FSB1->Panels()[3]->SetText(QString());
     SetBusyLamp(false);
@@ -81,6 +84,11 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
     FSB1->Panels()[2]->SetText(FileSizePanelText(Loaded.FileSize));
     FPGImage1->hide();
     FImage1->hide();
+    HideGIFPlayer();
+    if (Loaded.GIF) {
+        ShowGIF(Loaded);
+        return;
+    }
     const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     if (!Loaded.Graphic) {
         // A file that cannot be shown says why, instead of leaving the previous file's text.
@@ -129,6 +137,14 @@ void TForm1::PlaceViewer(QWidget *Viewer, const QSize &Size)
 
 void TForm1::FitImageToPane()
 {
+    // A GIF the pane holds is shown by its own viewer; one it could not read fell to none.
+    if (TLoadFile::ExtOf(FCurrentFile) == "GIF" && !FGIFPlayer1->IsEmpty()) {
+        const QSize Fitted = FitToPaneSize(FGIFPlayer1->GIFWidth(), FGIFPlayer1->GIFHeight(),
+                                           ui->RightMain->width(), ui->RightMain->height());
+        if (!Fitted.isEmpty())
+            PlaceViewer(FGIFPlayer1, Fitted);
+        return;
+    }
     // The viewer of the file the pane shows: the metafile viewer for "WMF", else the picture view.
     const bool Metafile = TLoadFile::ExtOf(FCurrentFile) == "WMF" && !FImage1->NaturalSize().isEmpty();
     QSize Content = FImage1->NaturalSize();
@@ -209,6 +225,8 @@ void TForm1::Copy1Click()
 {
     // A metafile goes on the clipboard as the picture shown, every other file as the picture view's
     // picture, both as bitmaps; nothing shown, nothing copied.
+    if (CopyShownGIF())
+        return;
     const TPixelGraphic *Shown = nullptr;
     if (FImage1->isVisible())
         Shown = FImage1->Picture();
@@ -225,8 +243,14 @@ void TForm1::Copy1Click()
 
 void TForm1::SetBusyLamp(bool Lit)
 {
-    FLampLit = Lit;
-    FSB1->Panels()[0]->Redraw();
+    // The lamp draws at once, so it shows before the user-interface thread takes up the load.
+    FLedLamp1->SetValue(Lit);
+}
+
+void TForm1::PlaceBusyLamp()
+{
+    const QRect Panel = FSB1->PanelRect(0);
+    FLedLamp1->move(Panel.center() - QPoint(FLedLamp1->width() / 2, FLedLamp1->height() / 2) + QPoint(1, 1));
 }
 
 void TForm1::SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style)

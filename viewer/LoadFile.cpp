@@ -11,6 +11,11 @@
 
 #include <exception>
 
+namespace {
+// The animated GIF viewer reads only what its own decoder takes for a GIF.
+const char *const kInvalidGIF = "Invalid GIF file";
+} // namespace
+
 const QEvent::Type TLoadedEvent::EventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 TLoadFile::TLoadFile(QObject *Receiver, const QString &FileName, int Generation, QSize Pane)
@@ -35,6 +40,8 @@ void TLoadFile::run()
     try {
         if (Ext == "WMF")
             LoadMetafile(*Event);
+        else if (Ext == "GIF")
+            LoadGIF(*Event);
         else
             LoadPicture(*Event);
     } catch (const std::exception &E) {
@@ -86,4 +93,26 @@ void TLoadFile::LoadMetafile(TLoadedEvent &Event)
         return;
     Event.Graphic = std::move(Graphic);
     Event.Metafile = std::move(Metafile);
+}
+
+void TLoadFile::LoadGIF(TLoadedEvent &Event)
+{
+    TFileStream Stream(FileNameToBytes(FFileName).toStdString(), TFileMode::fmOpenRead);
+    const std::int64_t Size = Stream.Size();
+    // The decoder keeps its frames within its memory budget; the file itself is read whole.
+    if (Size <= 0 || Size > kGIFMemoryBudget)
+        throw EPixelGraphic(kInvalidGIF);
+    QByteArray Bytes(qsizetype(Size), Qt::Uninitialized);
+    Stream.ReadBuffer(Bytes.data(), std::size_t(Size));
+    auto File = std::make_shared<TGIFFile>();
+    TGIFDecodeOptions Options;
+    Options.Progress = [this](std::int64_t, std::int64_t) { return !isInterruptionRequested(); };
+    const bool Decoded = DecodeGIFFile(
+        {reinterpret_cast<const std::uint8_t *>(Bytes.constData()), std::size_t(Size)}, *File, Options);
+    if (isInterruptionRequested())
+        return;
+    if (!Decoded)
+        throw EPixelGraphic(kInvalidGIF);
+    Event.GIF = std::move(File);
+    Event.GIFData = std::move(Bytes);
 }

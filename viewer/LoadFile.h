@@ -5,6 +5,7 @@
 
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/Metafile.h"
+#include "viewer/controls/GIFFrames.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -25,6 +26,9 @@ public:
     std::unique_ptr<TPixelGraphic> Graphic; // null when the load failed
     // A "WMF" file's checked metafile, which the pane's metafile viewer draws again at its shown size.
     std::shared_ptr<const TCheckedMetafile> Metafile;
+    // A "GIF" file's bytes and frames, decoded for the animated GIF viewer; GIF is null otherwise.
+    std::shared_ptr<TGIFFile> GIF;
+    QByteArray GIFData;
     QString Error;
 };
 
@@ -48,6 +52,8 @@ private:
     void LoadPicture(TLoadedEvent &Event);
     // A Windows metafile goes to the metafile viewer: checked, and drawn at its natural size.
     void LoadMetafile(TLoadedEvent &Event);
+    // A GIF goes to the animated GIF viewer, every frame decoded here.
+    void LoadGIF(TLoadedEvent &Event);
 
     QObject *FReceiver; // outlives the thread: the window waits for its loaders before it goes
     const QString FFileName;

@@ -1,7 +1,6 @@
 #include "Program.h"
 
 #include "About.h"
-#include "AlbumHandOff.h"
 #include "BMEdit.h"
 #include "EXIF.h"
 #include "FileDialogs.h"
@@ -11,6 +10,7 @@
 #include "NView.h"
 #include "Search.h"
 #include "SplashForm.h"
+#include "ToolWindows.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/Prompter.h"
@@ -68,14 +68,8 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     frmFileProp = new TfrmFileProp(Form1);
     frmIncRename = new TfrmIncRename(Form1);
     frmEXIF = new TfrmEXIF(Form1);
-    if (AlbumHandOff().Create)
-        AlbumHandOff().Create();
-}
-
-TAlbumHandOff &AlbumHandOff()
-{
-    static TAlbumHandOff HandOff;
-    return HandOff;
+    if (ToolWindows().Create)
+        ToolWindows().Create();
 }
 
 void DestroyLongLivedWindows()
@@ -83,8 +77,8 @@ void DestroyLongLivedWindows()
     fAbout = nullptr;
     fSearch = nullptr;
     frmIncRename = nullptr;
-    if (AlbumHandOff().Destroy)
-        AlbumHandOff().Destroy();
+    if (ToolWindows().Destroy)
+        ToolWindows().Destroy();
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;

@@ -1,9 +1,9 @@
 // The morvane program.
-#include "tools/AlbumInstall.h"
+#include "tools/ToolRegistry.h"
 #include "viewer/Program.h"
 
 int main(int argc, char **argv)
 {
-    InstallAlbumMaker();
+    RegisterImageTools();
     return RunMorvane(argc, argv);
 }

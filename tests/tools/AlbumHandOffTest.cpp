@@ -1,7 +1,7 @@
 #include "tools/Album.h"
-#include "tools/AlbumInstall.h"
+#include "tools/ToolRegistry.h"
 
-#include "viewer/AlbumHandOff.h"
+#include "viewer/ToolWindows.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
@@ -14,7 +14,7 @@ namespace {
 
 TEST(AlbumHandOffTest, TheProgramMakesTheAlbumAndTheMainWindowShowsIt)
 {
-    InstallAlbumMaker();
+    RegisterImageTools();
     CreateLongLivedWindows({});
     ASSERT_TRUE(fAlbum);
     EXPECT_FALSE(fAlbum->isVisible());
@@ -23,7 +23,7 @@ TEST(AlbumHandOffTest, TheProgramMakesTheAlbumAndTheMainWindowShowsIt)
     EXPECT_EQ(fAlbum->windowTitle(), "Morvane VaneAlbum Maker");
     DestroyLongLivedWindows();
     EXPECT_FALSE(fAlbum);
-    AlbumHandOff() = TAlbumHandOff();
+    ToolWindows() = TToolWindows();
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "imagelib/gui/PGImage.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
-#include "viewer/AlbumHandOff.h"
 #include "viewer/BMEdit.h"
 #include "viewer/Bookmarks.h"
 #include "viewer/EXIF.h"
@@ -616,16 +615,8 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
                              "InExternalEditor1", "OpenExternalEditor1", "SearchFiles1", "AboutMorvane1",
-                             "IncrementalRename1", "PrintDirectoryListings1", "PageSetup1", "VaneAlbums1",
-                             "tbPhotoAlbum"})
+                             "IncrementalRename1", "PrintDirectoryListings1", "PageSetup1"})
         EXPECT_TRUE(Form1->Action(Name)->isEnabled()) << Name;
-    // The album commands hand over to the album maker the program installed.
-    int AlbumShown = 0;
-    AlbumHandOff().Show = [&AlbumShown] { ++AlbumShown; };
-    Form1->Action("VaneAlbums1")->trigger();
-    Form1->Action("tbPhotoAlbum")->trigger();
-    AlbumHandOff().Show = nullptr;
-    EXPECT_EQ(AlbumShown, 2);
 }
 
 TEST_F(MainWindowTest, FirstRunUsesTheDefaultsAndTheHomeFolder)

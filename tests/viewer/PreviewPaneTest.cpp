@@ -1,5 +1,6 @@
 // The preview pane's commands through the real main window: zoom, copy, unreadable files and the
 // wallpaper, with the desktop's tools replaced by a recorder.
+#include "common/PaneSelection.h"
 #include "common/QtPrinters.h"
 #include "formats/MetafileBuilder.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -85,16 +86,7 @@ protected:
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
-    // Selects the file in the main list and waits until the pane has taken it.
-    void Show(const QString &Name)
-    {
-        QTreeWidget *List = Form1->SLV1();
-        List->clearSelection();
-        const auto Found = List->findItems(Name, Qt::MatchExactly);
-        ASSERT_EQ(Found.size(), 1) << Name.toStdString();
-        List->setCurrentItem(Found.first());
-        ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));
-    }
+    void Show(const QString &Name) { ShowInPane(Name); }
     QString NamePanel() const { return Form1->SB1()->Panels()[3]->Text(); }
     QRect ViewRect() const { return Form1->PGImage1()->geometry(); }
     QRect FittedRect(int W, int H) const

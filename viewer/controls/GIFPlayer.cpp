@@ -1,10 +1,9 @@
 #include "viewer/controls/GIFPlayer.h"
 
 #include "imagelib/core/Stream.h"
+#include "platform/files/FileNames.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaMethod>
 #include <QPainter>
 
@@ -60,9 +59,12 @@ TGIFPlayer::~TGIFPlayer()
 
 bool TGIFPlayer::LoadFromFile(const QString &FileName)
 {
-    if (!QFileInfo::exists(FileName))
+    // Only a regular file is read: a folder or a device is no picture, and a pipe would block the
+    // read for as long as nobody writes to it. Such names keep the picture, as a missing file does.
+    const TFileStatus Status = FileStatus(FileName);
+    if (!Status.Exists || !Status.Regular)
         return false;
-    TFileStream Stream(QFile::encodeName(FileName).toStdString(), TFileMode::fmOpenRead);
+    TFileStream Stream(FileNameToBytes(FileName).toStdString(), TFileMode::fmOpenRead);
     return LoadFromStream(Stream);
 }
 
@@ -76,25 +78,59 @@ bool TGIFPlayer::LoadFromStream(TStream &Stream)
     return DecodeGIF(std::move(Bytes));
 }
 
+int GIFProgressPercentage(std::int64_t Processed, std::int64_t Size)
+{
+    // Rounded to the nearest, halves up, as the progress of every other load.
+    return Size > 0 ? int((Processed * 200 + Size) / (Size * 2)) : 0;
+}
+
 bool TGIFPlayer::DecodeGIF(QByteArray Bytes)
 {
     FreeFrames();
-    FData = std::move(Bytes);
+    // Nothing of the previous picture is shown while the new one decodes.
+    FComposite = QImage();
+    FEmpty = true;
+    // The decoder reads its own bytes into its own file: a Progress handler may clear or reload
+    // this control, which frees only what the control holds. Whatever the handler did is then the
+    // latest state and stands; this load gives up.
+    const std::uint64_t Load = ++FLoadSerial;
+    TGIFFile File;
     TGIFDecodeOptions Options;
     Options.FirstImageOnly = FFirstImageOnly;
+    bool KeepLoading = true;
     if (isSignalConnected(QMetaMethod::fromSignal(&TGIFPlayer::Progress)))
-        Options.Progress = [this](std::int64_t Processed, std::int64_t Size) {
-            bool KeepOnProcessing = FKeepLoading;
-            const int Percentage = Size > 0 ? int(Processed * 100 / Size) : 0;
-            emit Progress(int(Processed), int(Size), Percentage, KeepOnProcessing);
-            FKeepLoading = KeepOnProcessing;
-            return KeepOnProcessing;
+        Options.Progress = [this, Load, &KeepLoading](std::int64_t Processed, std::int64_t Size) {
+            emit Progress(int(Processed), int(Size), GIFProgressPercentage(Processed, Size), KeepLoading);
+            return KeepLoading && FLoadSerial == Load;
         };
-    const auto *Data = reinterpret_cast<const std::uint8_t *>(FData.constData());
-    if (FData.isEmpty() || !DecodeGIFFile({Data, std::size_t(FData.size())}, FFile, Options)) {
+    const auto *Data = reinterpret_cast<const std::uint8_t *>(Bytes.constData());
+    const bool Decoded = !Bytes.isEmpty() && DecodeGIFFile({Data, std::size_t(Bytes.size())}, File, Options);
+    if (FLoadSerial != Load)
+        return false;
+    if (!Decoded) {
         Clear();
         return false;
     }
+    Install(std::move(Bytes), std::move(File));
+    return true;
+}
+
+bool TGIFPlayer::LoadDecoded(QByteArray Bytes, TGIFFile File)
+{
+    FreeFrames();
+    ++FLoadSerial;
+    if (File.Frames.empty() || File.Width <= 0 || File.Height <= 0) {
+        Clear();
+        return false;
+    }
+    Install(std::move(Bytes), std::move(File));
+    return true;
+}
+
+void TGIFPlayer::Install(QByteArray Bytes, TGIFFile File)
+{
+    FData = std::move(Bytes);
+    FFile = std::move(File);
     FComposite = NewComposite(FFile);
     if (FAutoSize)
         resize(GIFWidth(), GIFHeight());
@@ -105,7 +141,6 @@ bool TGIFPlayer::DecodeGIF(QByteArray Bytes)
     emit Change();
     update();
     UpdateAnimationTimer();
-    return true;
 }
 
 void TGIFPlayer::FreeFrames()
@@ -117,13 +152,13 @@ void TGIFPlayer::FreeFrames()
     FShownFrame = 0;
     FLoopsDone = 1;
     FFirstTickPending = true;
-    FKeepLoading = true;
     FFirstFrame = QImage();
 }
 
 void TGIFPlayer::Clear()
 {
     FreeFrames();
+    ++FLoadSerial;
     FComposite = QImage();
     FEmpty = true;
     UpdateOpaque();
@@ -443,10 +478,14 @@ bool TGIFPlayer::CoversControl() const
     return GetDestRect().contains(rect());
 }
 
-void TGIFPlayer::UpdateOpaque()
+bool TGIFPlayer::UpdateOpaque()
 {
     // Qt then skips drawing the parent's background under the control.
-    setAttribute(Qt::WA_OpaquePaintEvent, CoversControl());
+    const bool Covers = CoversControl();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) == Covers)
+        return false;
+    setAttribute(Qt::WA_OpaquePaintEvent, Covers);
+    return true;
 }
 
 void TGIFPlayer::Repaint()
@@ -458,9 +497,21 @@ void TGIFPlayer::Repaint()
     FRepainting = false;
 }
 
+void TGIFPlayer::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    // A picture that no longer covers the control leaves margins, which Qt must fill with the
+    // parent's background before this control paints over them.
+    UpdateOpaque();
+}
+
 void TGIFPlayer::paintEvent(QPaintEvent *)
 {
-    UpdateOpaque();
+    // Qt decided what lies under this paint by the old attribute: paint again once it holds.
+    if (UpdateOpaque()) {
+        update();
+        return;
+    }
     UpdateAnimationTimer();
     if (!FVisible)
         return;

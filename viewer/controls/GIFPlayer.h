@@ -32,6 +32,9 @@ bool GIFStretchNeeded(const TGIFLayout &Layout, QSize Client, QSize Picture);
 // without a picture.
 QRect GIFDestRect(const TGIFLayout &Layout, QSize Client, QSize Picture);
 
+// OnProgress's PercentageProcessed: Processed of Size in percent, rounded to the nearest.
+int GIFProgressPercentage(std::int64_t Processed, std::int64_t Size);
+
 class TGIFPlayer : public QWidget
 {
     Q_OBJECT
@@ -56,12 +59,17 @@ public:
     explicit TGIFPlayer(QWidget *Parent = nullptr);
     ~TGIFPlayer() override;
 
-    // False, keeping the picture shown, when the file does not exist; False, with the control
-    // cleared, when it is no GIF the decoder can read. A file that cannot be read raises the
-    // stream's error.
+    // False, keeping the picture shown, when the file does not exist or is no regular file (a
+    // folder, a device, a pipe); False, with the control cleared, when it is no GIF the decoder can
+    // read. A file that cannot be read raises the stream's error. A load that a Progress handler
+    // overtakes (by clearing or loading this control) gives False and leaves what the handler made.
     bool LoadFromFile(const QString &FileName);
     // The same for the whole content of Stream.
     bool LoadFromStream(TStream &Stream);
+    // Shows a file decoded elsewhere (the preview pane decodes on its loader thread): Bytes are
+    // the file's bytes, File what DecodeGIFFile made of them. False, cleared, for a file without
+    // frames.
+    bool LoadDecoded(QByteArray Bytes, TGIFFile File);
     void Clear();
 
     int GIFWidth() const { return FFile.Width; }
@@ -144,9 +152,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     bool DecodeGIF(QByteArray Bytes);
+    void Install(QByteArray Bytes, TGIFFile File);
     void FreeFrames();
     void DrawFrame(int Index);
     void DisposeFrame(int Index);
@@ -158,7 +168,8 @@ private:
     bool CountedAnimationDone() const;
     // Starts the timer when the animation should run and none does, or frees it when it should not.
     void UpdateAnimationTimer();
-    void UpdateOpaque();
+    // Sets the opaque attribute from whether the picture covers the control; true when it changed.
+    bool UpdateOpaque();
     bool CoversControl() const;
     void LayoutChanged();
 
@@ -174,7 +185,8 @@ private:
     int FLoopsDone = 1;
     bool FFirstTickPending = true;
     bool FRepainting = false;
-    bool FKeepLoading = true;
+    // Advances with every load and clear, so a load finds out that a Progress handler overtook it.
+    std::uint64_t FLoadSerial = 0;
 
     bool FAnimate = false;
     bool FAutoSize = false;

@@ -3,8 +3,8 @@
 // corpora's GIF files against Qt's own reader.
 
 #include "viewer/controls/GIFPlayer.h"
-#include "viewer/controls/GIFWriter.h"
 #include "viewer/controls/GIFFrameTesting.h"
+#include "viewer/controls/GIFWriter.h"
 
 #include "corpora/Manifest.h"
 #include "imagelib/core/Exceptions.h"
@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -478,7 +480,17 @@ TEST(GIFPlayer, AMissingFileKeepsThePictureAndAnUnreadableOneRaises)
     EXPECT_FALSE(Player.LoadFromFile(Dir.filePath("missing.gif")));
     EXPECT_FALSE(Player.IsEmpty());
     EXPECT_EQ(Player.GIFWidth(), 3);
-    EXPECT_THROW(Player.LoadFromFile(Dir.path()), EStreamError) << "a folder exists but cannot be read";
+    // A folder or a device is no file to read: the picture stays, as for a missing file.
+    for (const QString &NotAFile : {Dir.path(), QStringLiteral("/dev/null")}) {
+        EXPECT_FALSE(Player.LoadFromFile(NotAFile)) << NotAFile.toStdString();
+        EXPECT_FALSE(Player.IsEmpty()) << NotAFile.toStdString();
+        EXPECT_EQ(Player.GIFWidth(), 3) << NotAFile.toStdString();
+    }
+    ASSERT_TRUE(QFile::setPermissions(Name, QFileDevice::Permissions()));
+    // Unless the test runs with the right to read any file.
+    if (!QFile(Name).open(QIODevice::ReadOnly)) {
+        EXPECT_THROW(Player.LoadFromFile(Name), EStreamError) << "a file that exists but cannot be read";
+    }
 }
 
 TEST(GIFPlayer, AnAbandonedLoadLeavesTheControlEmpty)
@@ -749,3 +761,108 @@ TEST(GIFPlayer, DestroyedWhileItsThreadedTimerTicks)
         QCoreApplication::processEvents();
     }
 }
+
+namespace {
+
+// A handler of Progress that acts on the control being loaded, once.
+TEST(GIFPlayer, AProgressHandlerMayClearOrReloadTheControlItLoads)
+{
+    QTemporaryDir Dir;
+    const TBytes Other = THandGIF(5, 4).Solid(0, 0, 5, 4, 2).Done();
+    const QString OtherName = Dir.filePath("other.gif");
+    {
+        QFile File(OtherName);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(reinterpret_cast<const char *>(Other.data()), qint64(Other.size()));
+    }
+    const TBytes Loaded =
+        THandGIF(2, 2).Solid(0, 0, 2, 2, 1).Solid(0, 0, 2, 2, 3).Solid(0, 0, 2, 2, 2).Done();
+    const struct
+    {
+        const char *Name;
+        std::function<void(TGIFPlayer &)> Act;
+        bool EmptyAfter;
+        int WidthAfter;
+    } Cases[] = {
+        {"clear", [](TGIFPlayer &P) { P.Clear(); }, true, 0},
+        {"load a file", [&OtherName](TGIFPlayer &P) { P.LoadFromFile(OtherName); }, false, 5},
+        {"load the same bytes", [&Loaded](TGIFPlayer &P) { Load(P, Loaded); }, false, 2},
+        {"assign a copy",
+         [](TGIFPlayer &P) {
+             TGIFPlayer Source;
+             Load(Source, THandGIF(7, 1).Solid(0, 0, 7, 1, 1).Done());
+             P.Assign(&Source);
+         },
+         false, 7},
+    };
+    for (const auto &Case : Cases) {
+        TGIFPlayer Player;
+        ASSERT_TRUE(Load(Player, THandGIF(9, 9).Solid(0, 0, 9, 9, 3).Done()));
+        int Calls = 0;
+        QObject::connect(&Player, &TGIFPlayer::Progress, [&](int, int, int, bool &) {
+            // The second call comes between frames, with the decoder half-way through the file.
+            if (++Calls == 2)
+                Case.Act(Player);
+        });
+        EXPECT_FALSE(Load(Player, Loaded)) << Case.Name << ": the handler's load or clear stands";
+        EXPECT_EQ(Player.IsEmpty(), Case.EmptyAfter) << Case.Name;
+        EXPECT_EQ(Player.GIFWidth(), Case.WidthAfter) << Case.Name;
+        if (!Case.EmptyAfter) {
+            EXPECT_FALSE(Player.FirstFrameBitmap().isNull()) << Case.Name;
+        }
+    }
+}
+
+TEST(GIFPlayer, ProgressPercentagesRoundToTheNearest)
+{
+    const struct
+    {
+        std::int64_t Processed, Size;
+        int Percentage;
+    } Cases[] = {{0, 40, 0},  {19, 40, 48}, {1, 3, 33},    {2, 3, 67},
+                 {1, 200, 1}, {1, 201, 0},  {40, 40, 100}, {5, 0, 0}};
+    for (const auto &Case : Cases)
+        EXPECT_EQ(GIFProgressPercentage(Case.Processed, Case.Size), Case.Percentage)
+            << Case.Processed << " of " << Case.Size;
+    // Through the control: every report is rounded, and this file has one that truncating would
+    // put a percent lower.
+    TGIFPlayer Player;
+    std::vector<std::array<int, 3>> Reports;
+    QObject::connect(&Player, &TGIFPlayer::Progress,
+                     [&Reports](int Processed, int Size, int Percent, bool &) {
+                         Reports.push_back({Processed, Size, Percent});
+                     });
+    ASSERT_TRUE(
+        Load(Player, THandGIF(2, 2).Solid(0, 0, 2, 2, 1).Raw({0x21, 0xFE, 3, 'a', 'b', 'c', 0}).Done()));
+    ASSERT_FALSE(Reports.empty());
+    bool RoundsUp = false;
+    for (const auto &[Processed, Size, Percent] : Reports) {
+        EXPECT_EQ(Percent, (std::int64_t(Processed) * 200 + Size) / (std::int64_t(Size) * 2)) << Processed;
+        RoundsUp = RoundsUp || Percent != Processed * 100 / Size;
+    }
+    EXPECT_TRUE(RoundsUp);
+}
+
+TEST(GIFPlayer, AResizeThatUncoversTheControlLetsTheParentPaintTheMargins)
+{
+    TShownPlayer Shown;
+    TGIFPlayer &Player = *Shown.Player;
+    QPalette White = Shown.Parent.palette();
+    White.setColor(QPalette::Window, Qt::white);
+    Shown.Parent.setPalette(White);
+    Shown.Parent.setAutoFillBackground(true);
+    Player.SetCenter(true);
+    Player.resize(4, 4);
+    ASSERT_TRUE(Load(Player, THandGIF(4, 4).Solid(0, 0, 4, 4, 1).Done()));
+    EXPECT_TRUE(Player.testAttribute(Qt::WA_OpaquePaintEvent));
+    // As the pane's loader does after a load: the control grows past its picture.
+    Player.resize(12, 12);
+    EXPECT_FALSE(Player.testAttribute(Qt::WA_OpaquePaintEvent)) << "before the first paint at the new size";
+    const QImage Shot = Shown.Parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Shot.pixel(6, 6), kRed);
+    EXPECT_EQ(Shot.pixel(1, 1), kWhite);
+    Player.resize(4, 4);
+    EXPECT_TRUE(Player.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+} // namespace

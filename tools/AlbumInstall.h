@@ -1,4 +1,0 @@
-#pragma once
-// Joins the album maker to the program body's hand-off.
-
-void InstallAlbumMaker();

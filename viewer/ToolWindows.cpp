@@ -1,0 +1,7 @@
+#include "ToolWindows.h"
+
+TToolWindows &ToolWindows()
+{
+    static TToolWindows Hooks;
+    return Hooks;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The image tools (tools/) sit in a library above the viewer, so the main window reaches their
+// windows through hooks the program body registers before the windows are made. A hook left unset
+// keeps its commands disabled, as for any window not built.
+
+#include <QString>
+
+#include <functional>
+
+struct TToolWindows
+{
+    // Make the tools' long-lived windows after the viewer's own, and free them before.
+    std::function<void()> Create;
+    std::function<void()> Destroy;
+    // The converter's hand-off: show it on the file at Path (the main window has checked that
+    // exactly one file is selected).
+    std::function<void(const QString &Path)> ConvertFile;
+    // The album maker's hand-off: show its window.
+    std::function<void()> ShowAlbum;
+};
+
+TToolWindows &ToolWindows();
