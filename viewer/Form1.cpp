@@ -1,10 +1,12 @@
 #include "Form1.h"
 
 #include "Bookmarks.h"
+#include "DDEHandler.h"
 #include "DragRule.h"
 #include "LoadFile.h"
 #include "MetafileImage.h"
 #include "NView.h"
+#include "Prefs.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
@@ -39,7 +41,6 @@ const char *const kMissingCommands[] = {
     "SearchFiles1",
     "PageSetup1",
     "PrintDirectoryListings1",
-    "SetPreferences1",
     "OpenMorvaneEditor1",
     "VaneMover1",
     "VaneEdit1",
@@ -97,6 +98,10 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
     FSeconds->setObjectName("Seconds");
     FTimer1 = new QTimer(this);
     FTimer1->setObjectName("Timer1");
+    FMorvaneDdeServer = new TDdeServerConv("MorvaneDdeServer", this);
+    FMorvaneDdeServer->OnExecuteMacro = [this](QObject *Sender, const QStringList &Msg) {
+        MorvaneDdeServerExecuteMacro(Sender, Msg);
+    };
     SetUpStatusBar();
     SetUpPane();
     BuildPopupMenus();
@@ -262,6 +267,7 @@ void TForm1::ConnectHandlers()
     connect(FTimer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(FSeconds, &QSpinBox::valueChanged, this, &TForm1::UpDown1Click);
     On("Update1", &TForm1::Update1Click);
+    On("SetPreferences1", &TForm1::SetPreferences1Click);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
     On("NextImageButton", &TForm1::NextImageButtonClick);
@@ -377,6 +383,12 @@ void TForm1::FormCreate()
     ui->SLV1->setDragEnabled(true);
     ui->SLV1->setDragDropMode(QAbstractItemView::DragOnly);
     setAcceptDrops(true);
+    // Commands that came before the window existed run now. The handler outlives no window: a
+    // command for a window that is gone is dropped.
+    SetCommandHandler([Window = QPointer<TForm1>(this)](QObject *Sender, const QStringList &Msg) {
+        if (Window)
+            Window->MorvaneDdeServerExecuteMacro(Sender, Msg);
+    });
 }
 
 void TForm1::ReadWindowSettings()

@@ -27,6 +27,7 @@ class TmvStatusBar;
 class TmvSystemTreeView;
 class TPGImage;
 class TMetafileImage;
+class TDdeServerConv;
 class TPixelGraphic;
 namespace Ui {
 class Form1;
@@ -66,6 +67,8 @@ public:
 
     // The preview pane.
     void ShowImageFile(const QString &FileName);
+    // The command handler of both command topics: shows the file of the last "[Open(" line.
+    void MorvaneDdeServerExecuteMacro(QObject *Sender, const QStringList &Msg);
     void FitImageToPane();
     void SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style);
 
@@ -152,6 +155,7 @@ private slots:
     void EditFile1Click();
     void ImageProperties1Click();
     void EXIFData1Click();
+    void SetPreferences1Click();
 
 private:
     void ConnectHandlers();
@@ -196,4 +200,5 @@ private:
     int FLoadGeneration = 0;
     int FPendingLoads = 0;
     QList<QPointer<TLoadFile>> FLoaders;
+    TDdeServerConv *FMorvaneDdeServer = nullptr; // the topic "MorvaneDdeServer"
 };
