@@ -95,17 +95,29 @@ void TfPrefs::FormShow()
     PageControl1Change();
 }
 
+namespace {
+
+// A setting that cannot be stored is said, naming the file, rather than taken as done: the dialog
+// stays open and the choices not yet stored stay out of force.
+void StoreSetting(const QString &Name, const QString &Value)
+{
+    if (!WriteSetting(kSettingsKey, Name, Value))
+        throw ERegistryError(("Cannot write " + SettingsFileName(kSettingsKey)).toStdString());
+}
+
+} // namespace
+
 void TfPrefs::BitBtn1Click()
 {
     QString FileTypes;
     for (int I = 0; I < 10; ++I)
         FileTypes += TypeBox(I)->isChecked() ? '1' : '0';
-    WriteSetting(kSettingsKey, "FileTypes", FileTypes);
+    StoreSetting("FileTypes", FileTypes);
     for (int I = 0; I < 10; ++I)
-        WriteSetting(kSettingsKey, QString(kFileTypeNames[I]) + " Editor", EditorEdit(I)->text());
-    WriteSetting(kSettingsKey, "Deletions", QString::number(DeletionType()));
+        StoreSetting(QString(kFileTypeNames[I]) + " Editor", EditorEdit(I)->text());
+    StoreSetting("Deletions", QString::number(DeletionType()));
     DeletionMode = DeletionType();
-    WriteSetting(kSettingsKey, "Confirm Deletions", ui->cbConfirmDeletions->isChecked() ? "1" : "0");
+    StoreSetting("Confirm Deletions", ui->cbConfirmDeletions->isChecked() ? "1" : "0");
     ConfirmDeletions = ui->cbConfirmDeletions->isChecked();
     if (Form1) {
         Form1->BuildFileMasks();

@@ -188,6 +188,31 @@ TEST_F(PrefsTest, PermanentDeletionIsInForceAtOnceAndAfterARestart)
     EXPECT_EQ(DeletionMode, 0);
 }
 
+TEST_F(PrefsTest, SettingsThatCannotBeWrittenAreSaidAndNotTakenAsDone)
+{
+    Start();
+    Fill = [&] {
+        fPrefs->SetDeletionType(1);
+        // A file where the settings' folder should be.
+        const QString Store = UserDir.path() + "/config/Brenmoor";
+        ASSERT_TRUE(QDir(Store).removeRecursively());
+        QFile Blocker(Store);
+        ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+        Blocker.close();
+        try {
+            fPrefs->BitBtn1Click();
+            ADD_FAILURE() << "no error";
+        } catch (const ERegistryError &E) {
+            EXPECT_EQ(QString(E.what()), "Cannot write " + Store + "/MorvaneTrial.ini");
+        }
+        EXPECT_EQ(DeletionMode, 0);
+        EXPECT_TRUE(fPrefs->isVisible());
+        Blocker.remove();
+        fPrefs->reject();
+    };
+    Form1->Action("SetPreferences1")->trigger();
+}
+
 TEST_F(PrefsTest, EditorsAreStoredAndAMissingOneOpensThePreferences)
 {
     Start();
