@@ -174,6 +174,33 @@ TEST_F(CommandServerTest, RequestBeforeTheWindowRunsWhenItRegisters)
     EXPECT_EQ(Form1->CurrentFile(), Folder() + "/a.jpg");
 }
 
+TEST_F(CommandServerTest, OnlyOneFileTheCommandCanCarryIsHandedOver)
+{
+    TDDEHandler Handler;
+    DDEHandler = &Handler;
+    ASSERT_TRUE(DdeServe("ddestart"));
+    // A quote or "][" in the name would cut it in the running copy: such a start opens its own window.
+    for (const char *Name : {"a\"b.jpg", "c][d.jpg"}) {
+        QFile File(Folder() + '/' + Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    }
+    const QStringList NotHandedOver[] = {{Folder() + "/a\"b.jpg"},
+                                         {Folder() + "/c][d.jpg"},
+                                         {Folder() + "/a.jpg", Folder() + "/b.jpg"},
+                                         {Folder()},
+                                         {Folder() + "/missing.jpg"},
+                                         {}};
+    for (const QStringList &Arguments : NotHandedOver)
+        EXPECT_FALSE(HandOverToRunningCopy("ddestart", Arguments)) << Arguments.join(' ').toStdString();
+    auto Sent = std::async(std::launch::async,
+                           [this] { return HandOverToRunningCopy("ddestart", {Folder() + "/a.jpg"}); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_TRUE(Sent.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Handler.Commands.isEmpty(); }, 5000));
+    EXPECT_EQ(Handler.Commands, QStringList({OpenCommand(Folder() + "/a.jpg")}));
+}
+
 TEST_F(CommandServerTest, SecondStartHandsItsFileToTheFirst)
 {
     TDDEHandler Handler;
