@@ -12,6 +12,7 @@ packages=(
   libemf2svg-dev libwmf-dev librsvg2-dev libcairo2-dev fonts-urw-base35
   libglib2.0-bin exiv2
   poppler-utils
+  desktop-file-utils xdg-utils
   xvfb xauth
 )
 

@@ -1,10 +1,12 @@
 #include "Form1.h"
 
 #include "Bookmarks.h"
+#include "DDEHandler.h"
 #include "DragRule.h"
 #include "LoadFile.h"
 #include "MetafileImage.h"
 #include "NView.h"
+#include "Prefs.h"
 #include "ToolWindows.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
@@ -39,7 +41,6 @@ namespace {
 const char *const kMissingCommands[] = {
     "MoveFiles1",
     "InMorvane1",
-    "SetPreferences1",
     "OpenMorvaneEditor1",
     "VaneMover1",
     "VaneEdit1",
@@ -88,6 +89,10 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
     FSeconds->setObjectName("Seconds");
     FTimer1 = new QTimer(this);
     FTimer1->setObjectName("Timer1");
+    FMorvaneDdeServer = new TDdeServerConv("MorvaneDdeServer", this);
+    FMorvaneDdeServer->OnExecuteMacro = [this](QObject *Sender, const QStringList &Msg) {
+        MorvaneDdeServerExecuteMacro(Sender, Msg);
+    };
     SetUpStatusBar();
     SetUpPane();
     SetUpPrinter();
@@ -261,6 +266,7 @@ void TForm1::ConnectHandlers()
     On("Update1", &TForm1::Update1Click);
     On("VaneAlbums1", &TForm1::AlbumMaker1Click);
     On("tbPhotoAlbum", &TForm1::tbPhotoAlbumClick);
+    On("SetPreferences1", &TForm1::SetPreferences1Click);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
     On("NextImageButton", &TForm1::NextImageButtonClick);
@@ -397,6 +403,12 @@ void TForm1::FormCreate()
     ui->SLV1->setDragEnabled(true);
     ui->SLV1->setDragDropMode(QAbstractItemView::DragOnly);
     setAcceptDrops(true);
+    // Commands that came before the window existed run now. The handler outlives no window: a
+    // command for a window that is gone is dropped.
+    SetCommandHandler([Window = QPointer<TForm1>(this)](QObject *Sender, const QStringList &Msg) {
+        if (Window)
+            Window->MorvaneDdeServerExecuteMacro(Sender, Msg);
+    });
 }
 
 void TForm1::ReadWindowSettings()

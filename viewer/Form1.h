@@ -29,6 +29,7 @@ class TmvStatusBar;
 class TmvSystemTreeView;
 class TPGImage;
 class TMetafileImage;
+class TDdeServerConv;
 class TPixelGraphic;
 class TPreviewPrinter;
 namespace Ui {
@@ -69,6 +70,8 @@ public:
 
     // The preview pane.
     void ShowImageFile(const QString &FileName);
+    // The command handler of both command topics: shows the file of the last "[Open(" line.
+    void MorvaneDdeServerExecuteMacro(QObject *Sender, const QStringList &Msg);
     void FitImageToPane();
     void SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style);
 
@@ -168,6 +171,7 @@ private slots:
     void AlbumMaker1Click();
     void tbPhotoAlbumClick();
     void Convert1Click();
+    void SetPreferences1Click();
 
 private:
     void ConnectHandlers();
@@ -222,4 +226,5 @@ private:
     int FPendingLoads = 0;
     QList<QPointer<TLoadFile>> FLoaders;
     std::unique_ptr<TPreviewPrinter> FPP1;
+    TDdeServerConv *FMorvaneDdeServer = nullptr; // the topic "MorvaneDdeServer"
 };

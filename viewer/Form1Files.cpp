@@ -7,6 +7,7 @@
 #include "FileUtils.h"
 #include "Form1.h"
 #include "NView.h"
+#include "Prefs.h"
 #include "ToolWindows.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
@@ -309,8 +310,10 @@ void TForm1::EditFile1Click()
     const TEditorLaunch Launch = ExternalEditorLaunch(
         Path, [this](const QString &Name) { return ReadSetting(SettingsKey, Name, ""); });
     if (!Launch.Message.isEmpty()) {
-        // The preferences, where an editor is chosen, open here once that dialog exists.
         MessageBox(Launch.Message);
+        // The preferences are where an editor is chosen.
+        if (Launch.AskPreferences && fPrefs)
+            RunDialog(fPrefs);
         return;
     }
     // The editor starts in the listed folder, as it always did, but is handed the full path.

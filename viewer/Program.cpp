@@ -2,12 +2,14 @@
 
 #include "About.h"
 #include "BMEdit.h"
+#include "DDEHandler.h"
 #include "EXIF.h"
 #include "FileDialogs.h"
 #include "FileProp.h"
 #include "Form1.h"
 #include "IncRename.h"
 #include "NView.h"
+#include "Prefs.h"
 #include "Search.h"
 #include "SplashForm.h"
 #include "ToolWindows.h"
@@ -60,6 +62,7 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     // The other windows come in their fixed order as they are built; today the bookmark editor and
     // the dialogs of the file commands.
     fAbout = new TfAbout(Form1);
+    fPrefs = new TfPrefs(Form1);
     fBMEdit = new TfBMEdit(Form1);
     fRename = new TfRename(Form1);
     FileAttrForm = new TFileAttrForm(Form1);
@@ -79,6 +82,7 @@ void DestroyLongLivedWindows()
     frmIncRename = nullptr;
     if (ToolWindows().Destroy)
         ToolWindows().Destroy();
+    fPrefs = nullptr;
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;
@@ -94,6 +98,16 @@ int RunMorvane(int &argc, char **argv)
     TMorvaneApplication App(argc, argv);
     QApplication::setOrganizationName("Brenmoor");
     QApplication::setApplicationName("Morvane");
+    // The application has taken its own options out of argv by now.
+    const QStringList Arguments = CommandLineArguments(argc, argv);
+    const QString Service = DdeServiceName(QCoreApplication::applicationFilePath());
+    if (HandOverToRunningCopy(Service, Arguments))
+        return 0;
+    // Commands queue from here on and run once the main window registers its handler. Another copy
+    // may serve already (this one was started without a file); then this one serves nothing.
+    TDDEHandler Commands;
+    DDEHandler = &Commands;
+    DdeServe(Service);
     RegisterStandardFileFormats();
     RegisterMetafileFormats();
     TakeScreenSettings();
@@ -105,10 +119,10 @@ int RunMorvane(int &argc, char **argv)
     // The application title is its name, "Morvane", set above: a display name would be appended by
     // the desktop to every window title, the main window's caption included.
 
-    // The application has taken its own options out of argv by now.
-    CreateLongLivedWindows(CommandLineArguments(argc, argv));
+    CreateLongLivedWindows(Arguments);
     Form1->show();
     const int Result = App.exec();
     DestroyLongLivedWindows();
+    DdeStopServing();
     return Result;
 }

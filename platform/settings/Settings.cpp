@@ -87,11 +87,12 @@ QString ReadSetting(const QString &Key, const QString &Name, const QString &Defa
     return Value.toString();
 }
 
-void WriteSetting(const QString &Key, const QString &Name, const QString &Value)
+bool WriteSetting(const QString &Key, const QString &Name, const QString &Value)
 {
     QSettings Store(SettingsFileName(Key), QSettings::IniFormat);
     Store.setValue(Name, Value);
     Store.sync();
+    return Store.status() == QSettings::NoError;
 }
 
 int ReadIntSetting(const QString &Key, const QString &Name, int Default)

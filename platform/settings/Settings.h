@@ -16,8 +16,9 @@ QString SettingsFileName(const QString &Key);
 
 // Reads value Name of Key. A missing file or value gives Default; a value present but empty gives "".
 QString ReadSetting(const QString &Key, const QString &Name, const QString &Default);
-// Writes Value as value Name of Key, creating the key when it is missing.
-void WriteSetting(const QString &Key, const QString &Name, const QString &Value);
+// Writes Value as value Name of Key, creating the key when it is missing. False when the file could
+// not be written.
+bool WriteSetting(const QString &Key, const QString &Name, const QString &Value);
 
 // Reads a whole number. A stored value that is not one falls back to Default, so one damaged value
 // never keeps the other settings from being read.
