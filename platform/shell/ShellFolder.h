@@ -190,5 +190,7 @@ QString SHGetPathFromIDList(const ItemIDList *IDList);
 int SHGetFileIconIndex(const ItemIDList *IDList, bool Open);
 
 // The system image list: every icon the namespace hands out, by index.
+// The index of a file's icon by its name's type, or of the folder icon, without reading the file.
+int SystemImageListFileIndex(const QString &Name, bool Folder, bool Open);
 QIcon SystemImageListIcon(int Index);
 int SystemImageListCount();

@@ -127,6 +127,16 @@ int SHGetFileIconIndex(const ItemIDList *IDList, bool Open)
     return List.MimeIndex(Last.Name);
 }
 
+int SystemImageListFileIndex(const QString &Name, bool Folder, bool Open)
+{
+    ImageList &List = ImageList::Instance();
+    if (Folder && Open)
+        return List.IndexOf("folder-open", "folder-open", QFileIconProvider::Folder);
+    if (Folder)
+        return List.IndexOf("folder", "folder", QFileIconProvider::Folder);
+    return List.MimeIndex(Name);
+}
+
 QIcon SystemImageListIcon(int Index)
 {
     return ImageList::Instance().Icon(Index);

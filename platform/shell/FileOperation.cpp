@@ -1,0 +1,188 @@
+#include "FileOperation.h"
+
+#include "ShellCommands.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/FileOperations.h"
+
+#include <QObject>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Copies in pieces of 1 MiB: large enough to be quick, small enough to stay out of the way.
+constexpr std::int64_t kCopyChunk = 1 << 20;
+
+QString Shown(const QString &Path)
+{
+    return FileNameForDisplay(Path);
+}
+
+QString ErrorText(int Error)
+{
+    return QString::fromLocal8Bit(std::strerror(Error));
+}
+
+QString LastPart(const QString &Path)
+{
+    QString Trimmed = Path;
+    while (Trimmed.size() > 1 && Trimmed.endsWith('/'))
+        Trimmed.chop(1);
+    return Trimmed.mid(Trimmed.lastIndexOf('/') + 1);
+}
+
+QString Join(const QString &Folder, const QString &Name)
+{
+    return Folder.endsWith('/') ? Folder + Name : Folder + '/' + Name;
+}
+
+class Copier
+{
+public:
+    Copier(const TFileOperationDialogs &Dialogs, bool &Aborted) : Dialogs(Dialogs), Aborted(Aborted) {}
+
+    bool CopyItem(const QString &Source, const QString &Target)
+    {
+        if (Aborted)
+            return false;
+        const TFileStatus From = FileStatus(Source);
+        if (!From.Exists)
+            return Fail(QObject::tr("Cannot copy %1: it does not exist.").arg(Shown(Source)));
+        return From.Directory ? CopyFolder(Source, Target) : CopyFile(Source, Target);
+    }
+
+private:
+    bool Fail(const QString &Message)
+    {
+        if (Dialogs.ReportError)
+            Dialogs.ReportError(Message);
+        return false;
+    }
+
+    bool CopyFile(const QString &Source, const QString &Target)
+    {
+        const QString SourceReal = CanonicalFileName(Source);
+        const TFileStatus To = FileStatus(Target);
+        if (To.Exists && CanonicalFileName(Target) == SourceReal)
+            return Fail(QObject::tr("Cannot copy %1: the source and destination are the same file.")
+                            .arg(Shown(Source)));
+        if (To.Directory)
+            return Fail(
+                QObject::tr("Cannot copy %1: a folder of that name is already there.").arg(Shown(Target)));
+        if (To.Exists) {
+            if (!Dialogs.ConfirmReplace || !Dialogs.ConfirmReplace(Target)) {
+                Aborted = true;
+                return false;
+            }
+        }
+        const TCopyResult Result = CopyFileWhole(Source, Target, kCopyChunk, To.Exists);
+        if (!Result.Ok())
+            return Fail(QObject::tr("Cannot copy %1 to %2: %3")
+                            .arg(Shown(Source), Shown(Target), ErrorText(Result.Error)));
+        return true;
+    }
+
+    bool CopyFolder(const QString &Source, const QString &Target)
+    {
+        // A folder copied into itself would go on copying its own copy.
+        const QString SourceReal = CanonicalFileName(Source);
+        const qsizetype Slash = Target.lastIndexOf('/');
+        const QString TargetParent = CanonicalFileName(Slash <= 0 ? QStringLiteral("/") : Target.left(Slash));
+        if (TargetParent == SourceReal || TargetParent.startsWith(Join(SourceReal, QString())))
+            return Fail(QObject::tr("Cannot copy %1: the destination folder is inside the source folder.")
+                            .arg(Shown(Source)));
+        const TFileStatus To = FileStatus(Target);
+        if (To.Exists && !To.Directory)
+            return Fail(
+                QObject::tr("Cannot copy %1: a file of that name is already there.").arg(Shown(Target)));
+        if (!To.Exists) {
+            if (const int Error = MakeFolder(Target))
+                return Fail(
+                    QObject::tr("Cannot create the folder %1: %2").arg(Shown(Target), ErrorText(Error)));
+        }
+        QStringList Names;
+        if (!ReadFolderNames(Source, &Names))
+            return Fail(QObject::tr("Cannot read the folder %1.").arg(Shown(Source)));
+        bool Ok = true;
+        for (const QString &Name : Names) {
+            if (Aborted)
+                return false;
+            Ok = CopyItem(Join(Source, Name), Join(Target, Name)) && Ok;
+        }
+        return Ok;
+    }
+
+    const TFileOperationDialogs &Dialogs;
+    bool &Aborted;
+};
+
+bool CopyFiles(const QStringList &Files, const QString &Destination, const TFileOperationDialogs &Dialogs,
+               bool &Aborted)
+{
+    if (!IsDirectoryPath(Destination)) {
+        if (Dialogs.ReportError)
+            Dialogs.ReportError(
+                QObject::tr("Cannot copy to %1: it is not a folder.").arg(Shown(Destination)));
+        return false;
+    }
+    Copier Copy(Dialogs, Aborted);
+    bool Ok = true;
+    for (const QString &File : Files) {
+        const QString Source = AbsoluteFileName(File);
+        Ok = Copy.CopyItem(Source, Join(Destination, LastPart(Source))) && Ok;
+        if (Aborted)
+            return false;
+    }
+    return Ok;
+}
+
+bool RenameFile(const QStringList &Files, const QString &Destination, const TFileOperationDialogs &Dialogs)
+{
+    if (Files.size() != 1 || Destination.isEmpty())
+        return false;
+    const int Error = RenameWithoutReplacing(AbsoluteFileName(Files.first()), AbsoluteFileName(Destination));
+    if (Error == 0)
+        return true;
+    if (Dialogs.ReportError) {
+        const QString Reason =
+            Error == EEXIST ? QObject::tr("a file of that name is already there") : ErrorText(Error);
+        Dialogs.ReportError(
+            QObject::tr("Cannot rename %1 to %2: %3").arg(Shown(Files.first()), Shown(Destination), Reason));
+    }
+    return false;
+}
+
+bool DeleteFiles(const QStringList &Files, const TFileOperationDialogs &Dialogs)
+{
+    bool Ok = true;
+    for (const QString &File : Files) {
+        QString Error;
+        if (!MoveToTrash(File, &Error)) {
+            Ok = false;
+            if (Dialogs.ReportError)
+                Dialogs.ReportError(QObject::tr("Cannot move %1 to the trash: %2").arg(Shown(File), Error));
+        }
+    }
+    return Ok;
+}
+
+} // namespace
+
+bool FileOperation(QWidget *, int Operation, const QStringList &Files, bool &Aborted,
+                   const QString &Destination, const TFileOperationDialogs &Dialogs)
+{
+    Aborted = false;
+    if (Files.isEmpty())
+        return false;
+    switch (Operation) {
+    case FO_COPY:
+        return CopyFiles(Files, Destination, Dialogs, Aborted);
+    case FO_RENAME:
+        return RenameFile(Files, Destination, Dialogs);
+    case FO_DELETE:
+        return DeleteFiles(Files, Dialogs);
+    default:
+        return false;
+    }
+}
