@@ -21,6 +21,7 @@ class QSpinBox;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAVIPlay;
 class TLoadFile;
 class TLoadedEvent;
 class TmvStatusBar;
@@ -87,6 +88,7 @@ public:
     TPGImage *PGImage1() const { return FPGImage1; }
     TMetafileImage *Image1() const { return FImage1; }
     QSpinBox *Seconds() const { return FSeconds; }
+    TAVIPlay *AVIPlay1() const { return FAVIPlay1; }
     QTimer *Timer1() const { return FTimer1; }
     QMenu *PopupMenu1() const { return FPopupMenu1; }
     QMenu *PopupMenu2() const { return FPopupMenu2; }
@@ -176,12 +178,18 @@ private:
     int RunDialog(QDialog *Dialog);
     void RefillFileList();
     void SetRowFileName(QTreeWidgetItem *Row, const QString &Name);
+    // The pane's video clip player (Form1Avi.cpp).
+    void SetUpAviPlayer();
+    void ShowAviClip(const TLoadedEvent &Loaded);
+    void StopAviPlayer();
+    bool FitAviPlayerToPane();
 
     std::unique_ptr<Ui::Form1> ui;
     TmvStatusBar *FSB1 = nullptr;
     TPGImage *FPGImage1 = nullptr;
     TMetafileImage *FImage1 = nullptr; // Windows metafiles
     QSpinBox *FSeconds = nullptr;
+    TAVIPlay *FAVIPlay1 = nullptr; // video clips
     QTimer *FTimer1 = nullptr;
     QMenu *FPopupMenu1 = nullptr;
     QMenu *FPopupMenu2 = nullptr;

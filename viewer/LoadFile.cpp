@@ -35,7 +35,7 @@ void TLoadFile::run()
     try {
         if (Ext == "WMF")
             LoadMetafile(*Event);
-        else
+        else if (Ext != "AVI") // a clip is opened by the pane's player itself
             LoadPicture(*Event);
     } catch (const std::exception &E) {
         Event->Error = QString::fromStdString(E.what());
