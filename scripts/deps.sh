@@ -13,6 +13,7 @@ packages=(
   libglib2.0-bin exiv2
   poppler-utils
   desktop-file-utils xdg-utils
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev qt6-multimedia-dev
   xvfb xauth
 )
 

@@ -208,6 +208,7 @@ void TForm1::SetUpPane()
     FImage1->hide();
     FImage1->move(4, 4);
     SetUpGIFPlayer();
+    SetUpAviPlayer();
     ui->RightMain->installEventFilter(this);
     SetPaneColor(ui->RightMain->palette().color(QPalette::Window));
 }
@@ -487,6 +488,7 @@ void TForm1::FormClose()
     if (!ui->SLV1->selectedItems().isEmpty())
         ui->SLV1->clearSelection();
     FTimer1->stop();
+    StopAviPlayer();
     FPGImage1->hide();
     FImage1->hide();
     HideGIFPlayer();

@@ -21,6 +21,7 @@ class QSpinBox;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAVIPlay;
 class TLoadFile;
 class TGIFPlayer;
 class TLedLamp;
@@ -96,6 +97,7 @@ public:
     // The busy lamp in panel 0: lit while a file loads.
     TLedLamp *LedLamp1() const { return FLedLamp1; }
     QSpinBox *Seconds() const { return FSeconds; }
+    TAVIPlay *AVIPlay1() const { return FAVIPlay1; }
     QTimer *Timer1() const { return FTimer1; }
     QMenu *PopupMenu1() const { return FPopupMenu1; }
     QMenu *PopupMenu2() const { return FPopupMenu2; }
@@ -204,6 +206,11 @@ private:
     int RunDialog(QDialog *Dialog);
     void RefillFileList();
     void SetRowFileName(QTreeWidgetItem *Row, const QString &Name);
+    // The pane's video clip player (Form1Avi.cpp).
+    void SetUpAviPlayer();
+    void ShowAviClip(const TLoadedEvent &Loaded);
+    void StopAviPlayer();
+    bool FitAviPlayerToPane();
 
     std::unique_ptr<Ui::Form1> ui;
     TmvStatusBar *FSB1 = nullptr;
@@ -212,6 +219,7 @@ private:
     TGIFPlayer *FGIFPlayer1 = nullptr;
     TLedLamp *FLedLamp1 = nullptr;
     QSpinBox *FSeconds = nullptr;
+    TAVIPlay *FAVIPlay1 = nullptr; // video clips
     QTimer *FTimer1 = nullptr;
     QMenu *FPopupMenu1 = nullptr;
     QMenu *FPopupMenu2 = nullptr;

@@ -45,6 +45,7 @@ void TForm1::ClearPane()
             Earlier->requestInterruption();
     ++FLoadGeneration;
     FCurrentFile.clear();
+    StopAviPlayer();
     FPGImage1->hide();
     FPGImage1->SetPixelGraphic(nullptr);
     HideGIFPlayer();
@@ -82,6 +83,7 @@ void TForm1::customEvent(QEvent *Event)
 void TForm1::LoadImage(TLoadedEvent &Loaded)
 {
     FSB1->Panels()[2]->SetText(FileSizePanelText(Loaded.FileSize));
+    StopAviPlayer();
     FPGImage1->hide();
     FImage1->hide();
     HideGIFPlayer();
@@ -89,13 +91,12 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
         ShowGIF(Loaded);
         return;
     }
+    if (Loaded.Ext == "AVI")
+        return ShowAviClip(Loaded);
     const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     if (!Loaded.Graphic) {
         // A file that cannot be shown says why, instead of leaving the previous file's text.
-        QString Reason = Loaded.Error;
-        if (Loaded.Ext == "AVI")
-            Reason = "video clips cannot be shown yet";
-        FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Reason));
+        FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Loaded.Error));
         FPGImage1->SetPixelGraphic(nullptr);
         FImage1->Clear();
         SetBusyLamp(false);
@@ -145,6 +146,8 @@ void TForm1::FitImageToPane()
             PlaceViewer(FGIFPlayer1, Fitted);
         return;
     }
+    if (TLoadFile::ExtOf(FCurrentFile) == "AVI" && FitAviPlayerToPane())
+        return;
     // The viewer of the file the pane shows: the metafile viewer for "WMF", else the picture view.
     const bool Metafile = TLoadFile::ExtOf(FCurrentFile) == "WMF" && !FImage1->NaturalSize().isEmpty();
     QSize Content = FImage1->NaturalSize();

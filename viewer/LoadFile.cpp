@@ -42,7 +42,7 @@ void TLoadFile::run()
             LoadMetafile(*Event);
         else if (Ext == "GIF")
             LoadGIF(*Event);
-        else
+        else if (Ext != "AVI") // a clip is opened by the pane's player itself
             LoadPicture(*Event);
     } catch (const std::exception &E) {
         Event->Error = QString::fromStdString(E.what());

@@ -1,5 +1,6 @@
 // The preview pane's commands through the real main window: zoom, copy, unreadable files and the
 // wallpaper, with the desktop's tools replaced by a recorder.
+#include "common/AviClips.h"
 #include "common/PaneSelection.h"
 #include "common/QtPrinters.h"
 #include "formats/MetafileBuilder.h"
@@ -13,6 +14,7 @@
 #include "viewer/NView.h"
 #include "viewer/PaneFit.h"
 #include "viewer/Program.h"
+#include "viewer/controls/AviPlay.h"
 #include "viewer/controls/StatusBar.h"
 
 #include <QAction>
@@ -336,6 +338,60 @@ TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
     EXPECT_EQ(Messages, QStringList({"Setting the wallpaper is not supported on this desktop"}));
     EXPECT_TRUE(Questions.isEmpty());
     EXPECT_FALSE(QFile::exists(Folder() + "/my-3.bmp"));
+}
+
+// Video clips play at their size or shrunk to 145 pixels on their long side, and give way to the next file.
+TEST_F(PreviewPaneTest, ClipsPlayAtTheirSizeOrShrunkToTheirLongSideAndGiveWay)
+{
+    ASSERT_TRUE(WriteTestClip(Folder() + "/small.avi", {.Width = 40, .Height = 30, .Frames = 3}));
+    ASSERT_TRUE(WriteTestClip(Folder() + "/large.avi", {.Width = 320, .Height = 240, .Frames = 2}));
+    ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(Folder() + "/still.png"));
+    {
+        QFile Broken(Folder() + "/broken.avi");
+        ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
+        Broken.write("RIFF\x04\0\0\0AVI ");
+    }
+    Start();
+    Form1->resize(420, 300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return Form1->RightMain()->width() < 328 || Form1->RightMain()->height() < 248; }));
+    const QSize Pane = Form1->RightMain()->size();
+    ASSERT_TRUE(Pane.width() < 328 || Pane.height() < 248) << Pane.width() << 'x' << Pane.height();
+    ASSERT_TRUE(Pane.width() >= 48 && Pane.height() >= 38) << "the small clip fits";
+    TAVIPlay *Player = Form1->AVIPlay1();
+
+    Show("small.avi");
+    EXPECT_TRUE(Player->isVisible());
+    EXPECT_TRUE(Player->GetActive());
+    EXPECT_EQ(Player->geometry(), QRect(4, 4, 40, 30));
+    EXPECT_EQ(NamePanel(), " small.avi  (40 x 30)");
+    EXPECT_FALSE(Form1->PGImage1()->isVisible());
+
+    Show("large.avi");
+    EXPECT_EQ(Player->geometry(), QRect(4, 4, 145, 109));
+    EXPECT_EQ(NamePanel(), " large.avi  (320 x 240)");
+    EXPECT_TRUE(Player->GetActive());
+    // Zoom In fits the clip to the pane as it does a picture.
+    Form1->Action("ZoomIn1")->trigger();
+    const double Scale = std::min((Pane.width() - 8) / 320.0, (Pane.height() - 8) / 240.0);
+    EXPECT_EQ(Player->geometry(), QRect(4, 4, int(std::lround(320 * Scale)), int(std::lround(240 * Scale))));
+
+    Show("still.png");
+    EXPECT_FALSE(Player->isVisible());
+    EXPECT_FALSE(Player->GetActive());
+    EXPECT_TRUE(Form1->PGImage1()->isVisible());
+
+    // A clip that cannot be played leaves the player shown and empty, and the name panel says so.
+    Show("broken.avi");
+    EXPECT_TRUE(Player->isVisible());
+    EXPECT_FALSE(Player->IsOpen());
+    EXPECT_EQ(NamePanel(), " broken.avi  (not a playable AVI clip)");
+    EXPECT_TRUE(Messages.isEmpty());
+
+    // Closing the window stops the player.
+    Show("small.avi");
+    Form1->close();
+    EXPECT_FALSE(Player->GetActive());
 }
 
 } // namespace

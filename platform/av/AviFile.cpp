@@ -1,0 +1,377 @@
+#include "AviFile.h"
+
+#include "platform/files/FileNames.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A frame larger than this is no preview clip: refused before any picture is allocated.
+constexpr int kMaxSide = 16384;
+constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
+// Frames closer than this ahead of the last one are reached by decoding on, not by seeking.
+constexpr int kForwardSteps = 64;
+// Packets one fetch may read: the bound that keeps a damaged clip from holding the window.
+constexpr int kPacketBudget = 1 << 16;
+// Library calls that read the file give up after these, whatever the file says.
+constexpr auto kOpenTime = std::chrono::seconds(5);
+constexpr auto kFetchTime = std::chrono::seconds(2);
+constexpr std::int64_t kUnknown = INT64_MIN;
+
+int Interrupted(void *Opaque);
+
+} // namespace
+
+// One reader of the file with the decoder of one of its streams.
+struct TAviFile::TDemuxer
+{
+    AVFormatContext *Format = nullptr;
+    AVCodecContext *Codec = nullptr;
+    AVStream *Stream = nullptr;
+    AVPacket *Packet = nullptr;
+    AVFrame *Frame = nullptr;
+    bool Draining = false;
+    TClock::time_point Deadline;
+    // The converters of decoded frames, made for the first frame and again when the frames change.
+    SwsContext *Scaler = nullptr;
+    SwrContext *Resampler = nullptr;
+    AVChannelLayout ResamplerInput{};
+    int ResamplerFormat = -1;
+    int ResamplerRate = 0;
+
+    ~TDemuxer()
+    {
+        sws_freeContext(Scaler);
+        swr_free(&Resampler);
+        av_channel_layout_uninit(&ResamplerInput);
+        av_frame_free(&Frame);
+        av_packet_free(&Packet);
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+    }
+
+    bool Open(const QByteArray &Path, AVMediaType Type)
+    {
+        Deadline = TClock::now() + kOpenTime;
+        Format = avformat_alloc_context();
+        if (!Format)
+            return false;
+        Format->interrupt_callback = {&Interrupted, this};
+        // Only the AVI reader: a file named .avi that is something else stays closed.
+        if (avformat_open_input(&Format, Path.constData(), av_find_input_format("avi"), nullptr) < 0)
+            return false; // the library has freed the context
+        for (unsigned I = 0; I < Format->nb_streams; ++I) {
+            AVStream *Candidate = Format->streams[I];
+            if (!Stream && Candidate->codecpar->codec_type == Type)
+                Stream = Candidate;
+            else
+                Candidate->discard = AVDISCARD_ALL;
+        }
+        if (!Stream)
+            return false;
+        const AVCodec *Decoder = avcodec_find_decoder(Stream->codecpar->codec_id);
+        if (!Decoder)
+            return false;
+        Codec = avcodec_alloc_context3(Decoder);
+        if (!Codec || avcodec_parameters_to_context(Codec, Stream->codecpar) < 0)
+            return false;
+        Codec->pkt_timebase = Stream->time_base;
+        // Frames come out in the order they are asked for, on the caller's thread.
+        Codec->thread_count = 1;
+        if (avcodec_open2(Codec, Decoder, nullptr) < 0)
+            return false;
+        Packet = av_packet_alloc();
+        Frame = av_frame_alloc();
+        return Packet && Frame;
+    }
+
+    // The next decoded frame into Frame; false at the end of the stream, past the budget or the deadline.
+    bool Decode(int &Budget)
+    {
+        for (;;) {
+            const int Received = avcodec_receive_frame(Codec, Frame);
+            if (Received == 0)
+                return true;
+            if (Received != AVERROR(EAGAIN) || Draining)
+                return false;
+            if (--Budget < 0 || TClock::now() > Deadline)
+                return false;
+            if (av_read_frame(Format, Packet) < 0) {
+                // The decoder may still hold frames; hand them out before saying the stream ended.
+                Draining = true;
+                avcodec_send_packet(Codec, nullptr);
+                continue;
+            }
+            // A packet the decoder refuses is a damaged frame: it is skipped, the next may decode.
+            if (Packet->stream_index == Stream->index)
+                avcodec_send_packet(Codec, Packet);
+            av_packet_unref(Packet);
+        }
+    }
+
+    bool Seek(std::int64_t Timestamp)
+    {
+        const bool Sought = av_seek_frame(Format, Stream->index, Timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
+        avcodec_flush_buffers(Codec);
+        Draining = false;
+        return Sought;
+    }
+
+    // Where the decoded frame starts, in Unit; kUnknown when the file does not say.
+    std::int64_t FramePosition(AVRational Unit) const
+    {
+        const std::int64_t Timestamp = Frame->best_effort_timestamp;
+        if (Timestamp == AV_NOPTS_VALUE)
+            return kUnknown;
+        return av_rescale_q(Timestamp, Stream->time_base, Unit);
+    }
+};
+
+namespace {
+
+int Interrupted(void *Opaque)
+{
+    return TClock::now() > static_cast<const TAviFile::TDemuxer *>(Opaque)->Deadline ? 1 : 0;
+}
+
+} // namespace
+
+TAviFile::TAviFile() = default;
+
+TAviFile::~TAviFile() = default;
+
+std::unique_ptr<TAviFile> TAviFile::Open(const QString &FileName)
+{
+    // The libraries report damaged files on the console; ours are reported by the player.
+    static const bool Quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    Q_UNUSED(Quiet);
+    const QByteArray Path = FileNameToBytes(FileName);
+    std::unique_ptr<TAviFile> File(new TAviFile);
+    File->FVideoSide = std::make_unique<TDemuxer>();
+    if (!File->FVideoSide->Open(Path, AVMEDIA_TYPE_VIDEO))
+        return nullptr;
+    const AVStream *Video = File->FVideoSide->Stream;
+    const int Width = Video->codecpar->width;
+    const int Height = Video->codecpar->height;
+    if (Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide ||
+        std::int64_t(Width) * Height > kMaxPixels)
+        return nullptr;
+    std::int64_t Frames = Video->nb_frames;
+    if (Frames <= 0)
+        Frames = avformat_index_get_entries_count(Video);
+    if (Frames <= 0)
+        return nullptr;
+    File->FVideo.FrameCount = int(std::min<std::int64_t>(Frames, INT_MAX));
+    File->FVideo.Width = Width;
+    File->FVideo.Height = Height;
+    if (Video->time_base.num > 0 && Video->time_base.den > 0) {
+        File->FVideo.Scale = Video->time_base.num;
+        File->FVideo.Rate = Video->time_base.den;
+    }
+    File->OpenAudio(Path);
+    return File;
+}
+
+void TAviFile::OpenAudio(const QByteArray &Path)
+{
+    auto Side = std::make_unique<TDemuxer>();
+    if (!Side->Open(Path, AVMEDIA_TYPE_AUDIO))
+        return;
+    const AVCodecParameters *Parameters = Side->Stream->codecpar;
+    if (Parameters->sample_rate <= 0 || Parameters->sample_rate > 384000 ||
+        Parameters->ch_layout.nb_channels <= 0)
+        return;
+    FAudio.SampleRate = Parameters->sample_rate;
+    // The device gets mono or stereo; more channels are mixed down to two.
+    FAudio.Channels = std::min(Parameters->ch_layout.nb_channels, 2);
+    if (Side->Stream->duration > 0)
+        FAudio.Length = av_rescale_q(Side->Stream->duration, Side->Stream->time_base, {1, FAudio.SampleRate});
+    FAudioSide = std::move(Side);
+}
+
+QImage TAviFile::GetFrame(int Index)
+{
+    if (Index < 0 || Index >= FVideo.FrameCount)
+        return {};
+    if (Index == FShownIndex && !FShown.isNull())
+        return FShown;
+    TDemuxer &Side = *FVideoSide;
+    Side.Deadline = TClock::now() + kFetchTime;
+    const bool Forward = FDecoderAt != kUnknown && Index > FDecoderAt && Index - FDecoderAt <= kForwardSteps;
+    if (!Forward) {
+        if (!Side.Seek(av_rescale_q(Index, {FVideo.Scale, FVideo.Rate}, Side.Stream->time_base)))
+            return FailedFetch();
+        FDecoderAt = kUnknown;
+    }
+    int Budget = kPacketBudget;
+    while (Side.Decode(Budget)) {
+        const std::int64_t Position = Side.FramePosition({FVideo.Scale, FVideo.Rate});
+        FDecoderAt = Position != kUnknown ? Position : (FDecoderAt == kUnknown ? 0 : FDecoderAt + 1);
+        if (FDecoderAt < Index)
+            continue;
+        // A frame the file leaves out is shown by the next one it holds.
+        FShown = ConvertFrame();
+        FShownIndex = Index;
+        if (FShown.isNull())
+            return FailedFetch();
+        return FShown;
+    }
+    return FailedFetch();
+}
+
+QImage TAviFile::FailedFetch()
+{
+    // Where the decoder stands is not known any more: the next fetch seeks.
+    FDecoderAt = kUnknown;
+    FShownIndex = -1;
+    FShown = QImage();
+    return {};
+}
+
+QImage TAviFile::ConvertFrame()
+{
+    const AVFrame *Frame = FVideoSide->Frame;
+    if (Frame->width <= 0 || Frame->height <= 0 || Frame->format < 0)
+        return {};
+    // A frame of another size than the stream says is scaled to it, so every frame of a clip fits
+    // the same place.
+    // The full-range formats of JPEG frames are their plain formats at full range: named so, the
+    // scaler is made once instead of for every frame.
+    AVPixelFormat Source = AVPixelFormat(Frame->format);
+    bool FullRange = Frame->color_range == AVCOL_RANGE_JPEG;
+    const struct
+    {
+        AVPixelFormat Full, Plain;
+    } JpegFormats[] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                       {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                       {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                       {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                       {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const auto &Pair : JpegFormats)
+        if (Source == Pair.Full) {
+            Source = Pair.Plain;
+            FullRange = true;
+        }
+    SwsContext *&Scaler = FVideoSide->Scaler;
+    Scaler = sws_getCachedContext(Scaler, Frame->width, Frame->height, Source, FVideo.Width, FVideo.Height,
+                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!Scaler)
+        return {};
+    const int *Coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(Scaler, Coefficients, FullRange ? 1 : 0, Coefficients, 1, 0, 1 << 16, 1 << 16);
+    QImage Image(FVideo.Width, FVideo.Height, QImage::Format_ARGB32);
+    if (Image.isNull())
+        return {};
+    uint8_t *Planes[4] = {Image.bits(), nullptr, nullptr, nullptr};
+    const int Strides[4] = {int(Image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(Scaler, Frame->data, Frame->linesize, 0, Frame->height, Planes, Strides) <= 0)
+        return {};
+    // A clip's frames are opaque whatever alpha a source format carries.
+    Image.convertTo(QImage::Format_RGB32);
+    return Image;
+}
+
+std::int64_t TAviFile::VideoFrameToTime(std::int64_t Frame) const
+{
+    return av_rescale(Frame, std::int64_t(FVideo.Scale) * 1000, FVideo.Rate);
+}
+
+std::int64_t TAviFile::AudioTimeToSample(std::int64_t Time) const
+{
+    if (!HasAudio())
+        return 0;
+    return av_rescale(Time, FAudio.SampleRate, 1000);
+}
+
+QByteArray TAviFile::ReadAudio(std::int64_t Start, std::int64_t Count)
+{
+    QByteArray Out;
+    if (!HasAudio() || Start < 0 || Count <= 0)
+        return Out;
+    const int SampleSize = FAudio.SampleSize();
+    Count = std::min<std::int64_t>(Count, (1 << 24) / SampleSize);
+    TDemuxer &Side = *FAudioSide;
+    Side.Deadline = TClock::now() + kFetchTime;
+    if (Start != FAudioNext) {
+        Side.Seek(av_rescale_q(Start, {1, FAudio.SampleRate}, Side.Stream->time_base));
+        FPending.clear();
+        FPendingStart = kUnknown;
+    }
+    int Budget = kPacketBudget;
+    while (Out.size() < Count * SampleSize) {
+        const std::int64_t Want = Start + Out.size() / SampleSize;
+        const std::int64_t Left = Start + Count - Want;
+        const std::int64_t PendingEnd = FPendingStart + FPending.size() / SampleSize;
+        if (FPendingStart != kUnknown && FPendingStart <= Want && Want < PendingEnd) {
+            const std::int64_t Take = std::min(Left, PendingEnd - Want);
+            Out.append(FPending.constData() + (Want - FPendingStart) * SampleSize, Take * SampleSize);
+            continue;
+        }
+        if (FPendingStart != kUnknown && FPendingStart > Want) {
+            // A gap between the stream's chunks plays as silence, so what follows keeps its time.
+            Out.append(std::min(Left, FPendingStart - Want) * SampleSize, '\0');
+            continue;
+        }
+        if (!Side.Decode(Budget))
+            break;
+        const std::int64_t Position = Side.FramePosition({1, FAudio.SampleRate});
+        const std::int64_t Continued = FPendingStart == kUnknown ? Want : PendingEnd;
+        FPendingStart = Position != kUnknown ? Position : Continued;
+        FPending = ConvertSound();
+    }
+    FAudioNext = Start + Out.size() / SampleSize;
+    return Out;
+}
+
+QByteArray TAviFile::ConvertSound()
+{
+    TDemuxer &Side = *FAudioSide;
+    AVFrame *Frame = Side.Frame;
+    if (Frame->nb_samples <= 0 || Frame->sample_rate <= 0 || Frame->ch_layout.nb_channels <= 0 ||
+        Frame->format < 0)
+        return {};
+    // A stream may change its layout on the way; the converter follows it.
+    if (!Side.Resampler || av_channel_layout_compare(&Side.ResamplerInput, &Frame->ch_layout) != 0 ||
+        Side.ResamplerFormat != Frame->format || Side.ResamplerRate != Frame->sample_rate) {
+        swr_free(&Side.Resampler);
+        av_channel_layout_uninit(&Side.ResamplerInput);
+        AVChannelLayout Output;
+        av_channel_layout_default(&Output, FAudio.Channels);
+        const int Made = swr_alloc_set_opts2(&Side.Resampler, &Output, AV_SAMPLE_FMT_S16, FAudio.SampleRate,
+                                             &Frame->ch_layout, AVSampleFormat(Frame->format),
+                                             Frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&Output);
+        if (Made < 0 || swr_init(Side.Resampler) < 0) {
+            swr_free(&Side.Resampler);
+            return {};
+        }
+        av_channel_layout_copy(&Side.ResamplerInput, &Frame->ch_layout);
+        Side.ResamplerFormat = Frame->format;
+        Side.ResamplerRate = Frame->sample_rate;
+    }
+    const int Room = swr_get_out_samples(Side.Resampler, Frame->nb_samples);
+    if (Room <= 0)
+        return {};
+    QByteArray Sound(qsizetype(Room) * FAudio.SampleSize(), Qt::Uninitialized);
+    auto *Target = reinterpret_cast<uint8_t *>(Sound.data());
+    const int Made = swr_convert(Side.Resampler, &Target, Room,
+                                 const_cast<const uint8_t **>(Frame->extended_data), Frame->nb_samples);
+    if (Made <= 0)
+        return {};
+    Sound.truncate(qsizetype(Made) * FAudio.SampleSize());
+    return Sound;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// AVI clips written by the tests through FFmpeg's own muxer: uncompressed 24-bit frames whose top
+// half carries the frame's number in its colour and whose bottom half is magenta, and, when asked,
+// 16-bit PCM sound whose every sample holds its own number (modulo 30000) on each channel.
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+struct TTestClip
+{
+    int Width = 8; // a multiple of 4, so rows need no padding
+    int Height = 4;
+    int Frames = 5;
+    int Scale = 1;
+    int Rate = 25;
+    int SampleRate = 0; // 0: no sound
+    int Channels = 1;
+};
+
+inline QRgb ClipFrameColour(int Frame)
+{
+    return qRgb(Frame & 0xFF, (Frame >> 8) & 0xFF, 0x80 | ((Frame >> 16) & 0x7F));
+}
+inline int ClipFrameOfColour(QRgb Colour)
+{
+    return qRed(Colour) | qGreen(Colour) << 8 | (qBlue(Colour) & 0x7F) << 16;
+}
+inline constexpr QRgb kClipKeyColour = 0xFFFF00FF;
+inline std::int16_t ClipSampleValue(std::int64_t Sample)
+{
+    return std::int16_t(Sample % 30000);
+}
+
+inline bool WriteTestClip(const QString &Path, const TTestClip &Clip)
+{
+    const QByteArray Name = Path.toLocal8Bit();
+    AVFormatContext *Out = nullptr;
+    if (avformat_alloc_output_context2(&Out, nullptr, "avi", Name.constData()) < 0)
+        return false;
+    struct TFree
+    {
+        AVFormatContext *Out;
+        ~TFree()
+        {
+            if (Out->pb)
+                avio_closep(&Out->pb);
+            avformat_free_context(Out);
+        }
+    } Free{Out};
+    AVStream *Video = avformat_new_stream(Out, nullptr);
+    Video->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    Video->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    Video->codecpar->format = AV_PIX_FMT_BGR24;
+    Video->codecpar->bits_per_coded_sample = 24;
+    Video->codecpar->width = Clip.Width;
+    Video->codecpar->height = Clip.Height;
+    Video->time_base = {Clip.Scale, Clip.Rate};
+    AVStream *Audio = nullptr;
+    if (Clip.SampleRate > 0) {
+        Audio = avformat_new_stream(Out, nullptr);
+        Audio->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+        Audio->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+        Audio->codecpar->sample_rate = Clip.SampleRate;
+        av_channel_layout_default(&Audio->codecpar->ch_layout, Clip.Channels);
+        Audio->codecpar->block_align = 2 * Clip.Channels;
+        Audio->codecpar->bits_per_coded_sample = 16;
+        // The muxer derives the stream's rate from this: without it the header's time is off.
+        Audio->codecpar->bit_rate = std::int64_t(Clip.SampleRate) * 16 * Clip.Channels;
+        Audio->time_base = {1, Clip.SampleRate};
+    }
+    if (avio_open(&Out->pb, Name.constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(Out, nullptr) < 0)
+        return false;
+    AVPacket *Packet = av_packet_alloc();
+    bool Written = true;
+    const int Row = Clip.Width * 3;
+    for (int Frame = 0; Frame < Clip.Frames && Written; ++Frame) {
+        av_new_packet(Packet, Row * Clip.Height);
+        for (int Y = 0; Y < Clip.Height; ++Y) {
+            const QRgb Colour = Y < Clip.Height / 2 ? ClipFrameColour(Frame) : kClipKeyColour;
+            for (int X = 0; X < Clip.Width; ++X) {
+                uint8_t *Pixel = Packet->data + Y * Row + X * 3;
+                Pixel[0] = uint8_t(qBlue(Colour));
+                Pixel[1] = uint8_t(qGreen(Colour));
+                Pixel[2] = uint8_t(qRed(Colour));
+            }
+        }
+        Packet->stream_index = Video->index;
+        Packet->pts = Packet->dts = av_rescale_q(Frame, {Clip.Scale, Clip.Rate}, Video->time_base);
+        Packet->duration = av_rescale_q(1, {Clip.Scale, Clip.Rate}, Video->time_base);
+        Packet->flags |= AV_PKT_FLAG_KEY;
+        Written = av_interleaved_write_frame(Out, Packet) >= 0;
+        if (!Audio || !Written)
+            continue;
+        const std::int64_t First = av_rescale(std::int64_t(Frame) * Clip.Scale, Clip.SampleRate, Clip.Rate);
+        const std::int64_t Last =
+            av_rescale(std::int64_t(Frame + 1) * Clip.Scale, Clip.SampleRate, Clip.Rate);
+        if (Last <= First)
+            continue;
+        av_new_packet(Packet, int(Last - First) * 2 * Clip.Channels);
+        auto *Samples = reinterpret_cast<std::int16_t *>(Packet->data);
+        for (std::int64_t S = First; S < Last; ++S)
+            for (int C = 0; C < Clip.Channels; ++C)
+                *Samples++ = ClipSampleValue(S);
+        Packet->stream_index = Audio->index;
+        Packet->pts = Packet->dts = av_rescale_q(First, {1, Clip.SampleRate}, Audio->time_base);
+        Packet->duration = av_rescale_q(Last - First, {1, Clip.SampleRate}, Audio->time_base);
+        Written = av_interleaved_write_frame(Out, Packet) >= 0;
+    }
+    av_packet_free(&Packet);
+    return av_write_trailer(Out) >= 0 && Written;
+}

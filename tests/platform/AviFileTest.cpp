@@ -1,0 +1,174 @@
+// The AVI layer on clips the test writes through FFmpeg's muxer, on damaged copies of them and on the
+// corpora's clips: frames by number, sound by sample, and the conversions between them.
+#include "platform/av/AviFile.h"
+#include "common/AviClips.h"
+#include "corpora/Manifest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AviFileTest : public ::testing::Test
+{
+protected:
+    QString Write(const QString &Name, const TTestClip &Clip)
+    {
+        const QString Path = Dir.path() + '/' + Name;
+        EXPECT_TRUE(WriteTestClip(Path, Clip)) << Name.toStdString();
+        return Path;
+    }
+    QTemporaryDir Dir;
+};
+
+int FrameNumberShown(const QImage &Frame)
+{
+    return ClipFrameOfColour(Frame.pixel(0, 0));
+}
+
+std::int16_t SampleAt(const QByteArray &Sound, int Index, int Channels = 1)
+{
+    std::int16_t Value;
+    std::memcpy(&Value, Sound.constData() + Index * 2 * Channels, 2);
+    return Value;
+}
+
+TEST_F(AviFileTest, FramesComeByNumberInAnyOrder)
+{
+    auto File = TAviFile::Open(Write("clip.avi", {.Frames = 90, .Rate = 15}));
+    ASSERT_TRUE(File);
+    EXPECT_EQ(File->Video().FrameCount, 90);
+    EXPECT_EQ(QSize(File->Video().Width, File->Video().Height), QSize(8, 4));
+    EXPECT_EQ(File->Video().Scale, 1);
+    EXPECT_EQ(File->Video().Rate, 15);
+    EXPECT_FALSE(File->HasAudio());
+    EXPECT_TRUE(File->ReadAudio(0, 100).isEmpty());
+    // Forward by one, a jump forward past the decoding window, back, the same frame again.
+    for (const int Index : {0, 1, 2, 80, 3, 3, 89, 0}) {
+        const QImage Frame = File->GetFrame(Index);
+        ASSERT_FALSE(Frame.isNull()) << Index;
+        EXPECT_EQ(FrameNumberShown(Frame), Index);
+        EXPECT_EQ(Frame.pixel(7, 0), ClipFrameColour(Index)) << Index;
+        EXPECT_EQ(Frame.pixel(0, 3), kClipKeyColour) << "the bottom row of frame " << Index;
+    }
+    for (const int Outside : {-1, 90, INT_MAX})
+        EXPECT_TRUE(File->GetFrame(Outside).isNull()) << Outside;
+}
+
+TEST_F(AviFileTest, SoundComesBySampleInStepWithTheFrames)
+{
+    auto File =
+        TAviFile::Open(Write("sound.avi", {.Frames = 10, .Rate = 25, .SampleRate = 8000, .Channels = 2}));
+    ASSERT_TRUE(File);
+    ASSERT_TRUE(File->HasAudio());
+    EXPECT_EQ(File->Audio().SampleRate, 8000);
+    EXPECT_EQ(File->Audio().Channels, 2);
+    EXPECT_EQ(File->VideoFrameToTime(3), 120);
+    EXPECT_EQ(File->AudioTimeToSample(120), 960);
+    // A seek, a read that goes on from there, a read across a chunk boundary, one back at the start.
+    for (const std::int64_t Start : {960, 1060, 300, 0}) {
+        const QByteArray Sound = File->ReadAudio(Start, 100);
+        ASSERT_EQ(Sound.size(), 100 * 4) << Start;
+        for (int I = 0; I < 100; ++I) {
+            ASSERT_EQ(SampleAt(Sound, I, 2), ClipSampleValue(Start + I)) << "sample " << Start + I;
+            ASSERT_EQ(SampleAt(Sound.mid(2), I, 2), ClipSampleValue(Start + I)) << "right channel";
+        }
+    }
+    // 10 frames at 25 a second hold 3200 samples: a read past them gives what there is.
+    EXPECT_EQ(File->ReadAudio(3150, 100).size(), 50 * 4);
+    EXPECT_TRUE(File->ReadAudio(3200, 100).isEmpty());
+}
+
+TEST_F(AviFileTest, FilesThatAreNoPlayableClipStayClosed)
+{
+    const QString Clip = Write("good.avi", {.Frames = 3});
+    QFile::copy(Clip, Dir.path() + "/copy.avi");
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+    } Cases[] = {{"empty.avi", {}},
+                 {"text.avi", "just some text, no RIFF"},
+                 {"header.avi", QByteArray("RIFF\x10\0\0\0AVI LIST", 16)}};
+    for (const auto &C : Cases) {
+        QFile File(Dir.path() + '/' + C.Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        File.write(C.Bytes);
+        File.close();
+        EXPECT_FALSE(TAviFile::Open(File.fileName())) << C.Name;
+    }
+    EXPECT_FALSE(TAviFile::Open(Dir.path() + "/missing.avi"));
+    EXPECT_TRUE(TAviFile::Open(Dir.path() + "/copy.avi"));
+}
+
+// Every cut of a clip with sound, and copies with bytes overwritten through the headers and the data:
+// each opens or not, and every frame and all its sound are asked for; nothing may crash or hang.
+TEST_F(AviFileTest, DamagedClipsNeverCrashOrHang)
+{
+    QFile Source(Write("whole.avi", {.Frames = 6, .SampleRate = 8000}));
+    ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
+    const QByteArray Whole = Source.readAll();
+    QList<QByteArray> Damaged;
+    for (qsizetype Cut = 0; Cut < Whole.size(); Cut += std::max<qsizetype>(1, Whole.size() / 61))
+        Damaged.append(Whole.left(Cut));
+    // Densely through the headers, sparsely through the data.
+    for (qsizetype At = 8; At + 4 <= Whole.size(); At += At < 2048 ? 29 : 251) {
+        QByteArray Copy = Whole;
+        Copy.replace(At, 4, "\xff\xff\xff\x7f");
+        Damaged.append(Copy);
+    }
+    const QString Path = Dir.path() + "/damaged.avi";
+    for (const QByteArray &Bytes : std::as_const(Damaged)) {
+        QFile File(Path);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(Bytes);
+        File.close();
+        auto Clip = TAviFile::Open(Path);
+        if (!Clip)
+            continue;
+        for (int Frame = 0; Frame < std::min(Clip->Video().FrameCount, 8); ++Frame)
+            Clip->GetFrame(Frame);
+        Clip->ReadAudio(0, 4000);
+        Clip->ReadAudio(100, 10);
+    }
+}
+
+TEST_F(AviFileTest, CorporaClipsPlayOrStayClosed)
+{
+    const std::vector<CorpusEntry> Entries = CorpusEntries("avi");
+    if (Entries.empty())
+        GTEST_SKIP() << "the AVI corpora are absent";
+    for (const CorpusEntry &Entry : Entries) {
+        if (!IsTestInput(Entry))
+            continue;
+        const QString Path = QString::fromStdString(CorporaDir() + '/' + Entry.Path);
+        auto Clip = TAviFile::Open(Path);
+        if (Entry.Path == "avi/riffparse/test.avi") {
+            ASSERT_TRUE(Clip);
+            EXPECT_EQ(Clip->Video().FrameCount, 20);
+            EXPECT_EQ(QSize(Clip->Video().Width, Clip->Video().Height), QSize(32, 24));
+            for (int Frame = 0; Frame < 20; ++Frame)
+                EXPECT_FALSE(Clip->GetFrame(Frame).isNull()) << Frame;
+            ASSERT_TRUE(Clip->HasAudio());
+            EXPECT_EQ(Clip->Audio().SampleRate, 16000);
+            EXPECT_EQ(Clip->Audio().Channels, 1);
+            EXPECT_EQ(Clip->ReadAudio(0, 1000).size(), 2000);
+            continue;
+        }
+        if (Entry.Expectation == "valid")
+            ADD_FAILURE() << Entry.Path << " is labelled valid and has no expectation here";
+        // An audio-only clip has nothing to play; the header-only samples may open, and show nothing.
+        if (Entry.Path == "avi/riffparse/mp3.avi") {
+            EXPECT_FALSE(Clip) << Entry.Path;
+        }
+        if (Clip) {
+            for (int Frame = 0; Frame < std::min(Clip->Video().FrameCount, 50); ++Frame)
+                Clip->GetFrame(Frame);
+            Clip->ReadAudio(0, 10000);
+        }
+    }
+}
+
+} // namespace

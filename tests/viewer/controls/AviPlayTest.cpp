@@ -1,0 +1,367 @@
+// The AVI player on clips the test writes through FFmpeg's muxer and on the corpora's clips, with its
+// sound going to a recording wave-out device and its frames stepped by the test.
+#include "viewer/controls/AviPlay.h"
+#include "common/AviClips.h"
+#include "corpora/Manifest.h"
+#include "platform/audio/WaveOut.h"
+#include "platform/av/AviFile.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// What the recording devices heard: each opening's format and bytes in order, and how many closed.
+struct TRecording
+{
+    QList<TWaveFormat> Formats;
+    QList<QByteArray> Sounds;
+    int Closed = 0;
+    int Resets = 0;
+};
+
+class TRecordingWaveOut : public TWaveOut
+{
+public:
+    explicit TRecordingWaveOut(std::shared_ptr<TRecording> Recording) : FRecording(std::move(Recording)) {}
+    ~TRecordingWaveOut() override { ++FRecording->Closed; }
+    bool Open(const TWaveFormat &Format) override
+    {
+        FRecording->Formats.append(Format);
+        FRecording->Sounds.append(QByteArray());
+        return true;
+    }
+    void Write(const QByteArray &Buffer) override
+    {
+        FRecording->Sounds.last() += Buffer;
+        // Taken at once, and said so from the event loop, as the real device does.
+        QMetaObject::invokeMethod(this, &TWaveOut::Done, Qt::QueuedConnection);
+    }
+    void Pause() override {}
+    void Restart() override {}
+    void Reset() override { ++FRecording->Resets; }
+
+private:
+    std::shared_ptr<TRecording> FRecording;
+};
+
+class AviPlayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetWaveOutFactory([this] { return std::make_unique<TRecordingWaveOut>(Recording); });
+    }
+    void TearDown() override { SetWaveOutFactory({}); }
+
+    QString Write(const QString &Name, const TTestClip &Clip)
+    {
+        const QString Path = Dir.path() + '/' + Name;
+        EXPECT_TRUE(WriteTestClip(Path, Clip)) << Name.toStdString();
+        return Path;
+    }
+    // Ticks until the player stops, at most Limit times; the number of ticks it took.
+    static int TicksToStop(TAVIPlay &Player, int Limit)
+    {
+        int Ticks = 0;
+        while (Player.GetActive() && Ticks < Limit) {
+            Player.TimerTick();
+            ++Ticks;
+        }
+        return Ticks;
+    }
+    static std::int16_t FirstSample(const QByteArray &Sound)
+    {
+        std::int16_t Value = -1;
+        if (Sound.size() >= 2)
+            std::memcpy(&Value, Sound.constData(), 2);
+        return Value;
+    }
+
+    std::shared_ptr<TRecording> Recording = std::make_shared<TRecording>();
+    QTemporaryDir Dir;
+};
+
+TEST(AviPlayLayout, FrameIntervalsRoundToTheNearestMillisecond)
+{
+    const struct
+    {
+        int Scale, Rate, Interval;
+    } Cases[] = {{1, 15, 67}, {1, 25, 40}, {1001, 30000, 33}, {1, 3000, 1},
+                 {0, 25, 1},  {1, 0, 1},   {2, 1, 2000}};
+    for (const auto &C : Cases)
+        EXPECT_EQ(AviFrameInterval(C.Scale, C.Rate), C.Interval) << C.Scale << '/' << C.Rate;
+}
+
+TEST(AviPlayLayout, FramesAreCentredOrPlacedAtTheCorner)
+{
+    const struct
+    {
+        const char *What;
+        QSize Control, Frame;
+        bool Stretch, Center;
+        int X, Y, W, H;
+    } Cases[] = {
+        {"centred", {100, 50}, {40, 20}, false, true, 30, 15, 40, 20},
+        {"not centred", {100, 50}, {40, 20}, false, false, 0, 0, 40, 20},
+        {"stretched", {100, 50}, {40, 20}, true, true, 0, 0, 40, 20},
+        {"larger than the control, truncated toward zero", {10, 10}, {15, 13}, false, true, -2, -1, 15, 13},
+        {"no clip: the control's size", {100, 50}, {}, false, true, 0, 0, 100, 50},
+    };
+    for (const auto &C : Cases) {
+        const TAviLayout L = AviLayout(C.Control, C.Frame, C.Stretch, C.Center);
+        EXPECT_EQ(QRect(L.X, L.Y, L.DrawWidth, L.DrawHeight), QRect(C.X, C.Y, C.W, C.H)) << C.What;
+    }
+}
+
+TEST_F(AviPlayTest, OpeningTakesTheClipsSizeAndRangeAndTheTimerItsRate)
+{
+    const QString Path = Write("clip.avi", {.Frames = 5, .Rate = 15});
+    TAVIPlay Player;
+    EXPECT_EQ(Player.size(), QSize(100, 50));
+    QSignalSpy Opened(&Player, &TAVIPlay::Opened);
+    Player.SetFileName(Path);
+    ASSERT_TRUE(Player.IsOpen());
+    EXPECT_EQ(Opened.count(), 1);
+    EXPECT_EQ(Player.size(), QSize(8, 4)) << "AutoSize is on by default";
+    EXPECT_EQ(Player.GetStartFrame(), 0);
+    EXPECT_EQ(Player.GetStopFrame(), 4);
+    // Clamped to the clip's frames while it is open.
+    Player.SetStartFrame(99);
+    Player.SetStopFrame(-3);
+    EXPECT_EQ(Player.GetStartFrame(), 4);
+    EXPECT_EQ(Player.GetStopFrame(), 0);
+    Player.SetActive(true);
+    EXPECT_EQ(Player.FrameInterval(), 67);
+    EXPECT_TRUE(Player.FrameTimer().isActive());
+    EXPECT_EQ(Player.FrameTimer().interval(), 67);
+    EXPECT_EQ(Player.FrameTimer().timerType(), Qt::PreciseTimer);
+    // A new name closes the clip, opens the next and plays on.
+    QSignalSpy Closed(&Player, &TAVIPlay::Closed);
+    Player.SetFileName(Write("clip25.avi", {.Width = 12, .Frames = 3, .Rate = 25}));
+    EXPECT_EQ(Closed.count(), 1);
+    EXPECT_TRUE(Player.GetActive());
+    EXPECT_EQ(Player.FrameInterval(), 40);
+    EXPECT_EQ(Player.size(), QSize(12, 4));
+    // A closed player keeps what it is given, and cannot be started.
+    Player.SetFileName(Dir.path() + "/missing.avi");
+    EXPECT_FALSE(Player.IsOpen());
+    EXPECT_FALSE(Player.GetActive());
+    Player.SetStartFrame(99);
+    EXPECT_EQ(Player.GetStartFrame(), 99);
+}
+
+TEST_F(AviPlayTest, RepetitionsPlayTheRangeThatOftenAndStopWithOnStop)
+{
+    const QString Path = Write("clip.avi", {.Frames = 4});
+    const struct
+    {
+        int Repetitions;
+        int Ticks; // until it stops; -1: still playing after many passes
+    } Cases[] = {{0, -1}, {-1, -1}, {1, 4}, {2, 8}};
+    for (const auto &C : Cases) {
+        TAVIPlay Player;
+        Player.SetFileName(Path);
+        Player.SetRepetitions(C.Repetitions);
+        QSignalSpy Started(&Player, &TAVIPlay::Started);
+        QSignalSpy Stopped(&Player, &TAVIPlay::Stopped);
+        Player.SetActive(true);
+        EXPECT_EQ(Started.count(), 1);
+        EXPECT_EQ(Stopped.count(), 0) << "starting a player that did not play raises no OnStop";
+        QList<int> Frames;
+        int Ticks = 0;
+        while (Player.GetActive() && Ticks < 100) {
+            Frames.append(Player.CurrentFrame());
+            Player.TimerTick();
+            ++Ticks;
+        }
+        if (C.Ticks < 0) {
+            EXPECT_TRUE(Player.GetActive()) << C.Repetitions;
+            EXPECT_EQ(Stopped.count(), 0);
+            EXPECT_EQ(Frames.mid(0, 9), QList<int>({0, 1, 2, 3, 0, 1, 2, 3, 0}));
+            continue;
+        }
+        EXPECT_EQ(Ticks, C.Ticks) << C.Repetitions;
+        EXPECT_EQ(Stopped.count(), 1) << C.Repetitions;
+        EXPECT_FALSE(Player.FrameTimer().isActive());
+        EXPECT_EQ(Player.CurrentFrame(), 3);
+    }
+}
+
+TEST_F(AviPlayTest, FramesAreDrawnCentredStretchedOrOverTheParent)
+{
+    const QString Path = Write("clip.avi", {.Frames = 3});
+    QWidget Parent;
+    Parent.resize(60, 40);
+    Parent.setAutoFillBackground(true);
+    QPalette Green;
+    Green.setColor(QPalette::Window, Qt::green);
+    Parent.setPalette(Green);
+    auto *Player = new TAVIPlay(&Parent);
+    Player->SetAutoSize(false);
+    Player->setGeometry(10, 10, 20, 10);
+    Player->SetColor(Qt::black);
+    Player->SetTransparent(false);
+    Player->SetFileName(Path);
+    ASSERT_TRUE(Player->IsOpen());
+    EXPECT_EQ(Player->size(), QSize(20, 10)) << "no AutoSize";
+    Player->SetStartFrame(2);
+    Player->SetActive(true);
+    auto Shot = [&] { return Parent.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+
+    // Centred: the 8 x 4 frame at (6, 3) of the control, black around it.
+    QImage Image = Shot();
+    EXPECT_EQ(Player->DrawnFrame(), 2);
+    EXPECT_EQ(Image.pixel(10 + 6, 10 + 3), ClipFrameColour(2));
+    EXPECT_EQ(Image.pixel(10 + 13, 10 + 6), kClipKeyColour);
+    EXPECT_EQ(Image.pixel(10 + 5, 10 + 3), qRgb(0, 0, 0));
+    EXPECT_EQ(Image.pixel(10 + 14, 10 + 6), qRgb(0, 0, 0));
+    // Not centred: at the corner.
+    Player->SetCenter(false);
+    Image = Shot();
+    EXPECT_EQ(Image.pixel(10, 10), ClipFrameColour(2));
+    EXPECT_EQ(Image.pixel(10 + 8, 10), qRgb(0, 0, 0));
+    // Stretched: over the whole control.
+    Player->SetStretch(true);
+    Image = Shot();
+    EXPECT_EQ(Image.pixel(10, 10), ClipFrameColour(2));
+    EXPECT_EQ(Image.pixel(10 + 19, 10), ClipFrameColour(2));
+    EXPECT_EQ(Image.pixel(10 + 19, 10 + 9), kClipKeyColour);
+    // Transparent: the key colour, the frame's bottom half, lets the parent through.
+    Player->SetTransparent(true);
+    Image = Shot();
+    EXPECT_EQ(Image.pixel(10 + 5, 10 + 1), ClipFrameColour(2));
+    EXPECT_EQ(Image.pixel(10 + 5, 10 + 8), qRgb(0, 255, 0));
+    // A closed opaque player is all colour; a closed transparent one shows the parent.
+    Player->SetFileName({});
+    Image = Shot();
+    EXPECT_EQ(Image.pixel(10 + 5, 10 + 1), qRgb(0, 255, 0));
+    Player->SetTransparent(false);
+    Image = Shot();
+    EXPECT_EQ(Image.pixel(10 + 5, 10 + 1), qRgb(0, 0, 0));
+    EXPECT_EQ(Player->DrawnFrame(), -1);
+}
+
+TEST_F(AviPlayTest, SoundFollowsThePlayedRangeAndThePlaySoundSwitch)
+{
+    // 5 frames at 25 a second, 8000 samples a second: 320 samples a frame.
+    const QString Path = Write("sound.avi", {.Frames = 5, .SampleRate = 8000});
+    TAVIPlay Player;
+    Player.SetFileName(Path);
+    Player.SetRepetitions(1);
+    Player.SetActive(true);
+    ASSERT_EQ(Recording->Formats.size(), 1);
+    EXPECT_EQ(Recording->Formats[0].SampleRate, 8000);
+    EXPECT_EQ(Recording->Formats[0].Channels, 1);
+    // The whole range's sound, the last frame's with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Recording->Sounds[0].size() == 5 * 320 * 2; }));
+    EXPECT_EQ(FirstSample(Recording->Sounds[0]), 0);
+
+    Player.TimerTick();
+    Player.TimerTick();
+    Player.SetPlaySound(false);
+    EXPECT_EQ(Recording->Closed, 1) << "switching the sound off stops it at once";
+    Player.TimerTick();
+    EXPECT_EQ(Recording->Formats.size(), 1);
+    Player.SetPlaySound(true);
+    ASSERT_EQ(Recording->Formats.size(), 2);
+    QTest::qWait(20);
+    EXPECT_EQ(FirstSample(Recording->Sounds[1]), 3 * 320) << "on again, it plays on from the current frame";
+    EXPECT_EQ(Recording->Sounds[1].size(), 2 * 320 * 2);
+    // Stopping closes the device.
+    EXPECT_EQ(TicksToStop(Player, 10), 2);
+    EXPECT_EQ(Recording->Closed, 2);
+    // A clip without sound opens no device.
+    Player.SetFileName(Write("silent.avi", {.Frames = 2}));
+    Player.SetActive(true);
+    EXPECT_EQ(Recording->Formats.size(), 2);
+}
+
+TEST_F(AviPlayTest, ALoopStartsTheSoundAgainWithTheFrames)
+{
+    TAVIPlay Player;
+    Player.SetFileName(Write("sound.avi", {.Frames = 3, .SampleRate = 8000}));
+    Player.SetStartFrame(1);
+    Player.SetActive(true);
+    EXPECT_EQ(TicksToStop(Player, 2), 2); // frames 1, 2, then back to 1
+    EXPECT_EQ(Player.CurrentFrame(), 1);
+    ASSERT_EQ(Recording->Formats.size(), 2);
+    QTest::qWait(20);
+    EXPECT_EQ(FirstSample(Recording->Sounds[1]), 320);
+    EXPECT_EQ(Recording->Sounds[1].size(), 2 * 320 * 2);
+}
+
+// Frame numbers are not cut to 16 bits: a clip past 65,535 frames plays to its end.
+TEST_F(AviPlayTest, AClipOfSeventyThousandFramesReachesItsEnd)
+{
+    const QString Path = Write("long.avi", {.Width = 4, .Height = 2, .Frames = 70000});
+    TAVIPlay Player;
+    Player.SetFileName(Path);
+    ASSERT_TRUE(Player.IsOpen());
+    EXPECT_EQ(Player.FrameCount(), 70000);
+    EXPECT_EQ(Player.GetStopFrame(), 69999);
+    Player.SetStartFrame(65530);
+    EXPECT_EQ(Player.GetStartFrame(), 65530);
+    Player.SetRepetitions(1);
+    QSignalSpy Stopped(&Player, &TAVIPlay::Stopped);
+    Player.SetActive(true);
+    EXPECT_EQ(TicksToStop(Player, 10000), 69999 - 65530 + 1);
+    EXPECT_EQ(Stopped.count(), 1);
+    EXPECT_EQ(Player.CurrentFrame(), 69999);
+    Player.grab();
+    EXPECT_EQ(Player.DrawnFrame(), 69999);
+    EXPECT_EQ(ClipFrameOfColour(Player.Clip()->GetFrame(69999).pixel(0, 0)), 69999);
+    // The whole clip from its first frame.
+    Player.SetStartFrame(0);
+    Player.SetActive(true);
+    EXPECT_EQ(TicksToStop(Player, 80000), 70000);
+}
+
+TEST_F(AviPlayTest, CorporaClipsPlayOrStayBlank)
+{
+    const std::vector<CorpusEntry> Entries = CorpusEntries("avi");
+    if (Entries.empty())
+        GTEST_SKIP() << "the AVI corpora are absent";
+    for (const CorpusEntry &Entry : Entries) {
+        if (!IsTestInput(Entry))
+            continue;
+        TAVIPlay Player;
+        Player.SetFileName(QString::fromStdString(CorporaDir() + '/' + Entry.Path));
+        Player.SetRepetitions(1);
+        const int Before = Recording->Formats.size();
+        Player.SetActive(true);
+        if (Entry.Path != "avi/riffparse/test.avi") {
+            // Closed, or open and blank: nothing is shown, nothing breaks.
+            TicksToStop(Player, 50);
+            Player.grab();
+            EXPECT_EQ(Player.DrawnFrame(), -1) << Entry.Path;
+            continue;
+        }
+        ASSERT_TRUE(Player.IsOpen());
+        EXPECT_EQ(Player.FrameInterval(), 50);
+        // Its sound, 16 kHz mono, goes out whole while the first frame shows: the clip holds 15360
+        // samples, a little less than its 20 frames' second.
+        ASSERT_EQ(Recording->Formats.size(), Before + 1);
+        EXPECT_EQ(Recording->Formats.last().SampleRate, 16000);
+        EXPECT_EQ(Recording->Formats.last().Channels, 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Recording->Sounds.last().size() == 15360 * 2; }, 10000))
+            << Recording->Sounds.last().size();
+        QList<int> Drawn;
+        do {
+            Player.grab();
+            Drawn.append(Player.DrawnFrame());
+            Player.TimerTick();
+        } while (Player.GetActive() && Drawn.size() < 40);
+        QList<int> Expected;
+        for (int Frame = 0; Frame < 20; ++Frame)
+            Expected.append(Frame);
+        EXPECT_EQ(Drawn, Expected);
+    }
+}
+
+} // namespace
