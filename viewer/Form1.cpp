@@ -35,14 +35,11 @@ namespace {
 // Commands whose windows or operations are not built yet; they stay disabled.
 const char *const kMissingCommands[] = {
     "MoveFiles1",
-    "InMorvane1",
     "SearchFiles1",
     "PageSetup1",
     "PrintDirectoryListings1",
     "SetPreferences1",
-    "OpenMorvaneEditor1",
     "VaneMover1",
-    "VaneEdit1",
     "VaneAlbums1",
     "VaneConverter1",
     "VaneSearch1",
@@ -50,13 +47,11 @@ const char *const kMissingCommands[] = {
     "ThumbVaneCreator1",
     "AboutMorvane1",
     "MoveButton",
-    "tbAcquire",
     "tbPhotoAlbum",
     "ToolButton1",
     "SearchButton",
     "tbThumbVane",
     "ToolButton5",
-    "EditFileinMorvane1",
     "ConvertwithVaneConverter1",
     "IncrementalRename1",
 };
@@ -300,6 +295,12 @@ void TForm1::ConnectHandlers()
     On("EditwithExternalEditor1", &TForm1::EditFile1Click);
     On("ImageProperties1", &TForm1::ImageProperties1Click);
     On("EXIFData1", &TForm1::EXIFData1Click);
+    On("VaneEdit1", &TForm1::tbAcquireClick);
+    On("tbAcquire", &TForm1::tbAcquireClick);
+    On("InMorvane1", &TForm1::EditFileinMorvane1Click);
+    On("OpenMorvaneEditor1", &TForm1::EditFileinMorvane1Click);
+    On("EditFileinMorvane1", &TForm1::EditFileinMorvane1Click);
+    connect(ui->SLV1, &QTreeWidget::itemDoubleClicked, this, &TForm1::EditFileinMorvane1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -511,8 +512,11 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
     case Qt::Key_F2:
         RenameFile1Click();
         break;
+    case Qt::Key_F8:
+        EditFileinMorvane1Click();
+        break;
     default:
-        // F3 and F8 reach windows that are not built yet.
+        // F3 reaches a window that is not built yet.
         break;
     }
 }

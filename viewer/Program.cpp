@@ -37,7 +37,15 @@ public:
     }
 };
 
+std::function<void()> CreateToolWindows, DestroyToolWindows;
+
 } // namespace
+
+void SetToolWindows(std::function<void()> Create, std::function<void()> Destroy)
+{
+    CreateToolWindows = std::move(Create);
+    DestroyToolWindows = std::move(Destroy);
+}
 
 QStringList CommandLineArguments(int argc, const char *const *argv)
 {
@@ -61,10 +69,14 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     fDirAdd = new TfDirAdd(Form1);
     frmFileProp = new TfrmFileProp(Form1);
     frmEXIF = new TfrmEXIF(Form1);
+    if (CreateToolWindows)
+        CreateToolWindows();
 }
 
 void DestroyLongLivedWindows()
 {
+    if (DestroyToolWindows)
+        DestroyToolWindows();
     fBMEdit = nullptr;
     fRename = nullptr;
     FileAttrForm = nullptr;

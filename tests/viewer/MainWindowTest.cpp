@@ -609,9 +609,8 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 
     // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
     // commands disabled.
-    for (const char *Name : {"MoveFiles1", "SearchFiles1", "SetPreferences1", "OpenMorvaneEditor1",
-                             "VaneMover1", "AboutMorvane1", "tbAcquire", "MoveButton", "EditFileinMorvane1",
-                             "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1", "InMorvane1"})
+    for (const char *Name : {"MoveFiles1", "SearchFiles1", "SetPreferences1", "VaneMover1", "AboutMorvane1",
+                             "MoveButton", "PrintDirectoryListings1", "PageSetup1", "IncrementalRename1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
                              "InExternalEditor1", "OpenExternalEditor1"})
