@@ -154,8 +154,6 @@ private:
     TPGOpenDialog *FPGOpenDialog1 = nullptr;
     TPGSaveDialog *FPGSaveDialog1 = nullptr;
     std::unique_ptr<TPixelGraphic> FUndoGraphic;
-    double ArbitraryAngle = 0;
-    int FZoomScrollX = 0, FZoomScrollY = 0;
 
     // The running command: its thread, its generation, and the copy of the picture it reads, which
     // is the picture before the change and becomes the undo copy when the command succeeds.
