@@ -1,9 +1,11 @@
 // The editor's fast-bitmap effects over a 6000 x 4000 picture: swirl (amount 100), fisheye (amount
 // 1.0) and emboss as the editor runs them, each from bitmaps made once; the bitmap made from the
-// picture and written back, which the editor adds around every effect.
+// picture and written back, which the editor adds around every effect; and the editor's whole
+// swirl command, picture to picture.
 
 #include "bench/BenchPicture.h"
 #include "imagelib/core/PixelGraphic.h"
+#include "tools/EditorCommands.h"
 #include "tools/QuickBMP.h"
 #include "tools/QuickFX.h"
 
@@ -58,11 +60,21 @@ void BM_QuickBMPRoundTrip(benchmark::State &State)
     PerPixel(State);
 }
 
+void BM_EditorSwirl(benchmark::State &State)
+{
+    for (auto _ : State) {
+        auto Result = QuickEffectPicture(BenchPicture(), TQuickEffect::Swirl);
+        benchmark::DoNotOptimize(Result->GetBits());
+    }
+    PerPixel(State);
+}
+
 } // namespace
 
 BENCHMARK(BM_Swirl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Fisheye)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Emboss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuickBMPRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EditorSwirl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

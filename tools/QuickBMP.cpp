@@ -2,6 +2,7 @@
 
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/LangStr.h"
+#include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/gui/PixelGraphicImage.h"
 
@@ -41,6 +42,16 @@ TQuickBMP::TQuickBMP(const TPixelGraphic &Graphic)
     InitRows();
 }
 
+TQuickBMP::TQuickBMP(int Width, int Height)
+{
+    if (Width > 0 && Height > 0) {
+        FImage = QImage(Width, Height, QImage::Format_BGR888);
+        if (FImage.isNull())
+            throw EPixelGraphic(FormatLangStr(31, "QImage"));
+    }
+    InitRows();
+}
+
 void TQuickBMP::InitRows()
 {
     SetRows(FImage.isNull() ? nullptr : FImage.bits(), FImage.width(), FImage.height());
@@ -59,5 +70,18 @@ void TQuickBMP::Draw(QPainter &Painter, int X, int Y) const
 
 void TQuickBMP::AssignTo(TPixelGraphic &Graphic) const
 {
-    QImageToPixelGraphic(FImage, Graphic);
+    // A 24-bit picture's rows are the bitmap's rows, padding and all, bottom-up: one copy a row
+    // instead of Qt's way through a converted image.
+    Graphic.BeginUpdate();
+    try {
+        Graphic.SetSize(Width(), Height(), pgbc24);
+        for (int Y = 0; Y < Height(); ++Y)
+            std::memcpy(Graphic.GetScanLine(Y), Row(Y), std::size_t(RowSize()));
+    } catch (...) {
+        Graphic.SetSize(0, 0, pgbc24);
+        Graphic.EndUpdate();
+        throw;
+    }
+    Graphic.SetGamma(ScreenGamma);
+    Graphic.EndUpdate();
 }

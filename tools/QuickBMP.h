@@ -14,12 +14,15 @@ public:
     // A 24-bit copy of Graphic at any depth; the picture is neither changed nor kept. An empty
     // picture gives a 0 x 0 bitmap.
     explicit TQuickBMP(const TPixelGraphic &Graphic);
+    // A bitmap of Width x Height whose pixels are not set: for an effect's target, which writes
+    // every one.
+    TQuickBMP(int Width, int Height);
     TQuickBMP(const TQuickBMP &) = delete;
     TQuickBMP &operator=(const TQuickBMP &) = delete;
 
     // The whole bitmap at (X, Y), unscaled.
     void Draw(QPainter &Painter, int X, int Y) const;
-    // Makes Graphic a 24-bit copy of the bitmap.
+    // Makes Graphic a 24-bit copy of the bitmap (gamma the screen's, as for any picture from Qt).
     void AssignTo(TPixelGraphic &Graphic) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "ToolRegistry.h"
 
+#include "Acquire.h"
 #include "Album.h"
 #include "Convert.h"
 #include "GIFTrans.h"
@@ -15,8 +16,12 @@ void RegisterImageTools()
         frmConvert = new TfrmConvert(Form1);
         frmGIFTrans = new TfrmGIFTrans(Form1);
         CreateAlbumWindows();
+        // The editor stays on top of the desktop, not of the main window: a window of its own.
+        frmAcquire = new TfrmAcquire;
     };
     Hooks.Destroy = [] {
+        delete frmAcquire;
+        frmAcquire = nullptr;
         DestroyAlbumWindows();
         frmConvert = nullptr;
         frmGIFTrans = nullptr;
@@ -36,5 +41,15 @@ void RegisterImageTools()
             fAlbum->raise();
             fAlbum->activateWindow();
         }
+    };
+    Hooks.ShowEditor = [] {
+        if (frmAcquire) {
+            frmAcquire->show();
+            frmAcquire->raise();
+        }
+    };
+    Hooks.EditFile = [](const QString &FileName) {
+        if (frmAcquire)
+            frmAcquire->EditFile(FileName);
     };
 }

@@ -40,17 +40,12 @@ namespace {
 // Commands whose windows or operations are not built yet; they stay disabled.
 const char *const kMissingCommands[] = {
     "MoveFiles1",
-    "InMorvane1",
-    "OpenMorvaneEditor1",
     "VaneMover1",
-    "VaneEdit1",
     "ThumbVane1",
     "ThumbVaneCreator1",
     "MoveButton",
-    "tbAcquire",
     "tbThumbVane",
     "ToolButton5",
-    "EditFileinMorvane1",
 };
 
 // The window's own icon: the product's initial on the splash window's blue.
@@ -315,6 +310,12 @@ void TForm1::ConnectHandlers()
     On("VaneConverter1", &TForm1::Convert1Click);
     On("ConvertwithVaneConverter1", &TForm1::Convert1Click);
     On("ToolButton1", &TForm1::Convert1Click);
+    On("VaneEdit1", &TForm1::tbAcquireClick);
+    On("tbAcquire", &TForm1::tbAcquireClick);
+    On("InMorvane1", &TForm1::EditFileinMorvane1Click);
+    On("OpenMorvaneEditor1", &TForm1::EditFileinMorvane1Click);
+    On("EditFileinMorvane1", &TForm1::EditFileinMorvane1Click);
+    connect(ui->SLV1, &QTreeWidget::itemDoubleClicked, this, &TForm1::EditFileinMorvane1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {
         {QKeySequence(Qt::Key_Delete), Qt::Key_Delete},
@@ -344,7 +345,7 @@ void TForm1::DisableMissingCommands()
             Command->setEnabled(false);
             Command->setProperty(kMissingCommand, true);
         }
-    // The converter and the album maker live with the image tools; a program without them keeps
+    // The converter, the album maker and the editor live with the image tools; a program without them keeps
     // their commands off.
     const auto Disable = [this](std::initializer_list<const char *> Names) {
         for (const char *Name : Names) {
@@ -356,6 +357,8 @@ void TForm1::DisableMissingCommands()
         Disable({"VaneConverter1", "ConvertwithVaneConverter1", "ToolButton1"});
     if (!ToolWindows().ShowAlbum)
         Disable({"VaneAlbums1", "tbPhotoAlbum"});
+    if (!ToolWindows().ShowEditor)
+        Disable({"VaneEdit1", "tbAcquire", "InMorvane1", "OpenMorvaneEditor1", "EditFileinMorvane1"});
 }
 
 void TForm1::FormCreate()
@@ -551,8 +554,10 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers)
     case Qt::Key_F3:
         SearchFiles1Click();
         break;
+    case Qt::Key_F8:
+        EditFileinMorvane1Click();
+        break;
     default:
-        // F8 reaches a window that is not built yet.
         break;
     }
 }

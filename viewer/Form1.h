@@ -68,6 +68,8 @@ public:
     bool RecycleFile(const QString &FileName);
     // Moves files dropped from another program into the listed folder and selects the last one.
     void MoveDroppedFiles(const QStringList &Names);
+    // Another window wrote FileName: the list is refilled when it shows the file's folder.
+    void FileWritten(const QString &FileName);
 
     // The preview pane.
     void ShowImageFile(const QString &FileName);
@@ -174,6 +176,8 @@ private slots:
     void tbPhotoAlbumClick();
     void Convert1Click();
     void SetPreferences1Click();
+    void tbAcquireClick();
+    void EditFileinMorvane1Click();
 
 private:
     void ConnectHandlers();

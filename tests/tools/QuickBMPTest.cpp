@@ -1,5 +1,6 @@
 #include "tests/tools/QuickPictures.h"
 
+#include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "tools/QuickBMP.h"
 #include "tools/QuickRGB.h"
@@ -67,14 +68,30 @@ TEST(QuickBMPTest, PalettedPicturesAreWidenedAndTheWayBackIsTrueColour)
 
 TEST(QuickBMPTest, TrueColourPicturesComeBackUnchanged)
 {
+    // Written over a paletted picture of another size, which becomes a 24-bit one.
     TPixelGraphic Picture;
+    Picture.SetSize(7, 9, pgbc8);
     const TQuickBMP Bmp = MakeBmp(5, 3, Hashed);
     Bmp.AssignTo(Picture);
+    ASSERT_EQ(Picture.GetBitCount(), pgbc24);
+    ASSERT_EQ(Picture.GetWidth(), 5);
+    ASSERT_EQ(Picture.GetHeight(), 3);
+    EXPECT_EQ(Picture.GetGamma(), ScreenGamma);
     for (int Y = 0; Y < 3; ++Y)
         for (int X = 0; X < 5; ++X) {
             const TBGR P = Hashed(X, Y);
             EXPECT_EQ(Picture.GetPixelColor(X, Y), RGB(P[2], P[1], P[0])) << "at (" << X << ", " << Y << ")";
         }
+}
+
+TEST(QuickBMPTest, ABitmapOfAGivenSizeHasClearedPadding)
+{
+    const TQuickBMP Bmp(5, 2);
+    EXPECT_EQ(Bmp.RowSize(), 16);
+    for (int Y = 0; Y < 2; ++Y)
+        EXPECT_EQ(Bmp.Row(Y)[15], 0);
+    const TQuickBMP None(0, 4);
+    EXPECT_EQ(None.ImageSize(), 0);
 }
 
 TEST(QuickBMPTest, AnEmptyPictureGivesAnEmptyBitmap)

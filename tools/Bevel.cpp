@@ -1,0 +1,47 @@
+#include "tools/Bevel.h"
+
+#include "imagelib/core/PixelGraphic.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Each channel of the pixels X0..X1 of a row scaled by Factor, capped at 255.
+void ScaleRun(std::uint8_t *Row, int X0, int X1, double Factor)
+{
+    for (int I = 3 * X0; I < 3 * (X1 + 1); ++I)
+        Row[I] = std::uint8_t(std::min(255, int(Row[I] * Factor)));
+}
+
+void ScaleColumn(TPixelGraphic &Graphic, int X, int Y0, int Y1, double Factor)
+{
+    for (int Y = std::max(0, Y0); Y <= std::min(Y1, Graphic.GetHeight() - 1); ++Y)
+        ScaleRun(Graphic.GetScanLine(Y), X, X, Factor);
+}
+
+} // namespace
+
+void DrawBevel(TPixelGraphic &Graphic, int Width)
+{
+    const int W = Graphic.GetWidth(), H = Graphic.GetHeight();
+    if (Graphic.GetBitCount() != pgbc24 || W == 0 || H == 0)
+        return;
+    Graphic.BeginUpdate();
+    for (int I = 0; I < Width; ++I) {
+        // A wide, low picture has more rings than rows: a ring's row or column that falls outside the
+        // picture is skipped, the rest of the ring is drawn.
+        const int X0 = I, X1 = W - 1 - I;
+        if (X0 <= X1) {
+            if (I < H)
+                ScaleRun(Graphic.GetScanLine(I), X0, X1, 1.55);
+            if (H - 1 - I >= 0)
+                ScaleRun(Graphic.GetScanLine(H - 1 - I), X0, X1, 0.7);
+        }
+        if (I < W)
+            ScaleColumn(Graphic, I, I + 1, H - 1 - I, 1.3);
+        if (W - 1 - I >= 0)
+            ScaleColumn(Graphic, W - 1 - I, I + 1, H - I - 3, 0.8);
+    }
+    Graphic.EndUpdate();
+}
