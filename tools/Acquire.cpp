@@ -13,16 +13,19 @@
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "tools/EditorCursors.h"
+#include "tools/GIFExport.h"
 #include "tools/ScreenCapture.h"
 #include "viewer/DragRule.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
+#include "viewer/controls/GIFWriter.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
@@ -95,6 +98,13 @@ TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_un
     ContourFilterDialog1->SetStdDeviation(1.0);
 
     MessageBox = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
+    GetGIFExportName = [this](const QString &Folder) {
+        QFileDialog Dialog(this, "GIF89a Export", Folder, "GIF (*.gif)");
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        Dialog.setDefaultSuffix("gif");
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        return Dialog.exec() == QDialog::Accepted ? Dialog.selectedFiles().value(0) : QString();
+    };
     ConnectHandlers();
     DisableMissingCommands();
     FormCreate();
@@ -145,6 +155,7 @@ void TfrmAcquire::ConnectHandlers()
     On("New1", &TfrmAcquire::New1Click);
     On("Open1", &TfrmAcquire::Open1Click);
     On("SaveAs1", &TfrmAcquire::SaveAs1Click);
+    On("ExportasGif89a1", &TfrmAcquire::ExportasGif89a1Click);
     On("Print1", &TfrmAcquire::Print1Click);
     On("Quit1", &TfrmAcquire::Quit1Click);
     On("Undo1", &TfrmAcquire::Undo1Click);
@@ -240,7 +251,7 @@ void TfrmAcquire::DisableMissingCommands()
             Command->setEnabled(false);
             Command->setProperty(kEditorMissingCommand, true);
         }
-    // Stay off until a scanner layer can offer a source; the GIF export waits for its writer.
+    // Stay off until a scanner layer can offer a source; the GIF export is a hidden command.
     for (QAction *Command : {ui->Select1, ui->Acquire1})
         Command->setEnabled(false);
     for (QAction *Command : {ui->New1, ui->Save1, ui->ExportasGif89a1})
@@ -569,6 +580,35 @@ void TfrmAcquire::SaveAs1Click()
         TBusyCursor Busy;
         FPGImage1->SaveToFile(FileNameToBytes(FileName).toStdString());
     } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+        return;
+    }
+    if (Form1)
+        Form1->FileWritten(FileName);
+}
+
+void TfrmAcquire::ExportasGif89a1Click()
+{
+    const TPixelGraphic *Picture = FPGImage1->GetPixelGraphic();
+    if (!Picture || FPGImage1->IsEmpty())
+        return;
+    if (Picture->GetBitCount() == pgbc24)
+        MessageBox("GIF images can only have 256 colors. I will optimize the colors...");
+    std::unique_ptr<TPixelGraphic> Exported;
+    {
+        TBusyCursor Busy;
+        Exported = GIFExportCopy(*Picture);
+    }
+    const QString FileName = GetGIFExportName(Form1 ? Form1->STV1()->Selection() : QString());
+    if (FileName.isEmpty())
+        return;
+    try {
+        if (!SavePixelGraphicAsGIF(FileName, *Exported, false, false, 0)) {
+            MessageBox(QString("Error exporting GIF  (code %1)").arg(GIFWriteStatus));
+            return;
+        }
+    } catch (const std::exception &E) {
+        // The file could not be made at all: the message names it.
         MessageBox(QString::fromStdString(E.what()));
         return;
     }

@@ -90,6 +90,8 @@ public:
     void WaitForCommand();
     // The window's message boxes; tests record them instead.
     std::function<void(const QString &)> MessageBox;
+    // The GIF export's save dialog, starting in Folder; an empty name for Cancel. Tests answer it.
+    std::function<QString(const QString &Folder)> GetGIFExportName;
 
 protected:
     void showEvent(QShowEvent *Event) override;
@@ -102,6 +104,7 @@ private slots:
     void New1Click();
     void Open1Click();
     void SaveAs1Click();
+    void ExportasGif89a1Click();
     void Print1Click();
     void Quit1Click();
     void Undo1Click();

@@ -760,6 +760,11 @@ void CreateAlbumWindows()
     fAlbum = new TfAlbum;
     fAPrefs = new TfAPrefs(fAlbum);
     frmEdit = new TfrmEdit(fAlbum);
+    // The album prints through the same page setup as the main window's report: its stored defaults,
+    // its preview window and its dialog.
+    fAlbum->PreviewPrinter1().Loaded();
+    fAlbum->Preview = [](TPreviewPrinter &Printer, QWidget *Parent) { Printer.Preview(Parent); };
+    fAlbum->PageSetup = [](TPreviewPrinter &Printer, QWidget *Parent) { Printer.PageSetup(Parent); };
 }
 
 void DestroyAlbumWindows()

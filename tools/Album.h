@@ -56,9 +56,9 @@ public:
     QAction *Action(const char *Name) const;
     QMenu *PopupMenu1() const { return FPopupMenu1; }
 
-    // The print preview window and the page setup dialog of the preview printer are built apart;
-    // the album reaches them only through these. Unset, Preview keeps the pages without showing
-    // them and Page Setup does nothing.
+    // The print preview window and the page setup dialog; CreateAlbumWindows joins them to the
+    // preview printer's own, tests answer them instead. Unset, Preview keeps the pages without
+    // showing them and Page Setup does nothing.
     std::function<void(TPreviewPrinter &, QWidget *Parent)> Preview;
     std::function<void(TPreviewPrinter &, QWidget *Parent)> PageSetup;
     // Boxes and file dialogs; tests answer them instead. The file dialogs return an empty name

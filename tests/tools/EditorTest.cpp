@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -504,6 +505,41 @@ TEST_F(EditorTest, SaveAsWritesWhatIsShown)
             }
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("|").toStdString();
+}
+
+TEST_F(EditorTest, TheHiddenGIFExportWritesAReducedCopyAndSaysWhenItCannot)
+{
+    auto Picture = std::make_unique<TPixelGraphic>();
+    Picture->SetSize(20, 10, pgbc24);
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X)
+            Picture->SetPixelColor(X, Y, RGB(12 * X, 25 * Y, 200));
+    Show(std::move(Picture));
+    QAction *Export = Editor->Action("ExportasGif89a1");
+    ASSERT_TRUE(Export);
+    EXPECT_FALSE(Export->isVisible());
+
+    QString Answer = Folder() + "/export.gif";
+    Editor->GetGIFExportName = [&Answer](const QString &) { return Answer; };
+    Export->trigger();
+    EXPECT_EQ(Messages, QStringList{"GIF images can only have 256 colors. I will optimize the colors..."});
+    const QImage Back(Answer);
+    ASSERT_FALSE(Back.isNull());
+    EXPECT_EQ(Back.size(), QSize(20, 10));
+    EXPECT_LE(Back.colorCount(), 256);
+    EXPECT_EQ(Shown().GetBitCount(), pgbc24); // the shown picture is left as it was
+
+    // A file that cannot be made is reported by name and nothing is written; Cancel writes nothing.
+    Messages.clear();
+    Answer = Folder() + "/missing/export.gif";
+    Export->trigger();
+    ASSERT_EQ(Messages.size(), 2);
+    EXPECT_TRUE(Messages[1].contains(Answer)) << Messages[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Answer));
+    Messages.clear();
+    Answer.clear();
+    Export->trigger();
+    EXPECT_EQ(Messages.size(), 1);
 }
 
 TEST_F(EditorTest, PlaceAndSizeRoundTripThroughTheSettings)
