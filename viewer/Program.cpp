@@ -59,8 +59,8 @@ void CreateLongLivedWindows(const QStringList &Arguments)
 {
     Form1 = new TForm1;
     Form1->CommandLine = Arguments;
-    // The other windows come in their fixed order as they are built; today the bookmark editor and
-    // the dialogs of the file commands.
+    // The other windows come in their fixed order, the image tools' (registered from above the viewer)
+    // last.
     fAbout = new TfAbout(Form1);
     fPrefs = new TfPrefs(Form1);
     fBMEdit = new TfBMEdit(Form1);
