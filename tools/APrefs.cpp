@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -105,7 +106,9 @@ void TfAPrefs::WriteSettings() const
 
 void TfAPrefs::showEvent(QShowEvent *Event)
 {
-    LoadSettings();
+    // Not when restored from minimised: the values shown may be an album's, not the stored ones.
+    if (!Event->spontaneous())
+        LoadSettings();
     QDialog::showEvent(Event);
 }
 

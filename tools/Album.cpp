@@ -32,6 +32,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -48,7 +50,8 @@ constexpr int kRotationRole = Qt::UserRole + 1;
 const QString kAlbumFilter = QStringLiteral("Morvane Photo Album (*.alb)");
 
 // The small pictures of the four rotations: a page with its top edge marked, turned as the entry is.
-QIcon RotationIcon(int Rotation)
+// Made once per window and shared by every row, so a long album costs no picture per entry.
+QIcon PaintRotationIcon(int Rotation)
 {
     QPixmap Pixmap(16, 16);
     Pixmap.fill(Qt::transparent);
@@ -80,6 +83,8 @@ TfAlbum::TfAlbum(QWidget *Parent)
       FPB1(new QProgressBar), FPanel0(new QLabel), FPanel1(new QLabel), FPopupMenu1(new QMenu(this)),
       FAlbumFolder(QDir::homePath())
 {
+    for (int Rotation = 0; Rotation < 4; ++Rotation)
+        FRotationIcons[std::size_t(Rotation)] = PaintRotationIcon(Rotation);
     setObjectName("fAlbum");
     setWindowTitle("Morvane VaneAlbum Maker");
     FLVAlbum->setObjectName("LVAlbum");
@@ -248,7 +253,7 @@ void TfAlbum::UpdateCount()
 void TfAlbum::SetRotation(QTreeWidgetItem *Item, int Rotation)
 {
     Item->setData(0, kRotationRole, Rotation);
-    Item->setIcon(0, RotationIcon(Rotation));
+    Item->setIcon(0, FRotationIcons[std::size_t(Rotation & 3)]);
 }
 
 std::vector<TAlbumEntry> TfAlbum::Entries() const
@@ -264,13 +269,18 @@ std::vector<TAlbumEntry> TfAlbum::Entries() const
 
 void TfAlbum::AddEntry(const TAlbumEntry &Entry)
 {
+    AppendItem(Entry);
+    UpdateCount();
+}
+
+void TfAlbum::AppendItem(const TAlbumEntry &Entry)
+{
     auto *Item = new QTreeWidgetItem;
     Item->setText(0, FileNameForDisplay(Entry.Path));
     Item->setData(0, kPathRole, Entry.Path);
     Item->setText(1, Entry.Caption);
     SetRotation(Item, Entry.Rotation);
     FLVAlbum->addTopLevelItem(Item);
-    UpdateCount();
 }
 
 QTreeWidgetItem *TfAlbum::SingleSelection() const
@@ -314,14 +324,17 @@ void TfAlbum::SetBuilding(bool Building)
 
 void TfAlbum::showEvent(QShowEvent *Event)
 {
-    if (fAPrefs)
+    // A window restored from minimised is shown again too; Frame Setup keeps what an album set.
+    if (fAPrefs && !Event->spontaneous())
         fAPrefs->LoadSettings();
     QMainWindow::showEvent(Event);
 }
 
 void TfAlbum::closeEvent(QCloseEvent *Event)
 {
-    // A build still running ends with the pages made so far.
+    // A build still running ends with the pages made so far, and shows them to no one.
+    if (FPreviewRunning)
+        FClosedDuringBuild = true;
     FPreviewRunning = false;
     QMainWindow::closeEvent(Event);
 }
@@ -479,8 +492,9 @@ void TfAlbum::ApplyOpened(const TAlbumContents &Contents, const QString &FileNam
     SetCaptionFont(Font, Settings.FontColor);
     FLVAlbum->setUpdatesEnabled(false);
     for (const TAlbumEntry &Entry : Contents.Entries)
-        AddEntry(Entry);
+        AppendItem(Entry);
     FLVAlbum->setUpdatesEnabled(true);
+    UpdateCount();
 }
 
 void TfAlbum::SelectPrinter1Click()
@@ -515,9 +529,10 @@ void TfAlbum::ImportFiles(const QString &Folder, const QStringList &Names)
     for (const QString &Name : Names) {
         const QString Path = TForm1::AddBackslash(Folder) + Name;
         if (TLoadFile::ExtOf(Path) != QLatin1String("AVI"))
-            AddEntry({Path, QString(), 0});
+            AppendItem({Path, QString(), 0});
     }
     FLVAlbum->setUpdatesEnabled(true);
+    UpdateCount();
 }
 
 void TfAlbum::AddAllEntries1Click()
@@ -671,19 +686,27 @@ void TfAlbum::PreviewCurrentAlbum1Click()
 {
     if (FPreviewRunning)
         return;
-    BuildPages();
-    if (Preview)
+    if (BuildPages() && Preview)
         Preview(*FPreviewPrinter1, this);
 }
 
-void TfAlbum::BuildPages()
+bool TfAlbum::BuildPages()
 {
     const std::vector<TAlbumEntry> Album = Entries();
     const int Count = int(Album.size());
     std::optional<TBusyCursor> Busy(std::in_place);
     FPB1->setValue(0);
     FPB1->setMaximum(std::max(1, Count));
+    FClosedDuringBuild = false;
+    TPreviewPrinter &Printer = *FPreviewPrinter1;
     SetBuilding(true);
+    // Whatever ends the build, a failing page included, the album's commands come back.
+    auto Finish = qScopeGuard([this, &Printer] {
+        if (Printer.InDocument())
+            Printer.EndDoc();
+        SetBuilding(false);
+        FPB1->setValue(0);
+    });
     TAlbumCellOptions Options;
     int Rows = 1, Cols = 1;
     if (fAPrefs) {
@@ -695,7 +718,6 @@ void TfAlbum::BuildPages()
         Options.Quality = fAPrefs->Quality();
     }
     Options.CaptionColor = ColorOf(FCaptionColor);
-    TPreviewPrinter &Printer = *FPreviewPrinter1;
     Printer.BeginDoc();
     const std::vector<QRect> Cells = LayoutAlbumCells(Printer, Rows, Cols);
     const int CellsPerPage = int(Cells.size());
@@ -731,11 +753,13 @@ void TfAlbum::BuildPages()
     }
     Printer.EndDoc();
     Printer.ZoomOption = TZoomOption::zoFitToPage;
+    Finish.dismiss();
     SetBuilding(false);
     FPB1->setValue(0);
     Busy.reset();
     FPanel0->setText("Done");
     repaint();
+    return !FClosedDuringBuild;
 }
 
 void TfAlbum::ContactSheet()

@@ -5,8 +5,10 @@
 #include "AlbumFile.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -102,6 +104,8 @@ private:
     QAction *MakeAction(const char *Name, const QString &Text, void (TfAlbum::*Handler)());
     void SetBuilding(bool Building);
     void UpdateCount();
+    // Appends a row without recounting: long lists are counted once at the end.
+    void AppendItem(const TAlbumEntry &Entry);
     void SetRotation(QTreeWidgetItem *Item, int Rotation);
     QTreeWidgetItem *SingleSelection() const;
     void MoveSelected(int Offset);
@@ -109,7 +113,8 @@ private:
     void LVAlbumDragDrop(QDropEvent *Event);
     TAlbumSettings CurrentSettings() const;
     void ApplyOpened(const TAlbumContents &Contents, const QString &FileName);
-    void BuildPages();
+    // Builds the pages; false when the window was closed meanwhile, so nothing is to be shown.
+    bool BuildPages();
 
     std::unique_ptr<TPreviewPrinter> FPreviewPrinter1;
     QTreeWidget *FLVAlbum;
@@ -122,6 +127,8 @@ private:
     QString FSaveFileName = QStringLiteral("*.alb");
     QString FAlbumFolder;
     bool FPreviewRunning = false;
+    bool FClosedDuringBuild = false;
+    std::array<QIcon, 4> FRotationIcons;
 };
 
 extern TfAlbum *fAlbum;

@@ -51,6 +51,11 @@ bool ParseNumber(const QByteArray &Field, int &Value)
     return true;
 }
 
+QString TooManyEntries()
+{
+    return QStringLiteral("an album holds at most %1 entries").arg(TAlbumFile::kMaxEntries);
+}
+
 bool HoldsLineBreak(const QByteArray &Text)
 {
     return Text.contains('\t') || Text.contains('\r') || Text.contains('\n');
@@ -67,8 +72,11 @@ public:
         ReadHeader(Contents.Settings);
         const QByteArray Version = Take(TAlbumFile::kVersionSize, "the version block is cut short");
         const bool HasRotation = Version.startsWith('7');
-        while (FPos < FBytes.size())
+        while (FPos < FBytes.size()) {
+            if (FEntry == TAlbumFile::kMaxEntries)
+                RefuseRead(FFileName, TooManyEntries());
             Contents.Entries.push_back(ReadEntry(HasRotation));
+        }
         return Contents;
     }
 
@@ -189,6 +197,8 @@ QByteArray TAlbumFile::Bytes(const TAlbumContents &Contents, const QString &File
     } catch (const EAlbumFile &Error) {
         RefuseSave(FileName, QString::fromStdString(Error.what()));
     }
+    if (Contents.Entries.size() > std::size_t(kMaxEntries))
+        RefuseSave(FileName, TooManyEntries());
     Out += "7.80";
     Out += QByteArray(kVersionSize - 4, ' ');
     int Number = 0;

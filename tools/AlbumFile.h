@@ -56,6 +56,9 @@ public:
     // The longest entry line (path, TAB, caption, CR, LF) and the longest path or caption read.
     static constexpr int kMaxLine = 2000;
     static constexpr int kFontNameWidth = 40;
+    // The most entries an album holds. A few bytes make an entry, so a file of legal size could
+    // otherwise ask for millions of rows.
+    static constexpr int kMaxEntries = 100000;
 
     // The header's bytes. Raises EAlbumFile when a value does not fit its field.
     static QByteArray HeaderBytes(const TAlbumSettings &Settings);

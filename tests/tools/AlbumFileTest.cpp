@@ -91,6 +91,8 @@ TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
 {
     const QByteArray Version = "7.80" + QByteArray(996, ' ');
     const QByteArray Good = SampleHeader() + Version;
+    // The shortest entry there is: rotation, an empty path, TAB, an empty caption, CR LF.
+    const auto EmptyEntries = [](int Count) { return QByteArray(1, '\0').append("\t\r\n").repeated(Count); };
     const auto WithHeader = [&](int At, const QByteArray &Field) {
         QByteArray Bytes = Good;
         Bytes.replace(At, Field.size(), Field);
@@ -118,6 +120,8 @@ TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
         {"line feed missing at the end", Good + QByteArray(1, '\0') + "/a.jpg\tcap\r", "cut short"},
         {"path over 2000 bytes", Good + QByteArray(1, '\0') + QByteArray(2001, 'p') + "\tc\r\n",
          "longer than 2000"},
+        {"more entries than an album holds", Good + EmptyEntries(TAlbumFile::kMaxEntries + 1),
+         "at most 100000 entries"},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.What);
@@ -133,6 +137,8 @@ TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
     // A path of exactly 2000 bytes is still an album.
     EXPECT_NO_THROW(
         TAlbumFile::Parse(Good + QByteArray(1, '\0') + QByteArray(2000, 'p') + "\t\r\n", "ok.alb"));
+    EXPECT_EQ(TAlbumFile::Parse(Good + EmptyEntries(TAlbumFile::kMaxEntries), "ok.alb").Entries.size(),
+              std::size_t(TAlbumFile::kMaxEntries));
 }
 
 TEST(AlbumFileTest, SavesThatCannotBeReadBackAreRefusedAndLeaveTheOldFile)
@@ -164,6 +170,11 @@ TEST(AlbumFileTest, SavesThatCannotBeReadBackAreRefusedAndLeaveTheOldFile)
         {"line of 2001 bytes",
          With([](TAlbumContents &A) { A.Entries[0].Caption = QString(2001 - 3 - 8, 'c'); }),
          "longer than 2000"},
+        {"more entries than an album holds", With([](TAlbumContents &A) {
+             const TAlbumEntry First = A.Entries[0];
+             A.Entries.resize(TAlbumFile::kMaxEntries + 1, First);
+         }),
+         "at most 100000 entries"},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.What);

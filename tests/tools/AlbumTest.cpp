@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -33,6 +34,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -245,6 +248,39 @@ TEST_F(AlbumTest, EscapeStopsTheBuildAndCommandsWaitForIt)
     EXPECT_FALSE(fAlbum->PreviewRunning());
 }
 
+TEST_F(AlbumTest, ClosingTheWindowStopsTheBuildAndShowsNoPreview)
+{
+    fAlbum->show();
+    const QString Path = Picture("p.png", 40, 30);
+    for (int Index = 0; Index < 5; ++Index)
+        fAlbum->AddEntry({Path, "", 0});
+    SetFrame(1, 1, 20, false, 0);
+    QTimer::singleShot(0, [] { fAlbum->close(); });
+    fAlbum->PreviewCurrentAlbum1Click();
+    EXPECT_FALSE(fAlbum->isVisible());
+    EXPECT_EQ(PreviewedPages, -1);
+    EXPECT_TRUE(fAlbum->Action("New1")->isEnabled());
+    // Opened again, the album previews whole.
+    fAlbum->show();
+    SetFrame(1, 1, 20, false, 0);
+    fAlbum->PreviewCurrentAlbum1Click();
+    EXPECT_EQ(PreviewedPages, 5);
+    fAlbum->hide();
+}
+
+TEST_F(AlbumTest, AFailedBuildGivesTheCommandsBack)
+{
+    fAlbum->AddEntry({Dir.filePath("missing.png"), "", 0});
+    // Any exception leaving the build, here one from the box that reports the missing picture.
+    fAlbum->MessageBox = [](const QString &) { throw std::runtime_error("no box"); };
+    EXPECT_THROW(fAlbum->PreviewCurrentAlbum1Click(), std::runtime_error);
+    EXPECT_FALSE(fAlbum->PreviewRunning());
+    EXPECT_FALSE(fAlbum->PreviewPrinter1().InDocument());
+    for (const char *Name : {"New1", "Open1", "tbPreview", "tbFrameSetup"})
+        EXPECT_TRUE(fAlbum->Action(Name)->isEnabled()) << Name;
+    EXPECT_EQ(PreviewedPages, -1);
+}
+
 TEST_F(AlbumTest, UnreadablePicturesAreReportedAndTheBuildGoesOn)
 {
     const QString Broken = Dir.filePath("broken.jpg");
@@ -293,6 +329,8 @@ TEST_F(AlbumTest, RotationMoveAndImportCommands)
     QTest::keyClick(List, Qt::Key_Delete);
     EXPECT_EQ(fAlbum->Entries().size(), 2u);
     EXPECT_EQ(fAlbum->PanelText(1), "2");
+    // One icon per rotation, not one per row: a long album would otherwise paint thousands.
+    EXPECT_EQ(List->topLevelItem(0)->icon(0).cacheKey(), List->topLevelItem(1)->icon(0).cacheKey());
 }
 
 TEST_F(AlbumTest, OpenAppliesOnlyAWholeFileAndSaveWritesBackToIt)
@@ -411,6 +449,52 @@ TEST_F(AlbumTest, FrameSetupComesFromTheSettingsAndGoesBack)
     EXPECT_EQ(ReadSetting(kSettingsKey, "PABorder", ""), "150");
     EXPECT_EQ(ReadSetting(kSettingsKey, "PAFrames", ""), "1");
     EXPECT_EQ(ReadSetting(kSettingsKey, "PAQuality", ""), "2");
+}
+
+TEST_F(AlbumTest, RestoringFromMinimisedKeepsFrameSetup)
+{
+    WriteSetting(kSettingsKey, "PARows", "2");
+    WriteSetting(kSettingsKey, "PACols", "2");
+    const auto Restore = [](QWidget *Window) {
+        Window->showMinimized();
+        Window->showNormal();
+    };
+    fAlbum->show();
+    ASSERT_EQ(fAPrefs->Rows(), 2);
+    // As an opened album sets them.
+    fAPrefs->SetRows(4);
+    fAPrefs->SetCols(5);
+    Restore(fAlbum);
+    EXPECT_EQ(fAPrefs->Rows(), 4);
+    EXPECT_EQ(fAPrefs->Cols(), 5);
+    fAPrefs->show();
+    ASSERT_EQ(fAPrefs->Rows(), 2) << "each showing reads the settings";
+    fAPrefs->SetRows(3);
+    Restore(fAPrefs);
+    EXPECT_EQ(fAPrefs->Rows(), 3);
+    fAPrefs->hide();
+    fAlbum->hide();
+}
+
+TEST_F(AlbumTest, CreatedWindowsPreviewAndSetUpThroughThePreviewPrinter)
+{
+    // The fixture answers the preview itself; the windows as made here do not.
+    DestroyAlbumWindows();
+    CreateAlbumWindows();
+    fAlbum->MessageBox = [this](const QString &Text) { Messages << Text; };
+    QStringList Dialogs;
+    fAlbum->PreviewPrinter1().ExecDialog = [&Dialogs](QDialog *Dialog) {
+        Dialogs << QString::fromLatin1(Dialog->metaObject()->className());
+        EXPECT_EQ(Dialog->parentWidget(), fAlbum) << Dialogs.last().toStdString();
+        return int(QDialog::Rejected);
+    };
+    fAlbum->AddEntry({Picture("j.png", 20, 20), "", 0});
+    fAlbum->PreviewCurrentAlbum1Click();
+    fAlbum->PageSetup1Click();
+    ASSERT_EQ(Dialogs.size(), 2);
+    EXPECT_EQ(Dialogs[0], "TPreviewForm");
+    EXPECT_EQ(Dialogs[1], "TPageSetupForm");
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(AlbumTest, ViewImageShowsTheTurnedPictureInAPopUp)
