@@ -289,7 +289,8 @@ TEST_F(PrevFormTest, LayoutSettlesAtEveryWindowSize)
             QTest::qWait(1);
             Resizes.Count = 0;
             QTest::qWait(15);
-            ASSERT_LE(Resizes.Count, 1) << Case.Name << " at " << Size;
+            // The window's own resize may still arrive, and the bars it sets; a loop makes hundreds.
+            ASSERT_LE(Resizes.Count, 3) << Case.Name << " at " << Size;
             // The page fits the view it is shown in: no bar is needed to see it whole.
             const QWidget *Page = Form->PagePanel(Case.Button == std::string("TwoPageBut") ? 1 : 0);
             if (Case.Wide)
@@ -319,9 +320,10 @@ TEST_F(PrevFormTest, ZoomToolAtItsLimitStillTurnsCustomAndCentresThePoint)
     EXPECT_EQ(Across->value(), 2000 - Form->ScrollBox1()->width() / 2);
     EXPECT_EQ(Down->value(), 2500 - Form->ScrollBox1()->height() / 2);
 
-    // A window so low that fitting the page is already below the limit for zooming out: a right
+    // A view so low that fitting the page is already below the limit for zooming out: a right
     // click still leaves Fit To Page and two pages for Custom.
-    Form->resize(700, 200);
+    Form->ScrollBox1()->setFixedHeight(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->ScrollBox1()->height() == 150; }));
     Click(*Form, "TwoPageBut");
     ASSERT_LE(Form->ZoomFactor(), 0.14);
     const double Fitted = Form->ZoomFactor();
