@@ -38,16 +38,22 @@ public:
         return ReadIntSetting(FKey, FGroup + Name, Default);
     }
     bool ReadBool(const QString &Name, bool Default) const { return ReadInteger(Name, Default ? 1 : 0) != 0; }
+    // Once one value could not be written the rest are not tried: the store is not writable, and
+    // each try would rewrite the file again.
     void WriteString(const QString &Name, const QString &Value) const
     {
-        WriteSetting(FKey, FGroup + Name, Value);
+        if (FWritten)
+            FWritten = WriteSetting(FKey, FGroup + Name, Value);
     }
     void WriteInteger(const QString &Name, int Value) const { WriteString(Name, QString::number(Value)); }
     void WriteBool(const QString &Name, bool Value) const { WriteInteger(Name, Value ? 1 : 0); }
+    // Whether every value written so far was stored.
+    bool Written() const { return FWritten; }
 
 private:
     QString FKey;
     QString FGroup;
+    mutable bool FWritten = true;
 };
 
 } // namespace
@@ -141,11 +147,11 @@ void TFormSettings::LoadSettings()
         ReadControlValues();
 }
 
-void TFormSettings::SaveSettings()
+bool TFormSettings::SaveSettings()
 {
     QWidget *Window = Form();
     if (!Window)
-        return;
+        return true;
     if (SavePosition) {
         const TSection Position(GetKeyName(), "Position");
         // A maximised or minimised window's size is not the one to come back to.
@@ -157,9 +163,10 @@ void TFormSettings::SaveSettings()
             Position.WriteInteger("Height", Window->height());
         }
         Position.WriteString("WindowState", StateToString(Window->windowState()));
+        if (!Position.Written())
+            return false;
     }
-    if (SaveValues)
-        WriteControlValues();
+    return !SaveValues || WriteControlValues();
 }
 
 // How one control's value is stored: as text, a Boolean or a whole number, got from and put back
@@ -242,15 +249,19 @@ void TFormSettings::ReadControlValues()
             ReadFont(Dialog->objectName(), *Dialog);
 }
 
-void TFormSettings::WriteControlValues()
+bool TFormSettings::WriteControlValues()
 {
     const TSection Values(GetKeyName(), "Values");
     // Booleans and whole numbers are got as decimal text already, as they are stored.
     for (const auto &[Name, Binding] : Bindings())
         Values.WriteString(Name, Binding.Get());
+    if (!Values.Written())
+        return false;
     if (Takes(TSaveValOpt::svFontDialog))
         for (const TFontDialog *Dialog : Root()->findChildren<TFontDialog *>())
-            WriteFont(Dialog->objectName(), *Dialog);
+            if (!WriteFont(Dialog->objectName(), *Dialog))
+                return false;
+    return true;
 }
 
 void TFormSettings::ReadFont(const QString &Prefix, TFontDialog &Dialog)
@@ -269,7 +280,7 @@ void TFormSettings::ReadFont(const QString &Prefix, TFontDialog &Dialog)
     Font.setStrikeOut(Values.ReadBool(Prefix + "_StrikeOut", Font.strikeOut()));
 }
 
-void TFormSettings::WriteFont(const QString &Prefix, const TFontDialog &Dialog)
+bool TFormSettings::WriteFont(const QString &Prefix, const TFontDialog &Dialog)
 {
     const TSection Values(GetKeyName(), "Values");
     const QFont &Font = Dialog.Font;
@@ -280,4 +291,5 @@ void TFormSettings::WriteFont(const QString &Prefix, const TFontDialog &Dialog)
     Values.WriteBool(Prefix + "_Italic", Font.italic());
     Values.WriteBool(Prefix + "_Underline", Font.underline());
     Values.WriteBool(Prefix + "_StrikeOut", Font.strikeOut());
+    return Values.Written();
 }

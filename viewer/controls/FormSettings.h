@@ -59,8 +59,9 @@ public:
     QString GetKeyName() const;
     // Position (with SavePosition) and, with LoadValues, the controls' values.
     void LoadSettings();
-    // Position (with SavePosition) and, with SaveValues, the controls' values.
-    void SaveSettings();
+    // Position (with SavePosition) and, with SaveValues, the controls' values. False when the
+    // store could not be written; what was written before that stays.
+    bool SaveSettings();
 
     // "MINIMIZED" and "MAXIMIZED" in any case; anything else is the normal state.
     static Qt::WindowState StateFromString(const QString &Text);
@@ -74,7 +75,7 @@ private:
     // The kept controls under the root, each by its object name.
     std::vector<std::pair<QString, TBinding>> Bindings() const;
     void ReadControlValues();
-    void WriteControlValues();
+    bool WriteControlValues();
     void ReadFont(const QString &Prefix, TFontDialog &Dialog);
-    void WriteFont(const QString &Prefix, const TFontDialog &Dialog);
+    bool WriteFont(const QString &Prefix, const TFontDialog &Dialog);
 };

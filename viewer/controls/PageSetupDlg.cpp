@@ -4,12 +4,16 @@
 #include "FormSettings.h"
 #include "PrevPrinter.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
+#include "platform/settings/Settings.h"
 
+#include <QDir>
 #include <QPageSetupDialog>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -157,13 +161,43 @@ QLineEdit *TPageSetupForm::BadMargin() const
     return nullptr;
 }
 
+QLineEdit *TPageSetupForm::MarginsWithoutRoom() const
+{
+    auto Value = [](const QLineEdit *Edit) {
+        double Result = 0;
+        ParseMargin(Edit->text(), Result);
+        return Result;
+    };
+    // The page in the units and the orientation the dialog shows.
+    const double PerInch = ui->CentBut->isChecked() ? 2.54 : 1.0;
+    const double Width = double(FPrinter.PageWidth()) / FPrinter.PixelsPerInchX() * PerInch;
+    const double Height = double(FPrinter.PageHeight()) / FPrinter.PixelsPerInchY() * PerInch;
+    const bool Land = ui->LandBut->isChecked();
+    const double Across = Land ? std::max(Width, Height) : std::min(Width, Height);
+    const double Down = Land ? std::min(Width, Height) : std::max(Width, Height);
+    for (const auto &[Near, Far, Extent] :
+         {std::tuple(ui->LeftEdit, ui->RightEdit, Across), std::tuple(ui->TopEdit, ui->BotEdit, Down)}) {
+        if (!(std::abs(Value(Near)) < Extent))
+            return Near;
+        if (!(std::abs(Value(Far)) < Extent))
+            return Far;
+        if (!(Value(Near) + Value(Far) < Extent))
+            return Near;
+    }
+    return nullptr;
+}
+
 bool TPageSetupForm::CheckMargins()
 {
     QLineEdit *Bad = BadMargin();
+    if (Bad)
+        Ask(QMessageBox::Critical,
+            QStringLiteral("'%1' is not a valid floating point value").arg(Bad->text()), QMessageBox::Ok);
+    else if ((Bad = MarginsWithoutRoom()))
+        Ask(QMessageBox::Critical, QStringLiteral("The margins leave no room to print on the page."),
+            QMessageBox::Ok);
     if (!Bad)
         return true;
-    Ask(QMessageBox::Critical, QStringLiteral("'%1' is not a valid floating point value").arg(Bad->text()),
-        QMessageBox::Ok);
     Bad->setFocus();
     Bad->selectAll();
     return false;
@@ -285,6 +319,11 @@ void TPageSetupForm::SetDefaultButClick()
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     FFormSettings1->SaveValues = true;
-    FFormSettings1->SaveSettings();
+    const bool Stored = FFormSettings1->SaveSettings();
     FFormSettings1->SaveValues = false;
+    if (!Stored)
+        Ask(QMessageBox::Critical,
+            QStringLiteral("The default settings could not be stored in %1.")
+                .arg(QDir::toNativeSeparators(SettingsFileName(FFormSettings1->GetKeyName()))),
+            QMessageBox::Ok);
 }

@@ -74,7 +74,10 @@ private:
     void ChooseFont(QPushButton *Button, TFontDialog *Dialog);
     // The first margin edit that holds no number, or none.
     QLineEdit *BadMargin() const;
-    // True when every margin is a number; else the first that is not is named and focused.
+    // The first margin of a pair that together fill the page, or nullptr.
+    QLineEdit *MarginsWithoutRoom() const;
+    // True when every margin is a number and the page keeps room to print; else the first margin
+    // at fault is named and focused.
     bool CheckMargins();
     QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Text,
                                     QMessageBox::StandardButtons Buttons);

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusTipEvent>
@@ -88,6 +90,12 @@ QPixmap PageGlyph(int Size, bool Wide)
         Painter.drawLine(Size - 2, Y, Size - 5, Y + 3);
     }
     return Glyph;
+}
+
+// One side of the page on the screen, in screen pixels.
+int PreviewPageSide(int ScreenDpi, double Zoom, int PageSide, int PrinterDpi)
+{
+    return std::max(1, int(std::trunc(ScreenDpi * Zoom * PageSide / PrinterDpi)));
 }
 
 } // namespace
@@ -349,23 +357,61 @@ void TPreviewForm::OnePageButClick()
 
 void TPreviewForm::ScrollBox1Resize()
 {
-    if (!Printer)
+    if (!Printer || FLayingOut)
         return;
     const int Entry = std::max(0, ui->ZoomBox->currentIndex());
     ui->FitPageBut->setChecked(Entry == 0);
     ui->FitWidthBut->setChecked(Entry == 1);
-    const QSize Client = ui->ScrollBox1->viewport()->size();
     const int ScreenDpi = ScreenInfo().LogicalDpi();
     const TPreviewPrinter &P = *Printer;
-    const double Zoom = PreviewZoom(Entry, FZoomFactor, Client.width(), Client.height(), ScreenDpi,
-                                    P.PageWidth(), P.PageHeight(), P.PixelsPerInchX(), P.PixelsPerInchY());
+    QScrollArea *Box = ui->ScrollBox1;
+    // The scroll bars are decided here, not left to the scroll area: a fitted page depends on the
+    // view's size, and a bar that appears shrinks the view, shrinks the page and so removes itself
+    // again, for ever. Each choice of bars is tried against the whole area, and the first whose
+    // page needs no bar beyond it is kept, so the same area always gives the same layout.
+    const QSize Area = Box->contentsRect().size();
+    const QSize Bars(Box->verticalScrollBar()->sizeHint().width(),
+                     Box->horizontalScrollBar()->sizeHint().height());
+    double Zoom = FZoomFactor;
+    int Width = 1;
+    int Height = 1;
+    bool NeedAcross = true;
+    bool NeedDown = true;
+    bool Fits = false;
+    for (const auto &[Across, Down] :
+         {std::pair(false, false), std::pair(false, true), std::pair(true, false)}) {
+        const QSize View(Area.width() - (Down ? Bars.width() : 0),
+                         Area.height() - (Across ? Bars.height() : 0));
+        Zoom = PreviewZoom(Entry, FZoomFactor, View.width(), View.height(), ScreenDpi, P.PageWidth(),
+                           P.PageHeight(), P.PixelsPerInchX(), P.PixelsPerInchY());
+        Height = PreviewPageSide(ScreenDpi, Zoom, P.PageHeight(), P.PixelsPerInchY());
+        Width = PreviewPageSide(ScreenDpi, Zoom, P.PageWidth(), P.PixelsPerInchX());
+        NeedAcross = Width + 20 + (Entry == 0 && ui->TwoPageBut->isChecked() ? Width + 20 : 0) > View.width();
+        NeedDown = Height + 20 > View.height();
+        Fits = (!NeedAcross || Across) && (!NeedDown || Down);
+        if (Fits)
+            break;
+    }
+    if (!Fits) {
+        NeedAcross = NeedDown = true;
+        // Both bars: the fitted sizes were worked out against the view less both.
+        Zoom = PreviewZoom(Entry, FZoomFactor, Area.width() - Bars.width(), Area.height() - Bars.height(),
+                           ScreenDpi, P.PageWidth(), P.PageHeight(), P.PixelsPerInchX(), P.PixelsPerInchY());
+        Height = PreviewPageSide(ScreenDpi, Zoom, P.PageHeight(), P.PixelsPerInchY());
+        Width = PreviewPageSide(ScreenDpi, Zoom, P.PageWidth(), P.PixelsPerInchX());
+    }
+    {
+        // Setting the bars resizes the view at once; that resize must not lay out again midway.
+        const QScopedValueRollback Guard(FLayingOut, true);
+        Box->setHorizontalScrollBarPolicy(NeedAcross ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        Box->setVerticalScrollBarPolicy(NeedDown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+    const QSize Client = Box->viewport()->size();
     // Two pages side by side only when fitting the page.
     if (Entry != 0)
         ui->OnePageBut->setChecked(true);
     const bool Two = ui->TwoPageBut->isChecked();
 
-    const int Height = std::max(1, int(std::trunc(ScreenDpi * Zoom * P.PageHeight() / P.PixelsPerInchY())));
-    const int Width = std::max(1, int(std::trunc(ScreenDpi * Zoom * P.PageWidth() / P.PixelsPerInchX())));
     ui->PagePanel->resize(Width, Height);
     ui->PB1->setGeometry(0, 0, Width, Height);
     ui->PagePanel2->setVisible(Two);
@@ -455,13 +501,12 @@ void TPreviewForm::PB1MouseDown(QMouseEvent *Event)
         return;
     }
     if (Event->button() == Qt::LeftButton) {
-        if (FZoomFactor >= 4.5)
-            return;
-        FZoomFactor *= 1.5;
+        // At the limit the zoom stays, but the view still turns Custom and centres the point.
+        if (FZoomFactor < 4.5)
+            FZoomFactor *= 1.5;
     } else if (Event->button() == Qt::RightButton) {
-        if (FZoomFactor <= 0.14)
-            return;
-        FZoomFactor *= 2.0 / 3.0;
+        if (FZoomFactor > 0.14)
+            FZoomFactor *= 2.0 / 3.0;
     } else {
         return;
     }

@@ -83,6 +83,7 @@ private:
     std::unique_ptr<Ui::PreviewForm> ui;
     int FCurrentPage = 0;
     double FZoomFactor = 1.0;
+    bool FLayingOut = false;
     int FPanStartX = 0;
     int FPanStartY = 0;
     bool FPanning = false;

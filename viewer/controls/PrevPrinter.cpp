@@ -362,6 +362,17 @@ void TPreviewPrinter::LayOutList(const QTreeWidget &List)
     const TTextOptions &Options = FTextOptions;
     int PageNumber = 0;
 
+    // Margins from stored defaults were never checked by the dialog. A margin pair that fills the
+    // page leaves nowhere to print, and pixel positions past the page could overflow below.
+    const auto Fits = [this](double Near, double Far, int PerInch, int Extent) {
+        const double A = PerInch * Near / FUnitFactor;
+        const double B = PerInch * Far / FUnitFactor;
+        return std::abs(A) < Extent && std::abs(B) < Extent && A + B < Extent;
+    };
+    if (!Fits(Options.MarginLeft, Options.MarginRight, FPixelsPerInchX, FPageWidth) ||
+        !Fits(Options.MarginTop, Options.MarginBottom, FPixelsPerInchY, FPageHeight))
+        throw Exception("The margins leave no room to print on the page.");
+
     const int Left = UnitsToPixelsX(Options.MarginLeft);
     const int Right = FPageWidth - UnitsToPixelsX(Options.MarginRight);
     const int Columns = List.columnCount();

@@ -7,6 +7,7 @@
 #include "viewer/controls/PrevPrinter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,77 @@ TEST_F(PageSetupTest, AMarginThatIsNoNumberChangesAndStoresNothing)
         Form->Button("OKBut")->click();
         EXPECT_EQ(Boxes.size(), 1) << Text;
     }
+}
+
+TEST_F(PageSetupTest, MarginsThatLeaveNoRoomAreRefused)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char *Unit;
+        const char *Shape;
+        std::vector<std::pair<const char *, const char *>> Margins;
+        const char *Focus; // nullptr: accepted
+    } const Cases[] = {
+        {"huge top", "InchBut", "PortBut", {{"TopEdit", "1e12"}}, "TopEdit"},
+        {"hugely negative bottom", "InchBut", "PortBut", {{"BotEdit", "-1e12"}}, "BotEdit"},
+        {"left and right as wide as the page",
+         "InchBut",
+         "PortBut",
+         {{"LeftEdit", "8"}, {"RightEdit", "0.5"}},
+         "LeftEdit"},
+        {"just narrower than the page",
+         "InchBut",
+         "PortBut",
+         {{"LeftEdit", "7.9"}, {"RightEdit", "0.5"}},
+         nullptr},
+        {"centimetres", "CentBut", "PortBut", {{"TopEdit", "20"}, {"BotEdit", "8"}}, "TopEdit"},
+        {"landscape is wider", "InchBut", "LandBut", {{"LeftEdit", "9"}, {"RightEdit", "1"}}, nullptr},
+        {"landscape is lower", "InchBut", "LandBut", {{"TopEdit", "4"}, {"BotEdit", "4.5"}}, "TopEdit"},
+    };
+    for (const TCase &Case : Cases) {
+        for (const char *Button : {"OKBut", "SetDefaultBut"}) {
+            QFile::remove(IniFile());
+            Boxes.clear();
+            TPreviewPrinter Printer; // Letter, 8.5 by 11 inches
+            const auto Form = Open(Printer, QMessageBox::Yes);
+            Form->Radio(Case.Unit)->click();
+            Form->Radio(Case.Shape)->click();
+            for (const auto &[Edit, Text] : Case.Margins)
+                Form->Edit(Edit)->setText(Text);
+            Form->Button(Button)->click();
+            const std::string Name = std::string(Case.Name) + " by " + Button;
+            if (!Case.Focus) {
+                EXPECT_FALSE(Boxes.contains("The margins leave no room to print on the page.")) << Name;
+                continue;
+            }
+            EXPECT_EQ(Boxes, QStringList{"The margins leave no room to print on the page."}) << Name;
+            EXPECT_EQ(Form->focusWidget(), Form->Edit(Case.Focus)) << Name;
+            EXPECT_NE(Form->result(), QDialog::Accepted) << Name;
+            EXPECT_EQ(Printer.Units(), TUnits::unInches) << Name;
+            EXPECT_FALSE(QFile::exists(IniFile())) << Name;
+        }
+    }
+}
+
+TEST_F(PageSetupTest, SetDefaultThatCannotStoreSaysSo)
+{
+    // A file where the settings folder belongs: nothing can be written under it, not even by root.
+    ASSERT_TRUE(QDir().mkpath(Dir.path() + "/config"));
+    QFile Blocker(Dir.path() + "/config/Morvane");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    TPreviewPrinter Printer;
+    const auto Form = Open(Printer, QMessageBox::Yes);
+    Form->Edit("FooterEdit")->setText("Never stored");
+    Form->Button("SetDefaultBut")->click();
+    ASSERT_EQ(Boxes.size(), 2);
+    EXPECT_EQ(Boxes[1], "The default settings could not be stored in " + IniFile() + ".");
+    EXPECT_TRUE(Form->isVisible());
+
+    TPreviewPrinter Next;
+    Next.Loaded();
+    EXPECT_EQ(Next.TextOptions().Footer, "");
 }
 
 TEST_F(PageSetupTest, SetDefaultStoresTheDialogAndEveryPrinterStartsWithIt)

@@ -245,6 +245,96 @@ TEST_F(PrevFormTest, ZoomToolStepsByHalfAndStopsAtItsLimits)
     EXPECT_GT(Last, 0.14 * 2 / 3);
 }
 
+// Counts the resizes a widget gets.
+class TResizeCount : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Resize)
+            ++Count;
+        return false;
+    }
+};
+
+TEST_F(PrevFormTest, LayoutSettlesAtEveryWindowSize)
+{
+    Record(3);
+    auto Form = Show();
+    TResizeCount Resizes;
+    QWidget *View = Form->ScrollBox1()->viewport();
+    View->installEventFilter(&Resizes);
+    // A scroll bar that appears shrinks the view, and with it a fitted page, which may no longer
+    // need the bar: each fitting mode is swept across the sizes where that happens.
+    struct TCase
+    {
+        const char *Name;
+        const char *Button;
+        bool Wide; // the width is swept, else the height
+        int Fixed;
+        int From;
+        int To;
+    } const Cases[] = {
+        {"fit to page", "FitPageBut", true, 600, 380, 620},
+        {"two pages", "TwoPageBut", true, 600, 760, 1000},
+        {"fit to width", "FitWidthBut", false, 500, 520, 860},
+    };
+    for (const TCase &Case : Cases) {
+        Click(*Form, Case.Button);
+        for (int Size = Case.From; Size <= Case.To; Size += 2) {
+            Form->resize(Case.Wide ? QSize(Size, Case.Fixed) : QSize(Case.Fixed, Size));
+            QTest::qWait(1);
+            Resizes.Count = 0;
+            QTest::qWait(15);
+            // The window's own resize may still arrive, and the bars it sets; a loop makes hundreds.
+            ASSERT_LE(Resizes.Count, 3) << Case.Name << " at " << Size;
+            // The page fits the view it is shown in: no bar is needed to see it whole.
+            const QWidget *Page = Form->PagePanel(Case.Button == std::string("TwoPageBut") ? 1 : 0);
+            if (Case.Wide)
+                EXPECT_LE(Page->geometry().bottom(), View->height()) << Case.Name << " at " << Size;
+            else
+                EXPECT_LE(Page->geometry().right(), View->width()) << Case.Name << " at " << Size;
+        }
+    }
+}
+
+TEST_F(PrevFormTest, ZoomToolAtItsLimitStillTurnsCustomAndCentresThePoint)
+{
+    Record(1);
+    auto Form = Show();
+    QWidget *PB1 = Form->PagePanel(0)->findChild<QWidget *>("PB1");
+    QScrollBar *Across = Form->ScrollBox1()->horizontalScrollBar();
+    QScrollBar *Down = Form->ScrollBox1()->verticalScrollBar();
+    // 600% is past the limit for zooming in.
+    Form->SetCustomZoom(6.0);
+    Form->ScrollBox1Resize();
+    ASSERT_DOUBLE_EQ(Form->ZoomFactor(), 6.0);
+    Across->setValue(0);
+    Down->setValue(0);
+    QTest::mouseClick(PB1, Qt::LeftButton, {}, QPoint(2000, 2500));
+    EXPECT_DOUBLE_EQ(Form->ZoomFactor(), 6.0);
+    EXPECT_EQ(Form->ZoomBox()->currentText(), "Custom");
+    EXPECT_EQ(Across->value(), 2000 - Form->ScrollBox1()->width() / 2);
+    EXPECT_EQ(Down->value(), 2500 - Form->ScrollBox1()->height() / 2);
+
+    // A view so low that fitting the page is already below the limit for zooming out: a right
+    // click still leaves Fit To Page and two pages for Custom.
+    Form->ScrollBox1()->setFixedHeight(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->ScrollBox1()->height() == 150; }));
+    Click(*Form, "TwoPageBut");
+    ASSERT_LE(Form->ZoomFactor(), 0.14);
+    const double Fitted = Form->ZoomFactor();
+    QTest::mouseClick(PB1, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_DOUBLE_EQ(Form->ZoomFactor(), Fitted);
+    EXPECT_EQ(Form->ZoomBox()->currentText(), "Custom");
+    EXPECT_FALSE(Form->Tool("FitPageBut")->isChecked());
+    EXPECT_TRUE(Form->Tool("OnePageBut")->isChecked());
+    EXPECT_FALSE(Form->PagePanel(1)->isVisible());
+}
+
 TEST_F(PrevFormTest, HandToolPansTheView)
 {
     Record(1);

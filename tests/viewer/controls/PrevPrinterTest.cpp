@@ -381,6 +381,40 @@ TEST_F(PrevPrinterTest, OwnerDrawnReports)
     EXPECT_EQ(Drawn[3].second.top(), Drawn[0].second.top());
 }
 
+TEST_F(PrevPrinterTest, MarginsThatLeaveNoRoomStopTheReport)
+{
+    const auto List = MakeList(3);
+    struct TCase
+    {
+        const char *Name;
+        double TTextOptions::*Margin;
+        double Value;
+    } const Cases[] = {
+        {"huge left", &TTextOptions::MarginLeft, 1e12},
+        {"huge top", &TTextOptions::MarginTop, 1e12},
+        {"hugely negative right", &TTextOptions::MarginRight, -1e12},
+        {"bottom as tall as the page", &TTextOptions::MarginBottom, 11.0},
+    };
+    for (const TCase &Case : Cases) {
+        TPreviewPrinter Printer;
+        Printer.TextOptions().*Case.Margin = Case.Value;
+        try {
+            Printer.PrintListView(*List);
+            ADD_FAILURE() << Case.Name << ": no error";
+        } catch (const Exception &Error) {
+            EXPECT_EQ(Error.Message(), "The margins leave no room to print on the page.") << Case.Name;
+        }
+        EXPECT_FALSE(Printer.InDocument()) << Case.Name;
+        EXPECT_EQ(Printer.PageCount(), 0) << Case.Name;
+    }
+    // Right up to the page's edge still prints.
+    TPreviewPrinter Printer;
+    Printer.TextOptions().MarginTop = 9.5;
+    Printer.TextOptions().MarginBottom = 1.0;
+    Printer.PrintListView(*List);
+    EXPECT_GE(Printer.PageCount(), 1);
+}
+
 TEST_F(PrevPrinterTest, EmptyListLeavesNoPage)
 {
     const auto List = MakeList(0);
