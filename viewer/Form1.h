@@ -214,6 +214,7 @@ private:
     void SetUpAviPlayer();
     void ShowAviClip(const TLoadedEvent &Loaded);
     void StopAviPlayer();
+    void ShowUnplayableClip(const QString &FileName);
     bool FitAviPlayerToPane();
 
     std::unique_ptr<Ui::Form1> ui;

@@ -20,21 +20,29 @@ void TForm1::SetUpAviPlayer()
     // The window sizes the player itself, natural or fitted, as it does the other viewers.
     FAVIPlay1->SetAutoSize(false);
     FAVIPlay1->move(kPaneMargin, kPaneMargin);
+    // A clip whose frames keep failing stops; the name panel says why the pane stays still.
+    connect(FAVIPlay1, &TAVIPlay::FramesFailed, this,
+            [this] { ShowUnplayableClip(FAVIPlay1->GetFileName()); });
 }
 
 void TForm1::StopAviPlayer()
 {
     FAVIPlay1->SetActive(false);
     FAVIPlay1->hide();
+    // Closed too, so the clip's file is not held open (nor its frame kept) once the pane moves on.
+    FAVIPlay1->SetFileName(QString());
+}
+
+void TForm1::ShowUnplayableClip(const QString &FileName)
+{
+    const QString Name = FileNameForDisplay(QFileInfo(FileName).fileName());
+    FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, "not a playable AVI clip"));
 }
 
 void TForm1::ShowAviClip(const TLoadedEvent &Loaded)
 {
-    // The same name again reads the file afresh: it may have been written over since.
-    if (FAVIPlay1->GetFileName() == Loaded.FileName)
-        FAVIPlay1->Reopen();
-    else
-        FAVIPlay1->SetFileName(Loaded.FileName);
+    // Every load has closed the previous clip, so the file is read afresh even when it is the same one.
+    FAVIPlay1->SetFileName(Loaded.FileName);
     const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     const QSize Frame = FAVIPlay1->FrameSize();
     if (FAVIPlay1->IsOpen()) {
@@ -47,7 +55,7 @@ void TForm1::ShowAviClip(const TLoadedEvent &Loaded)
             FitAviPlayerToPane();
     } else {
         // Shown, and empty: the name panel says why.
-        FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, "not a playable AVI clip"));
+        ShowUnplayableClip(Loaded.FileName);
     }
     FAVIPlay1->show();
     FAVIPlay1->SetActive(true);

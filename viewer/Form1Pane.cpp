@@ -25,6 +25,8 @@ void TForm1::ShowImageFile(const QString &FileName)
 {
     FCurrentFile = FileName;
     SetBusyLamp(true);
+    // The clip shown so far stops at once, with its sound, not when the next file has been read.
+    StopAviPlayer();
     // Only the latest request is shown: earlier loads stop decoding, so quick steps through large
     // pictures do not hold many of them in memory at once.
     for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))

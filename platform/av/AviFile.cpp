@@ -30,6 +30,13 @@ constexpr int kPacketBudget = 1 << 16;
 // Library calls that read the file give up after these, whatever the file says.
 constexpr auto kOpenTime = std::chrono::seconds(5);
 constexpr auto kFetchTime = std::chrono::seconds(2);
+// After a fetch has failed, the next ones get far less: a damaged clip asks for frame after frame on
+// the user-interface thread, and a good clip never comes near these either.
+constexpr int kRetryPacketBudget = 1 << 12;
+constexpr auto kRetryTime = std::chrono::milliseconds(250);
+// Positions beyond this are no real clip's: taken as unknown, so sums of positions and lengths cannot
+// overflow.
+constexpr std::int64_t kMaxPosition = std::int64_t(1) << 62;
 constexpr std::int64_t kUnknown = INT64_MIN;
 
 int Interrupted(void *Opaque);
@@ -92,6 +99,8 @@ struct TAviFile::TDemuxer
         Codec->pkt_timebase = Stream->time_base;
         // Frames come out in the order they are asked for, on the caller's thread.
         Codec->thread_count = 1;
+        // The decoder's own frame size (a JPEG frame's, say) is bounded as the header's is.
+        Codec->max_pixels = kMaxPixels;
         if (avcodec_open2(Codec, Decoder, nullptr) < 0)
             return false;
         Packet = av_packet_alloc();
@@ -137,7 +146,8 @@ struct TAviFile::TDemuxer
         const std::int64_t Timestamp = Frame->best_effort_timestamp;
         if (Timestamp == AV_NOPTS_VALUE)
             return kUnknown;
-        return av_rescale_q(Timestamp, Stream->time_base, Unit);
+        const std::int64_t Position = av_rescale_q(Timestamp, Stream->time_base, Unit);
+        return Position < -kMaxPosition || Position > kMaxPosition ? kUnknown : Position;
     }
 };
 
@@ -209,15 +219,19 @@ QImage TAviFile::GetFrame(int Index)
         return {};
     if (Index == FShownIndex && !FShown.isNull())
         return FShown;
+    // A frame that just failed fails again: a repaint of it reads nothing.
+    if (Index == FFailedIndex)
+        return {};
     TDemuxer &Side = *FVideoSide;
-    Side.Deadline = TClock::now() + kFetchTime;
+    const bool Retry = FFailedIndex >= 0;
+    Side.Deadline = TClock::now() + (Retry ? kRetryTime : kFetchTime);
     const bool Forward = FDecoderAt != kUnknown && Index > FDecoderAt && Index - FDecoderAt <= kForwardSteps;
     if (!Forward) {
         if (!Side.Seek(av_rescale_q(Index, {FVideo.Scale, FVideo.Rate}, Side.Stream->time_base)))
-            return FailedFetch();
+            return FailedFetch(Index);
         FDecoderAt = kUnknown;
     }
-    int Budget = kPacketBudget;
+    int Budget = Retry ? kRetryPacketBudget : kPacketBudget;
     while (Side.Decode(Budget)) {
         const std::int64_t Position = Side.FramePosition({FVideo.Scale, FVideo.Rate});
         FDecoderAt = Position != kUnknown ? Position : (FDecoderAt == kUnknown ? 0 : FDecoderAt + 1);
@@ -227,14 +241,16 @@ QImage TAviFile::GetFrame(int Index)
         FShown = ConvertFrame();
         FShownIndex = Index;
         if (FShown.isNull())
-            return FailedFetch();
+            return FailedFetch(Index);
+        FFailedIndex = -1;
         return FShown;
     }
-    return FailedFetch();
+    return FailedFetch(Index);
 }
 
-QImage TAviFile::FailedFetch()
+QImage TAviFile::FailedFetch(int Index)
 {
+    FFailedIndex = Index;
     // Where the decoder stands is not known any more: the next fetch seeks.
     FDecoderAt = kUnknown;
     FShownIndex = -1;

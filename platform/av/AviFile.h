@@ -50,7 +50,7 @@ public:
 
     // Frame Index (0-based) as an RGB32 picture of the stream's frame size; null when it is out of
     // range or cannot be decoded. Playing forward decodes only the frames in between; any other step
-    // seeks to the key frame before it.
+    // seeks to the key frame before it. Asking again for the frame that just failed reads nothing.
     QImage GetFrame(int Index);
 
     // The time in milliseconds at which video frame Frame starts.
@@ -66,7 +66,7 @@ private:
     TAviFile();
     void OpenAudio(const QByteArray &Path);
     QImage ConvertFrame();
-    QImage FailedFetch();
+    QImage FailedFetch(int Index);
     QByteArray ConvertSound();
 
     std::unique_ptr<TDemuxer> FVideoSide;
@@ -78,6 +78,9 @@ private:
     // the first.
     std::int64_t FDecoderAt = -1;
     int FShownIndex = -1;
+    // The frame the last fetch failed on, -1 after a success; the fetches that follow a failure get a
+    // smaller budget.
+    int FFailedIndex = -1;
     QImage FShown;
 
     // The next sample a sequential read continues from, and decoded sound not yet handed out.

@@ -25,6 +25,7 @@ struct TTestClip
     int Rate = 25;
     int SampleRate = 0; // 0: no sound
     int Channels = 1;
+    int CutFrom = -1; // frames from this one on hold a single byte, which the decoder refuses
 };
 
 inline QRgb ClipFrameColour(int Frame)
@@ -94,6 +95,8 @@ inline bool WriteTestClip(const QString &Path, const TTestClip &Clip)
                 Pixel[2] = uint8_t(qRed(Colour));
             }
         }
+        if (Clip.CutFrom >= 0 && Frame >= Clip.CutFrom)
+            av_shrink_packet(Packet, 1);
         Packet->stream_index = Video->index;
         Packet->pts = Packet->dts = av_rescale_q(Frame, {Clip.Scale, Clip.Rate}, Video->time_base);
         Packet->duration = av_rescale_q(1, {Clip.Scale, Clip.Rate}, Video->time_base);

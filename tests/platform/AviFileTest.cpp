@@ -103,6 +103,21 @@ TEST_F(AviFileTest, FilesThatAreNoPlayableClipStayClosed)
     EXPECT_TRUE(TAviFile::Open(Dir.path() + "/copy.avi"));
 }
 
+// A frame that cannot be decoded fails, and asking for it again fails at once; the good frames still
+// come after it.
+TEST_F(AviFileTest, FailedFramesFailAgainAndLeaveTheGoodOnes)
+{
+    auto Clip = TAviFile::Open(Write("cut.avi", {.Frames = 8, .CutFrom = 4}));
+    ASSERT_TRUE(Clip);
+    EXPECT_TRUE(Clip->GetFrame(5).isNull());
+    EXPECT_TRUE(Clip->GetFrame(5).isNull());
+    const QImage Good = Clip->GetFrame(2);
+    ASSERT_FALSE(Good.isNull());
+    EXPECT_EQ(Good.pixel(0, 0), ClipFrameColour(2));
+    EXPECT_TRUE(Clip->GetFrame(6).isNull());
+    EXPECT_EQ(Clip->GetFrame(3).pixel(0, 0), ClipFrameColour(3));
+}
+
 // Every cut of a clip with sound, and copies with bytes overwritten through the headers and the data:
 // each opens or not, and every frame and all its sound are asked for; nothing may crash or hang.
 TEST_F(AviFileTest, DamagedClipsNeverCrashOrHang)

@@ -388,6 +388,22 @@ TEST_F(PreviewPaneTest, ClipsPlayAtTheirSizeOrShrunkToTheirLongSideAndGiveWay)
     EXPECT_EQ(NamePanel(), " broken.avi  (not a playable AVI clip)");
     EXPECT_TRUE(Messages.isEmpty());
 
+    // The next load stops and closes the clip at once, before the file is read; so does a file gone
+    // behind the list's back.
+    Show("small.avi");
+    ASSERT_TRUE(Player->IsOpen());
+    Form1->SLV1()->setCurrentItem(Form1->SLV1()->findItems("still.png", Qt::MatchExactly).first());
+    EXPECT_FALSE(Player->isVisible());
+    EXPECT_FALSE(Player->GetActive());
+    EXPECT_FALSE(Player->IsOpen());
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));
+    Show("small.avi");
+    ASSERT_TRUE(QFile::remove(Folder() + "/large.avi"));
+    Show("large.avi");
+    EXPECT_FALSE(Player->isVisible());
+    EXPECT_FALSE(Player->IsOpen());
+    EXPECT_EQ(NamePanel(), "");
+
     // Closing the window stops the player.
     Show("small.avi");
     Form1->close();

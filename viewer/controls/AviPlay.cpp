@@ -8,6 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A clip whose frames fail this many times in a row stops: each failure reads the file on the
+// user-interface thread, and a clip playing without end would go on doing so.
+constexpr int kFailuresToStop = 3;
+
+} // namespace
+
 TAviLayout AviLayout(QSize Control, QSize Frame, bool Stretch, bool Center)
 {
     TAviLayout Layout;
@@ -199,6 +207,8 @@ void TAVIPlay::Play(int Start, int Stop, int Repetitions)
     SetStopFrame(Stop);
     FCurrentFrame = FStartFrame;
     FPassesLeft = Repetitions;
+    FFailedFetches = 0;
+    FFailedFrame = -1;
     const TAviVideoInfo &Video = FClip->Video();
     FFrameInterval = AviFrameInterval(Video.Scale, Video.Rate);
     emit Started();
@@ -272,6 +282,8 @@ void TAVIPlay::paintEvent(QPaintEvent *)
     const QImage Frame = FClip ? FClip->GetFrame(FCurrentFrame) : QImage();
     if (!Frame.isNull())
         FDrawnFrame = FCurrentFrame;
+    if (FClip && FActive)
+        CountFetch(!Frame.isNull());
     const QSize Target = FStretch ? size() : QSize(Layout.DrawWidth, Layout.DrawHeight);
     const QRect Place(QPoint(Layout.X, Layout.Y), Target);
     if (!FTransparent) {
@@ -294,4 +306,29 @@ void TAVIPlay::paintEvent(QPaintEvent *)
                              ? Frame
                              : Frame.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Painter.drawImage(Place.topLeft(), KeyOutBottomLeft(Shown));
+}
+
+void TAVIPlay::CountFetch(bool Fetched)
+{
+    if (Fetched) {
+        FFailedFetches = 0;
+        FFailedFrame = -1;
+        return;
+    }
+    // A repaint of the frame that failed is no new failure.
+    if (FCurrentFrame == FFailedFrame)
+        return;
+    FFailedFrame = FCurrentFrame;
+    if (++FFailedFetches != kFailuresToStop)
+        return;
+    // Not from inside the paint: whoever hears of it may change the widgets.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!FActive || FFailedFetches < kFailuresToStop)
+                return;
+            Stop();
+            emit FramesFailed();
+        },
+        Qt::QueuedConnection);
 }

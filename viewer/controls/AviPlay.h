@@ -104,6 +104,8 @@ signals:
     void Closed();
     void Started();
     void Stopped();
+    // Playing stopped because frame after frame could not be fetched: the clip is damaged.
+    void FramesFailed();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -113,6 +115,7 @@ private:
     void ApplyAutoSize();
     void StartSound(int First, int Last);
     int ClampFrame(int Value) const;
+    void CountFetch(bool Fetched);
 
     std::unique_ptr<TAviFile> FClip;
     TAudioPlay FAudio;
@@ -123,6 +126,9 @@ private:
     int FFrameInterval = 0;
     int FPassesLeft = 0;
     int FDrawnFrame = -1;
+    // Frames in a row that could not be fetched while playing, and the last of them.
+    int FFailedFetches = 0;
+    int FFailedFrame = -1;
 
     bool FActive = false;
     bool FAutoSize = true;

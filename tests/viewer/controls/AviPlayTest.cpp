@@ -322,6 +322,44 @@ TEST_F(AviPlayTest, AClipOfSeventyThousandFramesReachesItsEnd)
     EXPECT_EQ(TicksToStop(Player, 80000), 70000);
 }
 
+// Each failed frame reads the file on the window's thread: a clip whose frames keep failing stops and
+// says so, while repaints of one failed frame and a clip that recovers play on.
+TEST_F(AviPlayTest, AClipWhoseFramesKeepFailingStops)
+{
+    TAVIPlay Player;
+    Player.SetFileName(Write("cut.avi", {.Frames = 40, .CutFrom = 3}));
+    ASSERT_TRUE(Player.IsOpen());
+    QSignalSpy Failed(&Player, &TAVIPlay::FramesFailed);
+    QSignalSpy Stopped(&Player, &TAVIPlay::Stopped);
+    Player.SetActive(true);
+    auto Step = [&] {
+        Player.TimerTick();
+        Player.grab();
+        QCoreApplication::processEvents();
+    };
+    Step();
+    Step();
+    EXPECT_EQ(Player.DrawnFrame(), 2);
+    Step();
+    EXPECT_EQ(Player.DrawnFrame(), -1);
+    for (int Repaint = 0; Repaint < 5; ++Repaint)
+        Player.grab();
+    Step();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Player.GetActive()) << "two failed frames and repaints of them";
+    EXPECT_EQ(Failed.count(), 0);
+    for (int Tick = 0; Tick < 10 && Player.GetActive(); ++Tick)
+        Step();
+    EXPECT_FALSE(Player.GetActive());
+    EXPECT_EQ(Player.CurrentFrame(), 5);
+    EXPECT_EQ(Failed.count(), 1);
+    EXPECT_EQ(Stopped.count(), 1);
+    // Played again, the good frames show once more.
+    Player.SetActive(true);
+    Player.grab();
+    EXPECT_EQ(Player.DrawnFrame(), 0);
+}
+
 TEST_F(AviPlayTest, CorporaClipsPlayOrStayBlank)
 {
     const std::vector<CorpusEntry> Entries = CorpusEntries("avi");
