@@ -256,7 +256,14 @@ void TfrmConvert::FormResize()
 void TfrmConvert::LoadSourceFile(const QString &FileName)
 {
     SourceFileName = FileName;
-    ui->pgLeft->LoadFromFile(Native(FileName));
+    try {
+        ui->pgLeft->LoadFromFile(Native(FileName));
+    } catch (...) {
+        // The left view is empty now: nothing may still name the previous source or its copy.
+        FSB1->Panels()[0]->SetText(QString());
+        ClearRight();
+        throw;
+    }
     FSB1->Panels()[0]->SetText(ConvertPanelText(FileName));
     ClearRight();
 }
@@ -288,6 +295,12 @@ void TfrmConvert::ToolButton7Click()
         return;
     const QString Ext = FFileType->currentText().left(3).toLower();
     const QString Name = ChooseConvertedName(ConvertedFileNameFor(SourceFileName, Ext), ConfirmBox);
+    // Writing over the source would replace the only copy with a re-encoding of itself, and make
+    // the right view's delete remove it.
+    if (IsSameFile(Name, SourceFileName)) {
+        MessageBox("Can't overwrite " + Shown(Name) + ": it is the file being converted");
+        return;
+    }
     // The question ran the event loop: the picture is looked up only now.
     const TPixelGraphic *Source = ui->pgLeft->PeekPixelGraphic();
     if (!Source)
@@ -306,8 +319,9 @@ void TfrmConvert::ToolButton7Click()
         }
     }
     FConvertedFileName = Name;
-    ui->pgRight->LoadFromFile(Native(Name));
+    // The file is written: the main list shows it even when it cannot be read back to be shown.
     RefreshMainList();
+    ui->pgRight->LoadFromFile(Native(Name));
 }
 
 QSize TfrmConvert::ShownSize(const TPixelGraphic &Source) const

@@ -6,9 +6,12 @@
 #include <functional>
 
 // The file a conversion writes: the source's folder and its name up to and including the first
-// ".", followed by Ext ("holiday.2004.jpg" to "png" gives "holiday.png"). A name without a dot
-// gets one, so the new file is never named by the extension alone.
+// "." after any leading dots, followed by Ext ("holiday.2004.jpg" to "png" gives "holiday.png",
+// ".x.jpg" gives ".x.png"). A name without such a dot gets one, so the new file is never named by
+// the extension alone.
 QString ConvertedFileNameFor(const QString &Source, const QString &Ext);
+// True when both names exist and are one file (the same path, a hard link or a symbolic link).
+bool IsSameFile(const QString &A, const QString &B);
 // Path with "!" put before its file name: "/p/a.png" gives "/p/!a.png".
 QString BangFileName(const QString &Path);
 // The name a conversion writes under: Name while it is free; else Ask is put the question

@@ -2,6 +2,7 @@
 // window's boxes answered by script and the picker driven with the mouse.
 #include "tools/Convert.h"
 #include "common/QtPrinters.h"
+#include "imagelib/core/FileFormat.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/Palettes.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -41,6 +42,9 @@
 
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(ConvertNames, DerivedNamesAndSizes)
@@ -51,7 +55,8 @@ TEST(ConvertNames, DerivedNamesAndSizes)
     } Names[] = {
         {"/pics/a.jpg", "png", "/pics/a.png"},     {"/pics/holiday.2004.jpg", "png", "/pics/holiday.png"},
         {"/pics/noext", "gif", "/pics/noext.gif"}, {"/pics.d/a", "bmp", "/pics.d/a.bmp"},
-        {"/pics/a.png", "png", "/pics/a.png"},
+        {"/pics/a.png", "png", "/pics/a.png"},     {"/pics/.x.jpg", "png", "/pics/.x.png"},
+        {"/pics/.hidden", "bmp", "/pics/.hidden.bmp"}, {"/pics/..a.b.jpg", "tga", "/pics/..a.tga"},
     };
     for (const auto &Case : Names)
         EXPECT_EQ(ConvertedFileNameFor(Case.Source, Case.Ext), Case.Expected) << Case.Source;
@@ -383,6 +388,77 @@ TEST_F(ConvertTest, DeletingTheConvertedFile)
     EXPECT_TRUE(Messages.isEmpty());
 }
 
+// A conversion whose new name is the source itself (the same type, or a hard link under the new
+// name) never writes over it, so the right view's delete can never take the only copy.
+TEST_F(ConvertTest, TheSourceIsNeverOverwrittenNorOfferedForDeletion)
+{
+    const QString Linked = SaveGradient("b.1.png", 18, 12);
+    ASSERT_EQ(::link(QFile::encodeName(Linked).constData(), QFile::encodeName(Folder() + "/b.png").constData()), 0);
+    const struct
+    {
+        QString Source, Target;
+        int Type;
+    } Cases[] = {
+        {SaveGradient("a.png", 20, 16), Folder() + "/a.png", 3},
+        {SaveGradient("c.bmp", 20, 16), Folder() + "/c.bmp", 0},
+        {Linked, Folder() + "/b.png", 3},
+    };
+    // The writer replaces a file by renaming a new one onto it: a kept file keeps its inode.
+    auto Inode = [](const QString &Path) {
+        struct stat Status
+        {
+        };
+        return ::stat(QFile::encodeName(Path).constData(), &Status) == 0 ? Status.st_ino : ino_t(0);
+    };
+    DeletionMode = 1;
+    ShowOn(Cases[0].Source);
+    for (const auto &Case : Cases) {
+        const QByteArray Before = Read(Case.Source);
+        const ino_t Node = Inode(Case.Source);
+        Convert->LoadSourceFile(Case.Source);
+        ChooseType(Case.Type);
+        Messages.clear();
+        Questions.clear();
+        Answer = true;
+        Convert->ToolButton7Click();
+        EXPECT_EQ(Questions, QStringList{Case.Target + " exists. Overwrite?"}) << Case.Source.toStdString();
+        EXPECT_EQ(Messages, QStringList{"Can't overwrite " + Case.Target + ": it is the file being converted"});
+        EXPECT_EQ(Read(Case.Source), Before) << Case.Source.toStdString();
+        EXPECT_EQ(Inode(Case.Source), Node) << Case.Source.toStdString();
+        EXPECT_TRUE(Convert->ConvertedFileName().isEmpty());
+        EXPECT_TRUE(Convert->pgRight()->IsEmpty());
+        Convert->DeleteConvertedFile1Click();
+        EXPECT_TRUE(QFile::exists(Case.Source));
+        // No still writes a copy under the "!" name, which is the one delete takes.
+        Answer = false;
+        Convert->ToolButton7Click();
+        const QString Copy = BangFileName(Case.Target);
+        EXPECT_EQ(Convert->ConvertedFileName(), Copy);
+        Convert->DeleteConvertedFile1Click();
+        EXPECT_FALSE(QFile::exists(Copy));
+        EXPECT_EQ(Read(Case.Source), Before) << Case.Source.toStdString();
+    }
+}
+
+// A source that cannot be read leaves nothing of the previous file in the window's texts.
+TEST_F(ConvertTest, AnUnreadableSourceClearsBothSides)
+{
+    const QString Good = SaveGradient("good.png", 10, 10);
+    const QString Broken = Folder() + "/broken.png";
+    QFile File(Broken);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("not a picture");
+    File.close();
+    ShowOn(Good);
+    Convert->ToolButton7Click();
+    ASSERT_FALSE(Convert->ConvertedFileName().isEmpty());
+    EXPECT_ANY_THROW(Convert->LoadSourceFile(Broken));
+    EXPECT_TRUE(Convert->pgLeft()->IsEmpty());
+    EXPECT_EQ(Panel(0), QString());
+    EXPECT_TRUE(Convert->ConvertedFileName().isEmpty());
+    EXPECT_EQ(Panel(1), QString());
+}
+
 TEST_F(ConvertTest, AFailedDeletionIsReportedAndAFileStillThereStaysShown)
 {
     const QString Source = SaveGradient("e.png", 20, 20);
@@ -498,6 +574,18 @@ TEST_F(ConvertTest, TheMainWindowHandsTheSelectedFileOver)
     frmConvert->cbFileType()->setCurrentIndex(4);
     frmConvert->ToolButton7Click();
     EXPECT_EQ(List->findItems("two.tga", Qt::MatchExactly).size(), 1);
+    // A file written but not readable back into the right view is in the list all the same.
+    frmConvert->ConfirmBox = [](const QString &) { return false; };
+    TFileFormatReader *Targa = nullptr;
+    for (const auto &Reader : FileFormatReaders())
+        if (Reader->Extension == "tga")
+            Targa = Reader.get();
+    ASSERT_NE(Targa, nullptr);
+    Targa->Extension = "tga-hidden";
+    EXPECT_ANY_THROW(frmConvert->ToolButton7Click());
+    Targa->Extension = "tga";
+    EXPECT_EQ(frmConvert->ConvertedFileName(), Folder() + "/!two.tga");
+    EXPECT_EQ(List->findItems("!two.tga", Qt::MatchExactly).size(), 1);
     Form1->close();
     DestroyLongLivedWindows();
     EXPECT_EQ(frmConvert, nullptr);
