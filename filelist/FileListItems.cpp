@@ -121,13 +121,6 @@ QString VolumeOf(const QString &Path)
     return Best;
 }
 
-bool IsSymbolicLink(const QString &Path)
-{
-    struct stat Info;
-    const QByteArray Native = FileNameToBytes(Path);
-    return lstat(Native.constData(), &Info) == 0 && S_ISLNK(Info.st_mode);
-}
-
 bool GetSpecialFolderInfo(int Folder, QString &Name, int &IconIndex)
 {
     ItemIDListPtr IDList(SHGetSpecialFolderLocation(nullptr, Folder));
@@ -153,6 +146,11 @@ QString JoinPath(const QString &Folder, const QString &Name)
 bool PathExists(const QString &Path)
 {
     return !Path.isEmpty() && IsDirectoryPath(Path);
+}
+
+bool IsPlainFileName(const QString &Caption)
+{
+    return !Caption.contains('/') && !Caption.contains(QChar(0)) && Caption != "." && Caption != "..";
 }
 
 QString RenameTarget(const QString &Directory, const QString &OldCaption, const QString &FileName,

@@ -68,7 +68,6 @@ std::vector<ShellVolume> ShellVolumes();
 // The mount point of the volume that holds Path: the longest one that is Path or above it; empty
 // when none does.
 QString VolumeOf(const QString &Path);
-bool IsSymbolicLink(const QString &Path);
 // A special folder's name and icon; false when the shell has no such folder here.
 bool GetSpecialFolderInfo(int Folder, QString &Name, int &IconIndex);
 // The icon the namespace gives an absolute path (a volume's root gets its drive icon), or Fallback.
@@ -82,6 +81,9 @@ bool PathExists(const QString &Path);
 // Where a rename in place goes: the new caption in Directory, with the old extension added back
 // when the old caption hid it. Empty when nothing is to be renamed (an empty caption, the same
 // name).
+// Whether a caption can be a name in a folder: no "/" (nor NUL, which ends a name for the
+// system), not "." or "..". An empty caption counts, since it keeps the old name.
+bool IsPlainFileName(const QString &Caption);
 QString RenameTarget(const QString &Directory, const QString &OldCaption, const QString &FileName,
                      const QString &NewCaption);
 // "New folder", else "New folder 2", "New folder 3", ... the first that is not there.

@@ -4,6 +4,7 @@
 #include "filelist/FileListPopupMenu.h"
 #include "filelist/FileNameEditDlg.h"
 #include "imagelib/core/Prompter.h"
+#include "imagelib/gui/Prompter.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOperations.h"
@@ -793,6 +794,20 @@ bool TFileListViewDlg::eventFilter(QObject *Watched, QEvent *Event)
 
 // -- file operations -----------------------------------------------------------------------------
 
+namespace {
+
+// The list asks and reports through the program's prompter. A host that installs none still gets
+// the question and the error in a box: without one a file would be replaced unasked and a failure
+// would go unseen, where the library's "no prompter answers OK" suits only tools without a window.
+bool Warn(const QString &Caption, const std::string &Text, TPromptButtons Buttons)
+{
+    if (TPGPrompter *Prompter = GetPGPrompter())
+        return Prompter->Warn(Caption.toStdString(), Text, Buttons);
+    return WarnInMessageBox(Caption.toStdString(), Text, Buttons);
+}
+
+} // namespace
+
 TFileOperationDialogs TFileListViewDlg::Dialogs() const
 {
     TFileOperationDialogs Result;
@@ -802,13 +817,10 @@ TFileOperationDialogs TFileListViewDlg::Dialogs() const
                                              "like to replace the existing file?")
                                      .arg(Name)
                                      .toStdString();
-        TPGPrompter *Prompter = GetPGPrompter();
-        return !Prompter || Prompter->Warn(QObject::tr("Confirm File Replace").toStdString(), Text,
-                                           TPromptButtons::OKCancel);
+        return Warn(QObject::tr("Confirm File Replace"), Text, TPromptButtons::OKCancel);
     };
     Result.ReportError = [](const QString &Message) {
-        if (TPGPrompter *Prompter = GetPGPrompter())
-            Prompter->Warn(QObject::tr("Error").toStdString(), Message.toStdString(), TPromptButtons::OK);
+        Warn(QObject::tr("Error"), Message.toStdString(), TPromptButtons::OK);
     };
     return Result;
 }
@@ -818,11 +830,23 @@ void TFileListViewDlg::Edited(int Row, const QString &Caption)
     if (InPseudoFolder() || Row < 0 || Row >= FModel->rowCount())
         return;
     const TFileListItem &Item = FModel->Item(Row);
+    const QString OldName = Item.FileName;
+    const QString Folder = FDirectory;
+    if (!IsPlainFileName(Caption)) {
+        // Joined to the folder, such a caption would name a file elsewhere and move this one there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, OldName, Caption] {
+                Dialogs().ReportError(
+                    tr("Cannot rename %1 to %2: a name cannot contain \"/\" and cannot be \".\" or \"..\".")
+                        .arg(FileNameForDisplay(OldName), FileNameForDisplay(Caption)));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const QString NewPath = RenameTarget(FDirectory, Item.Caption, Item.FileName, Caption);
     if (NewPath.isEmpty())
         return;
-    const QString OldName = Item.FileName;
-    const QString Folder = FDirectory;
     // The rename may ask or report; it runs once the editor is closed, and finds its row again.
     QMetaObject::invokeMethod(
         this,

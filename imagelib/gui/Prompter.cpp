@@ -29,6 +29,11 @@ bool TQtPGPrompter::Warn(const std::string &Caption, const std::string &Text, TP
 
 bool TQtPGPrompter::Ask(const std::string &Caption, const std::string &Text, TPromptButtons Buttons)
 {
+    return WarnInMessageBox(Caption, Text, Buttons);
+}
+
+bool WarnInMessageBox(const std::string &Caption, const std::string &Text, TPromptButtons Buttons)
+{
     const QMessageBox::StandardButtons Choice =
         Buttons == TPromptButtons::OKCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
     QMessageBox Box(QMessageBox::Warning, QString::fromStdString(Caption), QString::fromStdString(Text),

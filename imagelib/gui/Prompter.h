@@ -7,6 +7,10 @@
 
 #include <QObject>
 
+// The warning box the Qt prompter shows, for a caller on the user-interface thread that must ask
+// even when no prompter is installed; True for OK.
+bool WarnInMessageBox(const std::string &Caption, const std::string &Text, TPromptButtons Buttons);
+
 class TQtPGPrompter : public QObject, public TPGPrompter
 {
 public:

@@ -277,6 +277,13 @@ bool PathEntryExists(const QString &Path)
     return !Native.isEmpty() && lstat(Native.constData(), &Info) == 0;
 }
 
+bool IsSymbolicLink(const QString &Path)
+{
+    const QByteArray Native = FileNameToBytes(Path);
+    struct stat Info;
+    return !Native.isEmpty() && lstat(Native.constData(), &Info) == 0 && S_ISLNK(Info.st_mode);
+}
+
 bool IsRegularFilePath(const QString &Path)
 {
     return FileStatus(Path).Regular;

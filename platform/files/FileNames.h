@@ -52,6 +52,8 @@ bool IsDirectoryPath(const QString &Path);
 bool ReadFolderNames(const QString &Folder, QStringList *Names);
 // Whether the name is in its folder, a link to nothing included.
 bool PathEntryExists(const QString &Path);
+// Whether the name itself is a symbolic link, wherever it leads.
+bool IsSymbolicLink(const QString &Path);
 bool IsRegularFilePath(const QString &Path);
 // Path made absolute against the working folder (read as bytes) and cleaned of "." and "..",
 // as text only: nothing is looked up.

@@ -178,6 +178,46 @@ int RenameWithoutReplacing(const QString &From, const QString &To)
     return RenameBytesWithoutReplacing(FileNameToBytes(From), FileNameToBytes(To), true);
 }
 
+int CopySymbolicLink(const QString &Source, const QString &Dest, bool ReplaceExisting)
+{
+    const QByteArray From = FileNameToBytes(Source);
+    struct stat Info;
+    if (lstat(From.constData(), &Info) != 0)
+        return errno;
+    if (!S_ISLNK(Info.st_mode))
+        return EINVAL;
+    // A link's size is the length of what it holds; it may have changed since, so read one more
+    // byte than that to see whether it grew.
+    QByteArray Text(qsizetype(Info.st_size) + 1, Qt::Uninitialized);
+    const ssize_t Size = readlink(From.constData(), Text.data(), size_t(Text.size()));
+    if (Size < 0)
+        return errno;
+    if (Size >= Text.size())
+        return EAGAIN;
+    Text.truncate(Size);
+    const QByteArray Target = FileNameToBytes(Dest);
+    if (!ReplaceExisting)
+        return symlink(Text.constData(), Target.constData()) == 0 ? 0 : errno;
+    // Made under a free name beside Dest, then renamed over it, so Dest is never missing.
+    const qsizetype Slash = Target.lastIndexOf('/');
+    const QByteArray Stem = Target.left(Slash + 1) + '.' + Target.mid(Slash + 1).left(NAME_MAX - 16) + '.';
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+        const QByteArray Temporary = Stem + QByteArray::number(std::rand() % 1000000 + 1000000);
+        if (symlink(Text.constData(), Temporary.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        if (rename(Temporary.constData(), Target.constData()) != 0) {
+            const int Reason = errno;
+            unlink(Temporary.constData());
+            return Reason;
+        }
+        return 0;
+    }
+    return EEXIST;
+}
+
 TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
                           bool ReplaceExisting)
 {

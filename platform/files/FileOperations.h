@@ -31,6 +31,11 @@ struct TCopyResult
 TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
                           bool ReplaceExisting);
 
+// Makes Dest a symbolic link holding what the link Source holds, so it leads where Source leads
+// (a relative link relative to its new folder). With ReplaceExisting a file or link at Dest is
+// replaced in one step, otherwise the copy fails with EEXIST. 0 or the errno.
+int CopySymbolicLink(const QString &Source, const QString &Dest, bool ReplaceExisting);
+
 // Removes a file (not a folder); 0 or the errno.
 int RemoveFile(const QString &Path);
 // Makes a folder with the default permissions; 0 or the errno.

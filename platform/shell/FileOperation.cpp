@@ -46,18 +46,48 @@ public:
     {
         if (Aborted)
             return false;
+        // A link is copied as the link it is, never followed: a link to its own folder or to one
+        // above it would otherwise be copied into its own copy without end.
+        if (IsSymbolicLink(Source))
+            return CopyLink(Source, Target);
         const TFileStatus From = FileStatus(Source);
         if (!From.Exists)
             return Fail(QObject::tr("Cannot copy %1: it does not exist.").arg(Shown(Source)));
         return From.Directory ? CopyFolder(Source, Target) : CopyFile(Source, Target);
     }
 
-private:
     bool Fail(const QString &Message)
     {
         if (Dialogs.ReportError)
             Dialogs.ReportError(Message);
         return false;
+    }
+
+private:
+    // Whether a file already at Target may be replaced; a refusal cancels the rest.
+    bool MayReplace(const QString &Target)
+    {
+        if (Dialogs.ConfirmReplace && Dialogs.ConfirmReplace(Target))
+            return true;
+        Aborted = true;
+        return false;
+    }
+
+    bool CopyLink(const QString &Source, const QString &Target)
+    {
+        if (AbsoluteFileName(Source) == AbsoluteFileName(Target))
+            return Fail(QObject::tr("Cannot copy %1: the source and destination are the same file.")
+                            .arg(Shown(Source)));
+        const bool Exists = PathEntryExists(Target);
+        if (Exists && !IsSymbolicLink(Target) && IsDirectoryPath(Target))
+            return Fail(
+                QObject::tr("Cannot copy %1: a folder of that name is already there.").arg(Shown(Target)));
+        if (Exists && !MayReplace(Target))
+            return false;
+        if (const int Error = CopySymbolicLink(Source, Target, Exists))
+            return Fail(QObject::tr("Cannot copy %1 to %2: %3")
+                            .arg(Shown(Source), Shown(Target), ErrorText(Error)));
+        return true;
     }
 
     bool CopyFile(const QString &Source, const QString &Target)
@@ -70,12 +100,8 @@ private:
         if (To.Directory)
             return Fail(
                 QObject::tr("Cannot copy %1: a folder of that name is already there.").arg(Shown(Target)));
-        if (To.Exists) {
-            if (!Dialogs.ConfirmReplace || !Dialogs.ConfirmReplace(Target)) {
-                Aborted = true;
-                return false;
-            }
-        }
+        if (To.Exists && !MayReplace(Target))
+            return false;
         const TCopyResult Result = CopyFileWhole(Source, Target, kCopyChunk, To.Exists);
         if (!Result.Ok())
             return Fail(QObject::tr("Cannot copy %1 to %2: %3")
@@ -85,13 +111,6 @@ private:
 
     bool CopyFolder(const QString &Source, const QString &Target)
     {
-        // A folder copied into itself would go on copying its own copy.
-        const QString SourceReal = CanonicalFileName(Source);
-        const qsizetype Slash = Target.lastIndexOf('/');
-        const QString TargetParent = CanonicalFileName(Slash <= 0 ? QStringLiteral("/") : Target.left(Slash));
-        if (TargetParent == SourceReal || TargetParent.startsWith(Join(SourceReal, QString())))
-            return Fail(QObject::tr("Cannot copy %1: the destination folder is inside the source folder.")
-                            .arg(Shown(Source)));
         const TFileStatus To = FileStatus(Target);
         if (To.Exists && !To.Directory)
             return Fail(
@@ -117,19 +136,39 @@ private:
     bool &Aborted;
 };
 
+// Why a folder among Sources cannot be copied into Destination, checked before anything is copied:
+// into itself it would go on copying its own copy, and onto itself it would meet each of its files
+// as its own copy, one refusal per file. Empty when every one may be copied.
+QString FolderCopyRefusal(const QStringList &Sources, const QString &Destination)
+{
+    const QString DestinationReal = CanonicalFileName(Destination);
+    for (const QString &Source : Sources) {
+        if (IsSymbolicLink(Source) || !IsDirectoryPath(Source))
+            continue;
+        const QString SourceReal = CanonicalFileName(Source);
+        if (DestinationReal == SourceReal || DestinationReal.startsWith(Join(SourceReal, QString())))
+            return QObject::tr("Cannot copy %1: the destination folder is inside the source folder.")
+                .arg(Shown(Source));
+        if (CanonicalFileName(Join(Destination, LastPart(Source))) == SourceReal)
+            return QObject::tr("Cannot copy %1: the source and destination are the same folder.")
+                .arg(Shown(Source));
+    }
+    return {};
+}
+
 bool CopyFiles(const QStringList &Files, const QString &Destination, const TFileOperationDialogs &Dialogs,
                bool &Aborted)
 {
-    if (!IsDirectoryPath(Destination)) {
-        if (Dialogs.ReportError)
-            Dialogs.ReportError(
-                QObject::tr("Cannot copy to %1: it is not a folder.").arg(Shown(Destination)));
-        return false;
-    }
     Copier Copy(Dialogs, Aborted);
+    if (!IsDirectoryPath(Destination))
+        return Copy.Fail(QObject::tr("Cannot copy to %1: it is not a folder.").arg(Shown(Destination)));
+    QStringList Sources;
+    for (const QString &File : Files)
+        Sources << AbsoluteFileName(File);
+    if (const QString Refusal = FolderCopyRefusal(Sources, Destination); !Refusal.isEmpty())
+        return Copy.Fail(Refusal);
     bool Ok = true;
-    for (const QString &File : Files) {
-        const QString Source = AbsoluteFileName(File);
+    for (const QString &Source : Sources) {
         Ok = Copy.CopyItem(Source, Join(Destination, LastPart(Source))) && Ok;
         if (Aborted)
             return false;
@@ -141,12 +180,17 @@ bool RenameFile(const QStringList &Files, const QString &Destination, const TFil
 {
     if (Files.size() != 1 || Destination.isEmpty())
         return false;
-    const int Error = RenameWithoutReplacing(AbsoluteFileName(Files.first()), AbsoluteFileName(Destination));
+    const QString From = AbsoluteFileName(Files.first());
+    const QString To = AbsoluteFileName(Destination);
+    const auto Folder = [](const QString &Path) { return Path.left(Path.lastIndexOf('/') + 1); };
+    // A rename gives a file a new name in its folder; a move elsewhere is another operation.
+    const int Error = Folder(From) != Folder(To) ? EXDEV : RenameWithoutReplacing(From, To);
     if (Error == 0)
         return true;
     if (Dialogs.ReportError) {
-        const QString Reason =
-            Error == EEXIST ? QObject::tr("a file of that name is already there") : ErrorText(Error);
+        const QString Reason = Error == EEXIST  ? QObject::tr("a file of that name is already there")
+                               : Folder(From) != Folder(To) ? QObject::tr("the new name is in another folder")
+                                                            : ErrorText(Error);
         Dialogs.ReportError(
             QObject::tr("Cannot rename %1 to %2: %3").arg(Shown(Files.first()), Shown(Destination), Reason));
     }

@@ -25,8 +25,9 @@ struct TFileOperationDialogs
 };
 
 // FO_COPY copies each of Files (files or folders, with everything in them) into the folder
-// Destination; a copy onto itself or into itself is refused. FO_RENAME renames Files' one path to
-// the path Destination, never replacing what is there. FO_DELETE moves Files to the trash. True
+// Destination, a symbolic link as a link (never followed); a folder copied onto itself or into
+// itself refuses the whole copy before anything is copied. FO_RENAME renames Files' one path to
+// the path Destination in the same folder, never replacing what is there. FO_DELETE moves Files to the trash. True
 // when every file was handled; Aborted tells whether the user cancelled part of it.
 bool FileOperation(QWidget *Window, int Operation, const QStringList &Files, bool &Aborted,
                    const QString &Destination, const TFileOperationDialogs &Dialogs = {});

@@ -16,9 +16,12 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -28,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <deque>
 
 namespace {
@@ -60,6 +64,14 @@ QByteArray ReadAll(const QString &Path)
 {
     QFile File(Path);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
+}
+
+// What a symbolic link holds; "<no link>" for anything else.
+QByteArray LinkText(const QString &Path)
+{
+    char Text[PATH_MAX];
+    const ssize_t Size = readlink(QFile::encodeName(Path).constData(), Text, sizeof Text);
+    return Size < 0 ? QByteArray("<no link>") : QByteArray(Text, Size);
 }
 
 void SetTime(const QString &Path, time_t Seconds)
@@ -225,6 +237,26 @@ TEST_F(FileListViewTest, RenameInPlaceNeverReplaces)
     EXPECT_FALSE(List.Model()->flags(List.Model()->index(0, 0)) & Qt::ItemIsEditable);
 }
 
+TEST_F(FileListViewTest, RenameToAnotherFolderIsRefused)
+{
+    for (const char *Typed : {"sub/x.jpg", "../up.jpg", "/tmp/x.jpg", ".", "..", "sub/"}) {
+        TScriptedPrompter Prompter({});
+        const QModelIndex Photo = List.Model()->index(List.FindRow("photo.jpg"), 0);
+        ASSERT_TRUE(List.Model()->setData(Photo, QString::fromUtf8(Typed), Qt::EditRole));
+        QApplication::processEvents();
+        EXPECT_EQ(ReadAll(Folder + "/photo.jpg"), "photo bytes") << Typed;
+        EXPECT_EQ(QDir(Folder + "/sub").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << Typed;
+        EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/Pictures/up.jpg"))) << Typed;
+        EXPECT_GE(List.FindRow("photo.jpg"), 0) << Typed;
+        ASSERT_EQ(Prompter.Asked.size(), 1u) << Typed;
+        EXPECT_NE(Prompter.Asked[0].find("cannot contain \"/\""), std::string::npos) << Prompter.Asked[0];
+    }
+    // The file operation keeps a rename in its folder, whoever asks.
+    bool Aborted = false;
+    EXPECT_FALSE(FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/sub/note.txt"));
+    EXPECT_EQ(ReadAll(Folder + "/note.txt"), "note");
+}
+
 TEST_F(FileListViewTest, NewFolderSeries)
 {
     List.show();
@@ -305,6 +337,97 @@ TEST_F(FileListViewTest, FileOperationCopiesFoldersButNotIntoThemselves)
     EXPECT_FALSE(
         FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/photo.jpg", Dialogs));
     EXPECT_EQ(ReadAll(Folder + "/photo.jpg"), "photo bytes");
+}
+
+TEST_F(FileListViewTest, FolderCopiesTakeLinksAsLinks)
+{
+    // A link back to its own folder would be copied into its own copy again and again.
+    const QString Sub = Folder + "/sub";
+    Tree.WriteFile("home/Pictures/list/sub/inner.txt", "inner");
+    ASSERT_EQ(symlink(".", QFile::encodeName(Sub + "/loop").constData()), 0);
+    ASSERT_EQ(symlink("inner.txt", QFile::encodeName(Sub + "/alias.txt").constData()), 0);
+    ASSERT_EQ(symlink("nowhere", QFile::encodeName(Sub + "/dangling").constData()), 0);
+    const QString Target = Tree.Path("home/Documents");
+    QStringList Errors;
+    TFileOperationDialogs Dialogs;
+    Dialogs.ReportError = [&Errors](const QString &Message) { Errors << Message; };
+    bool Aborted = false;
+    EXPECT_TRUE(FileOperation(nullptr, FO_COPY, {Sub}, Aborted, Target, Dialogs));
+    EXPECT_EQ(Errors, QStringList());
+    EXPECT_EQ(ReadAll(Target + "/sub/inner.txt"), "inner");
+    for (const char *Link : {"loop", "alias.txt", "dangling"})
+        EXPECT_EQ(LinkText(Target + "/sub/" + Link), LinkText(Sub + '/' + Link)) << Link;
+
+    // A link replaces the file of its name only when the user agrees.
+    ASSERT_EQ(unlink(QFile::encodeName(Target + "/sub/alias.txt").constData()), 0);
+    Tree.WriteFile("home/Documents/sub/alias.txt", "older");
+    bool Asked = false;
+    Dialogs.ConfirmReplace = [&Asked](const QString &) { return Asked = true; };
+    EXPECT_TRUE(FileOperation(nullptr, FO_COPY, {Sub + "/alias.txt"}, Aborted, Target + "/sub", Dialogs));
+    EXPECT_TRUE(Asked);
+    EXPECT_EQ(LinkText(Target + "/sub/alias.txt"), "inner.txt");
+}
+
+TEST_F(FileListViewTest, FolderCopiedOntoItselfIsRefusedOnce)
+{
+    Tree.WriteFile("home/Pictures/list/sub/one.txt", "one");
+    Tree.WriteFile("home/Pictures/list/sub/two.txt", "two");
+    Tree.WriteFile("home/Documents/other.txt", "other");
+    const QString Other = Tree.Path("home/Documents/other.txt");
+    const struct
+    {
+        const char *What;
+        QStringList Files;
+        QString Destination;
+    } Cases[] = {
+        {"onto its own parent", {Folder + "/sub"}, Folder},
+        {"into itself", {Folder}, Folder},
+        {"into its subfolder", {Folder}, Folder + "/sub"},
+        {"beside a file, nothing copied", {Other, Folder + "/sub"}, Folder},
+    };
+    for (const auto &Case : Cases) {
+        QStringList Errors;
+        TFileOperationDialogs Dialogs;
+        Dialogs.ReportError = [&Errors](const QString &Message) { Errors << Message; };
+        bool Aborted = false;
+        EXPECT_FALSE(FileOperation(nullptr, FO_COPY, Case.Files, Aborted, Case.Destination, Dialogs)) << Case.What;
+        EXPECT_EQ(Errors.size(), 1) << Case.What << ": " << Errors.join(" | ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Folder + "/other.txt")) << Case.What;
+        EXPECT_FALSE(QFileInfo::exists(Folder + "/list")) << Case.What;
+        EXPECT_FALSE(QFileInfo::exists(Folder + "/sub/list")) << Case.What;
+    }
+    EXPECT_EQ(ReadAll(Folder + "/sub/one.txt"), "one");
+}
+
+TEST_F(FileListViewTest, CopyWithoutAPrompterAsksInABoxOfItsOwn)
+{
+    ASSERT_EQ(GetPGPrompter(), nullptr);
+    const QString Target = Tree.Path("home/Documents");
+    Tree.WriteFile("home/Documents/photo.jpg", "older");
+    Select("photo.jpg");
+    // Answers the box that comes up; a box that never comes leaves Shown empty.
+    QStringList Shown;
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
+    QTimer Answerer;
+    QObject::connect(&Answerer, &QTimer::timeout, [&] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            Shown << Box->windowTitle() + ": " + Box->text();
+            Box->button(Answer)->click();
+        }
+    });
+    Answerer.start(10);
+    EXPECT_FALSE(List.CopySelectedTo(Target));
+    EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "older");
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_TRUE(Shown[0].startsWith("Confirm File Replace: ")) << Shown[0].toStdString();
+    Answer = QMessageBox::Ok;
+    EXPECT_TRUE(List.CopySelectedTo(Target));
+    EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "photo bytes");
+    EXPECT_EQ(Shown.size(), 2);
+    // An error is shown as well, not swallowed.
+    EXPECT_FALSE(List.CopySelectedTo(Folder));
+    ASSERT_EQ(Shown.size(), 3);
+    EXPECT_TRUE(Shown[2].contains("same file")) << Shown[2].toStdString();
 }
 
 TEST_F(FileListViewTest, DropOnAFolderItemCopiesIntoIt)
