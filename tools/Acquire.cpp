@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 
+#include <utility>
+
 TfrmAcquire *frmAcquire = nullptr;
 
 namespace {
@@ -363,6 +365,7 @@ void TfrmAcquire::CancelCommand()
     ++FJobGeneration;
     FJob.reset();
     FJobSource.reset();
+    FJobClearsSelection = false;
     SetCommandsEnabled(true);
 }
 
@@ -389,6 +392,7 @@ void TfrmAcquire::CommandDone(TEditorJobDoneEvent &Done)
 {
     FJob.reset();
     std::unique_ptr<TPixelGraphic> Before = std::move(FJobSource);
+    const bool ClearSelection = std::exchange(FJobClearsSelection, false);
     SetCommandsEnabled(true);
     ProgressEnd();
     if (!Done.Graphic) {
@@ -400,6 +404,8 @@ void TfrmAcquire::CommandDone(TEditorJobDoneEvent &Done)
     FUndoGraphic = std::move(Before);
     ui->Undo1->setText("Undo " + FJobOperation);
     ui->Undo1->setEnabled(true);
+    if (ClearSelection)
+        FPGImage1->SetSelection(false);
     FPGImage1->SetPixelGraphic(std::move(Done.Graphic));
 }
 
@@ -476,10 +482,10 @@ void TfrmAcquire::Crop1Click()
     }
     const int Left = FPGImage1->SelectionLeft(), Top = FPGImage1->SelectionTop();
     const int Width = FPGImage1->SelectionWidth(), Height = FPGImage1->SelectionHeight();
-    FPGImage1->SetSelection(false);
     StartCommand("Crop", [=](const TPixelGraphic &Source, const TEditorProgress &) {
         return CroppedPicture(Source, Left, Top, Width, Height);
     });
+    FJobClearsSelection = Busy();
 }
 
 void TfrmAcquire::N3DBevel1Click()

@@ -160,10 +160,13 @@ private:
 
     // The running command: its thread, its generation, and the copy of the picture it reads, which
     // is the picture before the change and becomes the undo copy when the command succeeds.
+    // The source is declared first so that it outlives the thread that reads it.
+    std::unique_ptr<TPixelGraphic> FJobSource;
     std::unique_ptr<TEditorJob> FJob;
     std::uint64_t FJobGeneration = 0;
-    std::unique_ptr<TPixelGraphic> FJobSource;
     QString FJobOperation;
+    // A crop clears the selection only when its picture is shown: given up or failed, it keeps it.
+    bool FJobClearsSelection = false;
 };
 
 // The long-lived editor window, set by the program body.

@@ -146,9 +146,16 @@ std::unique_ptr<TPixelGraphic> QuickEffectPicture(const TPixelGraphic &Source, T
     TQuickBMP A(Source);
     if (Hooks.Report(*Result, 1, 4))
         return nullptr;
+    // The effect asks on every row, so a command given up stops within a row, not at the end of a
+    // large picture; its rows fill the third quarter of the gauge.
+    bool Stopped = false;
+    const TQuickStop Stop = [&](int Row, int Rows) {
+        Stopped = Hooks.Report(*Result, 2 * Rows + Row, 4 * Rows);
+        return Stopped;
+    };
     if (Effect == TQuickEffect::Emboss) {
-        Emboss(A);
-        if (Hooks.Report(*Result, 3, 4))
+        Emboss(A, Stop);
+        if (Stopped || Hooks.Report(*Result, 3, 4))
             return nullptr;
         A.AssignTo(*Result);
     } else {
@@ -156,10 +163,10 @@ std::unique_ptr<TPixelGraphic> QuickEffectPicture(const TPixelGraphic &Source, T
         if (Hooks.Report(*Result, 2, 4))
             return nullptr;
         if (Effect == TQuickEffect::Fisheye)
-            Fisheye(A, B, 1.0);
+            Fisheye(A, B, 1.0, Stop);
         else
-            Swirl(A, B, 100);
-        if (Hooks.Report(*Result, 3, 4))
+            Swirl(A, B, 100, Stop);
+        if (Stopped || Hooks.Report(*Result, 3, 4))
             return nullptr;
         B.AssignTo(*Result);
     }

@@ -110,6 +110,11 @@ float ToSingle(double Value)
     return float(Value);
 }
 
+bool Stopped(const TQuickStop &Stop, int Row, int Rows)
+{
+    return Stop && Stop(Row, Rows);
+}
+
 std::uint8_t EmbossMix(std::uint8_t P, std::uint8_t Q)
 {
     return std::uint8_t((P + 255 - Q) >> 1);
@@ -172,7 +177,7 @@ void Spray(const TQuickBMP &Src, TQuickBMP &Dst, int Radius, TQuickRandom &Rando
     }
 }
 
-void Emboss(TQuickBMP &Bmp)
+void Emboss(TQuickBMP &Bmp, const TQuickStop &Stop)
 {
     const int W = Bmp.Width(), H = Bmp.Height();
     if (W == 0 || H == 0)
@@ -185,6 +190,8 @@ void Emboss(TQuickBMP &Bmp)
     // Partners lie in the row below, which is still unchanged when a row is worked.
     const int Diagonal = 3 * std::max(0, W - 2);
     for (int Y = 0; Y < H; ++Y) {
+        if (Stopped(Stop, Y, H))
+            return;
         std::uint8_t *P = Bmp.Row(Y);
         if (Y < H - 2) {
             const std::uint8_t *Next = Bmp.Row(Y + 1);
@@ -221,7 +228,7 @@ void Mosaic(TQuickBMP &Bmp, int XSize, int YSize)
     }
 }
 
-void Fisheye(const TQuickBMP &Src, TQuickBMP &Dst, double Amount)
+void Fisheye(const TQuickBMP &Src, TQuickBMP &Dst, double Amount, const TQuickStop &Stop)
 {
     RequireSameSize(Src, Dst, "Fisheye");
     if (Src.Width() == 0 || Src.Height() == 0)
@@ -229,6 +236,8 @@ void Fisheye(const TQuickBMP &Src, TQuickBMP &Dst, double Amount)
     const float Cx = Src.Width() * 0.5f, Cy = Src.Height() * 0.5f;
     const float F = ToSingle(Amount * Dst.Width());
     for (int Y = 0; Y < Dst.Height(); ++Y) {
+        if (Stopped(Stop, Y, Dst.Height()))
+            return;
         std::uint8_t *Out = Dst.Row(Y);
         const float Dy = float(Y) - Cy;
         for (int X = 0; X < Dst.Width(); ++X, Out += 3) {
@@ -250,11 +259,13 @@ void Fisheye(const TQuickBMP &Src, TQuickBMP &Dst, double Amount)
     }
 }
 
-void Swirl(const TQuickBMP &Src, TQuickBMP &Dst, int Amount)
+void Swirl(const TQuickBMP &Src, TQuickBMP &Dst, int Amount, const TQuickStop &Stop)
 {
     RequireSameSize(Src, Dst, "Swirl");
     const float Cx = (Src.Width() - 1) * 0.5f, Cy = (Src.Height() - 1) * 0.5f;
     for (int Y = 0; Y < Src.Height(); ++Y) {
+        if (Stopped(Stop, Y, Src.Height()))
+            return;
         std::uint8_t *Out = Dst.Row(Y);
         const float Dy = float(Y) - Cy;
         for (int X = 0; X < Src.Width(); ++X, Out += 3) {

@@ -26,6 +26,14 @@ void RegisterImageTools()
         frmConvert = nullptr;
         frmGIFTrans = nullptr;
     };
+    Hooks.Hide = [] {
+        // The program ends with its main window, as the windows it owns do; they are freed once the
+        // event loop has returned.
+        if (frmAcquire)
+            frmAcquire->hide();
+        if (fAlbum)
+            fAlbum->close();
+    };
     Hooks.ConvertFile = [](const QString &Path) {
         if (!frmConvert)
             return;

@@ -482,6 +482,8 @@ void TForm1::closeEvent(QCloseEvent *Event)
     if (!FClosed) {
         FClosed = true;
         FormClose();
+        if (ToolWindows().Hide)
+            ToolWindows().Hide();
     }
     Event->accept();
 }

@@ -12,6 +12,10 @@ struct TToolWindows
     // Make the tools' long-lived windows after the viewer's own, and free them before.
     std::function<void()> Create;
     std::function<void()> Destroy;
+    // Hide the tools' windows as the main window closes. The editor and the album maker are windows
+    // of their own, not the main window's, and one left showing would keep the program running
+    // after its main window has gone.
+    std::function<void()> Hide;
     // The converter's hand-off: show it on the file at Path (the main window has checked that
     // exactly one file is selected).
     std::function<void(const QString &Path)> ConvertFile;

@@ -50,6 +50,29 @@ TEST(Bevel, EdgesLightenAndDarkenRingByRing)
         EXPECT_EQ(Red(*G, Case.X, Case.Y), Case.Red) << Case.Where;
 }
 
+// Each edge truncates the exact product; 0.7 in doubles lies below seven tenths and gave 62 for 90.
+TEST(Bevel, EachEdgeTruncatesTheExactProductAndCapsAt255)
+{
+    const struct
+    {
+        int Level, Top, Bottom, Left, Right;
+    } Cases[] = {
+        {90, 139, 63, 117, 72},
+        {170, 255, 119, 221, 136},
+        {180, 255, 126, 234, 144},
+        {200, 255, 140, 255, 160},
+        {255, 255, 178, 255, 204},
+    };
+    for (const auto &Case : Cases) {
+        auto G = Grey(20, 10, Case.Level);
+        DrawBevel(*G, 1);
+        EXPECT_EQ(Red(*G, 5, 0), Case.Top) << Case.Level;
+        EXPECT_EQ(Red(*G, 5, 9), Case.Bottom) << Case.Level;
+        EXPECT_EQ(Red(*G, 0, 5), Case.Left) << Case.Level;
+        EXPECT_EQ(Red(*G, 19, 5), Case.Right) << Case.Level;
+    }
+}
+
 TEST(Bevel, AWideLowPictureKeepsItsRingsAndNeverWritesOutside)
 {
     // 3 % of 1000 is 30 rings on 40 rows: rows 20..29 take a bottom ring first and a top ring after.

@@ -208,6 +208,35 @@ TEST_F(EditorTest, AGivenUpCommandChangesNothing)
     EXPECT_EQ(Difference(Shown(), *Before), "");
     EXPECT_FALSE(Editor->Undo1()->isEnabled());
     EXPECT_TRUE(Editor->Action("Swirl1")->isEnabled());
+    // A crop given up keeps the selection it would have cut.
+    View().SetSelectionRect(10, 20, 30, 40);
+    View().SetSelection(true);
+    Editor->Action("Crop1")->trigger();
+    EXPECT_TRUE(Editor->Busy());
+    QTest::keyClick(Editor.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Difference(Shown(), *Before), "");
+    EXPECT_TRUE(View().Selection());
+    EXPECT_EQ(View().SelectionWidth(), 30);
+}
+
+// Escape joins the command's thread, so an effect that only looked at the stop request between its
+// steps froze the window for the rest of a large picture.
+TEST(EditorCommandsTest, TheLongEffectsStopWithinARowOfBeingGivenUp)
+{
+    const auto Source = PatternPicture(9, 60);
+    for (const TQuickEffect Effect : {TQuickEffect::Fisheye, TQuickEffect::Swirl, TQuickEffect::Emboss}) {
+        SCOPED_TRACE(int(Effect));
+        int Calls = 0, StopAt = 0;
+        TEditorProgress Hooks;
+        Hooks.Progress = [&](TPixelGraphic *, int, int, bool &Abort) { Abort = ++Calls == StopAt; };
+        EXPECT_TRUE(QuickEffectPicture(*Source, Effect, Hooks));
+        EXPECT_GT(Calls, 60);
+        Calls = 0;
+        StopAt = 20;
+        EXPECT_FALSE(QuickEffectPicture(*Source, Effect, Hooks));
+        EXPECT_EQ(Calls, 20);
+    }
 }
 
 // The effect over two bitmaps made from the picture, B written back: the road the design draws.
