@@ -15,7 +15,7 @@ namespace {
 QString XdgFolder(const char *Variable, const char *Fallback)
 {
     const QString Folder = qEnvironmentVariable(Variable);
-    // The specification ignores a relative path in these variables.
+    // freedesktop's base-directory rules say a relative path in these variables is to be ignored.
     return QDir::isAbsolutePath(Folder) ? Folder : QDir::homePath() + '/' + Fallback;
 }
 
