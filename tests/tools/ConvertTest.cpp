@@ -1,5 +1,6 @@
 // The converter and its transparency picker on a real temporary folder and a real trash, with the
 // window's boxes answered by script and the picker driven with the mouse.
+#include "tests/common/TemporaryUserFolders.h"
 #include "tools/Convert.h"
 #include "common/QtPrinters.h"
 #include "imagelib/core/FileFormat.h"
@@ -115,11 +116,6 @@ protected:
     {
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
-        SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
-        Saved = GetShellEnvironment();
-        ShellEnvironment Environment = Saved;
-        Environment.DataHome = UserDir.path() + "/data";
-        SetShellEnvironment(Environment);
         SavedQuality = JPEGQuality;
         DeletionMode = 0;
         ConfirmDeletions = false;
@@ -141,8 +137,6 @@ protected:
         JPEGQuality = SavedQuality;
         DeletionMode = 0;
         ConfirmDeletions = false;
-        SetShellEnvironment(Saved);
-        SetUserFolders({}, {});
     }
 
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
@@ -172,8 +166,8 @@ protected:
         return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
     }
 
-    QTemporaryDir Dir, UserDir;
-    ShellEnvironment Saved;
+    QTemporaryDir Dir;
+    TTemporaryUserFolders UserDir;
     std::uint8_t SavedQuality = 80;
     TfrmConvert *Convert = nullptr;
     TfrmGIFTrans *Picker = nullptr;

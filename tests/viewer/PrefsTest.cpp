@@ -1,6 +1,7 @@
 // The preferences dialog driven from the main window: the "FileTypes" flags and the list they
 // choose, the deletion choice in force at once and after a restart, the editors, and Associate
 // writing into a temporary XDG tree, with the hourglass gone also when that fails.
+#include "tests/common/TemporaryUserFolders.h"
 #include "viewer/Prefs.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/associations/Associations.h"
@@ -34,11 +35,6 @@ protected:
     {
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
-        SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
-        Saved = GetShellEnvironment();
-        ShellEnvironment Environment = Saved;
-        Environment.DataHome = UserDir.path() + "/data";
-        SetShellEnvironment(Environment);
         for (const char *Name : {"a.png", "b.jpg", "c.bmp"}) {
             QImage Image(20, 10, QImage::Format_RGB32);
             Image.fill(Qt::darkCyan);
@@ -49,8 +45,6 @@ protected:
     void TearDown() override
     {
         Stop();
-        SetShellEnvironment(Saved);
-        SetUserFolders({}, {});
     }
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
 
@@ -108,8 +102,8 @@ protected:
         return Result;
     }
 
-    QTemporaryDir Dir, UserDir;
-    ShellEnvironment Saved;
+    QTemporaryDir Dir;
+    TTemporaryUserFolders UserDir;
     QStringList Messages, Shown;
     std::function<void()> Fill;
 };

@@ -1,5 +1,6 @@
 // The main window's commands that open the search, incremental rename and about windows, and what
 // those windows hand back to it: a found file shown in its folder, a renamed series listed.
+#include "tests/common/TemporaryUserFolders.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/ShellFolder.h"
@@ -33,10 +34,7 @@ protected:
     {
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
-        SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
-        Saved = GetShellEnvironment();
-        ShellEnvironment Environment = Saved;
-        Environment.DataHome = UserDir.path() + "/data";
+        ShellEnvironment Environment = GetShellEnvironment();
         const QString Root = Folder();
         Environment.Volumes = [Root] { return std::vector<ShellVolume>{{Root, "Pictures", false}}; };
         SetShellEnvironment(Environment);
@@ -60,8 +58,6 @@ protected:
     {
         Form1->close();
         DestroyLongLivedWindows();
-        SetShellEnvironment(Saved);
-        SetUserFolders({}, {});
     }
 
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
@@ -85,8 +81,8 @@ protected:
         return QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }, 5000);
     }
 
-    QTemporaryDir Dir, UserDir;
-    ShellEnvironment Saved;
+    QTemporaryDir Dir;
+    TTemporaryUserFolders UserDir;
     QStringList Messages;
     QList<QDialog *> Dialogs;
 };
