@@ -26,6 +26,11 @@ QString FileName;
 // Frames of 256 colours in bands that move from frame to frame, as a real animation's would.
 void WriteAnimation()
 {
+    // Another animation may be given to compare on, e.g. one of short LZW strings.
+    if (qEnvironmentVariableIsSet("MORVANE_BENCH_GIF")) {
+        FileName = qEnvironmentVariable("MORVANE_BENCH_GIF");
+        return;
+    }
     Folder = std::make_unique<QTemporaryDir>();
     FileName = Folder->filePath("animation.gif");
     GIFFrameList List;

@@ -5,6 +5,7 @@
 #include "imagelib/core/Stream.h"
 #include "imagelib/gui/PGMeta.h"
 #include "platform/files/FileNames.h"
+#include "viewer/controls/FrameMemory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -102,7 +103,7 @@ void TLoadFile::LoadGIF(TLoadedEvent &Event)
     // The decoder keeps its frames within its memory budget; the file itself is read whole.
     if (Size <= 0 || Size > kGIFMemoryBudget)
         throw EPixelGraphic(kInvalidGIF);
-    QByteArray Bytes(qsizetype(Size), Qt::Uninitialized);
+    QByteArray Bytes = NewLargeByteArray(qsizetype(Size));
     Stream.ReadBuffer(Bytes.data(), std::size_t(Size));
     auto File = std::make_shared<TGIFFile>();
     TGIFDecodeOptions Options;

@@ -1,6 +1,7 @@
 #include "viewer/controls/GIFFrames.h"
 
 #include "imagelib/formats/GIFLZW.h"
+#include "viewer/controls/FrameMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,7 @@ private:
     std::array<std::uint8_t, 6> GraphicControl{};
     std::string Comment;
     std::int64_t FrameMemory = 0;
+    TFrameArena Arena;
 };
 
 bool TGIFDecoder::Decode()
@@ -234,20 +236,20 @@ void TGIFDecoder::ReadImageBlock(TGIFFrame &Frame)
     Frame.TransparentIndex = GraphicControl[4];
 
     ReserveMemory(Frame);
-    Frame.Bitmap = QImage(Frame.Width, Frame.Height, QImage::Format_Indexed8);
+    Frame.Bitmap = Arena.NewImage(Frame.Width, Frame.Height, QImage::Format_Indexed8);
     if (Frame.Bitmap.isNull())
         throw EFrameDropped();
     Frame.Bitmap.setColorTable(Colors);
     Frame.Bitmap.fill(0);
     if (Frame.Transparent) {
-        Frame.Mask = QImage(Frame.Width, Frame.Height, QImage::Format_Mono);
+        Frame.Mask = Arena.NewImage(Frame.Width, Frame.Height, QImage::Format_Mono);
         if (Frame.Mask.isNull())
             throw EFrameDropped();
         Frame.Mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         Frame.Mask.fill(1);
     }
     if (Frame.Disposal == 3) {
-        Frame.SavedArea = QImage(Frame.Width, Frame.Height, QImage::Format_ARGB32);
+        Frame.SavedArea = Arena.NewImage(Frame.Width, Frame.Height, QImage::Format_ARGB32);
         if (Frame.SavedArea.isNull())
             throw EFrameDropped();
     }

@@ -2,6 +2,7 @@
 
 #include "imagelib/core/Stream.h"
 #include "platform/files/FileNames.h"
+#include "viewer/controls/FrameMemory.h"
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -71,7 +72,7 @@ bool TGIFPlayer::LoadFromFile(const QString &FileName)
 bool TGIFPlayer::LoadFromStream(TStream &Stream)
 {
     const std::int64_t Size = Stream.Size();
-    QByteArray Bytes(qsizetype(std::max<std::int64_t>(Size, 0)), Qt::Uninitialized);
+    QByteArray Bytes = NewLargeByteArray(qsizetype(std::max<std::int64_t>(Size, 0)));
     Stream.SetPosition(0);
     if (!Bytes.isEmpty())
         Stream.ReadBuffer(Bytes.data(), std::size_t(Bytes.size()));
