@@ -10,8 +10,11 @@
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
-// Blocks grow from one huge page to this, so a small animation takes little and a large one few
-// blocks; a picture larger than it gets a block of its own size.
+// A small animation's pictures come from the heap: a huge page would cost more to clear than
+// their few faults.
+constexpr std::size_t kFromTheHeap = std::size_t(4) << 20;
+// Blocks grow from two huge pages to this, so a large animation takes few of them; a picture
+// larger than it gets a block of its own size.
 constexpr std::size_t kLargestBlock = std::size_t(32) << 20;
 // Rows start on a cache line, as the heap's would.
 constexpr std::size_t kAlign = 64;
@@ -60,7 +63,7 @@ struct TFrameArena::TBlock
     std::size_t Size;
 };
 
-TFrameArena::TFrameArena() : FNextSize(kHugePage) {}
+TFrameArena::TFrameArena() : FNextSize(2 * kHugePage) {}
 
 TFrameArena::~TFrameArena() = default;
 
@@ -71,6 +74,10 @@ QImage TFrameArena::NewImage(int Width, int Height, QImage::Format Format)
     const int Depth = QImage::toPixelFormat(Format).bitsPerPixel();
     const std::size_t BytesPerLine = RoundUp((std::size_t(Width) * std::size_t(Depth) + 7) / 8, 4);
     const std::size_t Bytes = RoundUp(BytesPerLine * std::size_t(Height), kAlign);
+    if (FHeapBytes + Bytes <= kFromTheHeap) {
+        FHeapBytes += Bytes;
+        return QImage(Width, Height, Format);
+    }
     if (!FBlock || FBlock->Size - FUsed < Bytes) {
         const std::size_t Size = std::max(FNextSize, RoundUp(Bytes, kHugePage));
         auto Block = std::make_shared<TBlock>(Size);

@@ -36,5 +36,6 @@ private:
     struct TBlock;
     std::shared_ptr<TBlock> FBlock;
     std::size_t FUsed = 0;
+    std::size_t FHeapBytes = 0;
     std::size_t FNextSize;
 };
