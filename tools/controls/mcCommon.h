@@ -3,6 +3,9 @@
 // by name, a name lookup in a "name=value" list, rectangle arithmetic, and the painting of
 // image-list images and of the two drop-down button faces.
 
+// IntMin and IntMax come from the picture library's core types.
+#include "imagelib/core/Types.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -39,14 +42,6 @@ bool IsInGrid(const QWidget *Control);
 // when there is none.
 int FindNameIndex(const QString &Name, const QStringList &List);
 
-constexpr int IntMin(int A, int B)
-{
-    return A < B ? A : B;
-}
-constexpr int IntMax(int A, int B)
-{
-    return A > B ? A : B;
-}
 constexpr int IfThenInt(bool Condition, int A, int B)
 {
     return Condition ? A : B;
