@@ -612,11 +612,8 @@ void TmcCustomCombo::focusOutEvent(QFocusEvent *Event)
 void TmcCustomCombo::paintEvent(QPaintEvent *Event)
 {
     QLineEdit::paintEvent(Event);
-    {
-        QPainter p(this);
-        PaintContents(p);
-    }
-    FBtnParent->update();
+    QPainter p(this);
+    PaintContents(p);
 }
 
 void TmcCustomCombo::resizeEvent(QResizeEvent *Event)
