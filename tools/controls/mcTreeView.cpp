@@ -1,6 +1,7 @@
 #include "tools/controls/mcTreeView.h"
 
 #include "tools/controls/mcCanvas.h"
+#include "tools/controls/mcCommon.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -198,16 +199,25 @@ void TmcCustomTreeView::SetTreeFont(const QFont &Font)
     FControl.SetFont(Font);
 }
 
-void TmcCustomTreeView::SetImages(const TmcImageList *Value)
+void TmcCustomTreeView::SetImages(const TImageList *Value)
 {
+    if (FImages)
+        disconnect(FImages, nullptr, this, nullptr);
     FImages = Value;
-    FControl.SetImageSize(Value ? Value->Size() : QSize());
+    if (Value)
+        connect(Value, &TImageList::Changed, this, [this] { SetImages(FImages); });
+    FControl.SetImageSize(Value ? QSize(Value->Width(), Value->Height()) : QSize());
 }
 
-void TmcCustomTreeView::SetStateImages(const TmcImageList *Value)
+void TmcCustomTreeView::SetStateImages(const TImageList *Value)
 {
+    if (FStateImages)
+        disconnect(FStateImages, nullptr, this, nullptr);
     FStateImages = Value;
-    FControl.SetStateImageSize(Value ? Value->Size() : FDefStateImages.Size());
+    if (Value)
+        connect(Value, &TImageList::Changed, this, [this] { SetStateImages(FStateImages); });
+    const TImageList *List = Value ? Value : &FDefStateImages;
+    FControl.SetStateImageSize(QSize(List->Width(), List->Height()));
     FControl.StateImageCount = Value ? Value->Count() : 0;
 }
 
@@ -698,8 +708,9 @@ void TmcCustomTreeView::PaintImages(TmcTreeNode *Node, QRect Row, TmcItemStates 
         DrawFrameControl(P, Box, Node->CheckboxType() == 2 ? TmcFrameKind::Radio : TmcFrameKind::Check, Face,
                          this);
     } else if (FStateImages && Node->StateIndex() > 0 && Node->StateIndex() < FStateImages->Count()) {
-        FStateImages->Draw(P, FControl.StateLeft(Node), Row.top() + (H - FStateImages->Height()) / 2,
-                           Node->StateIndex());
+        DrawImageListImage(FStateImages, P, FControl.StateLeft(Node),
+                           Row.top() + (H - FStateImages->Height()) / 2, Node->StateIndex(),
+                           TDrawingStyle::dsTransparent, true, palette());
     }
     if (!FImages)
         return;
@@ -712,10 +723,17 @@ void TmcCustomTreeView::PaintImages(TmcTreeNode *Node, QRect Row, TmcItemStates 
             Index = Selected;
     }
     const bool Highlighted = Node == FControl.DropHilite() || (Node->Selected() && !FControl.DropHilite());
-    const bool Blend = Node->Cut() || (Highlighted && FImages->BlendColor.isValid() && !IsRowSelect());
-    const QColor With = Node->Cut() ? QColor(Qt::white) : palette().color(QPalette::Highlight);
-    FImages->Draw(P, FControl.ImageLeft(Node), Row.top() + (H - FImages->Height()) / 2, Index, Blend, With,
-                  Node->OverlayIndex());
+    const bool Blend = Node->Cut() || (Highlighted && !IsRowSelect());
+    // A cut node's image is blended with white, a selected one with the list's or the highlight colour.
+    QPalette Palette = palette();
+    if (Node->Cut())
+        Palette.setColor(QPalette::Highlight, Qt::white);
+    const int X = FControl.ImageLeft(Node), Y = Row.top() + (H - FImages->Height()) / 2;
+    DrawImageListImage(FImages, P, X, Y, Index,
+                       Blend ? TDrawingStyle::dsSelected : TDrawingStyle::dsTransparent, true, Palette);
+    if (Node->OverlayIndex() >= 0)
+        DrawImageListImage(FImages, P, X, Y, Node->OverlayIndex(), TDrawingStyle::dsTransparent, true,
+                           Palette);
 }
 
 void TmcCustomTreeView::DoCalcNodeAttributes(TmcTreeNode *Node, TmcItemStates State)

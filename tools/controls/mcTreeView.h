@@ -2,7 +2,7 @@
 // The owner-drawn tree view: check boxes and radio buttons per node, multi-selection, URL nodes,
 // its own hints for cut-off items and a delayed change event, painted by the control itself.
 
-#include "tools/controls/mcImageList.h"
+#include "tools/controls/ImageList.h"
 #include "tools/controls/mcTreeNodes.h"
 
 #include <QAbstractScrollArea>
@@ -85,10 +85,10 @@ public:
     int Indent() const { return FControl.Indent(); }
     void SetIndent(int Value);
     void SetTreeFont(const QFont &Font);
-    const TmcImageList *Images() const { return FImages; }
-    void SetImages(const TmcImageList *Value);
-    const TmcImageList *StateImages() const { return FStateImages; }
-    void SetStateImages(const TmcImageList *Value);
+    const TImageList *Images() const { return FImages; }
+    void SetImages(const TImageList *Value);
+    const TImageList *StateImages() const { return FStateImages; }
+    void SetStateImages(const TImageList *Value);
     // Tells this tree's owner of node life and of text and image changes (codes 0 to 3).
     using TOwnerNotify = std::function<void(TmcCustomTreeView *, TmcTreeNode *, const QVariant &, int)>;
     void SetOwnerNotify(TOwnerNotify Notify) { FOwnerNotify = std::move(Notify); }
@@ -242,9 +242,9 @@ private:
     bool FReadOnly = false;
     bool FRightClickSelects = false;
     TmcSortType FSortType = TmcSortType::mcstNone;
-    const TmcImageList *FImages = nullptr;
-    const TmcImageList *FStateImages = nullptr;
-    TmcImageList FDefStateImages;
+    const TImageList *FImages = nullptr;
+    const TImageList *FStateImages = nullptr;
+    TImageList FDefStateImages; // holds no image: it only gives the state column its 16 pixels
     TOwnerNotify FOwnerNotify;
 
     std::vector<TmcTreeNode *> FSelectedNodes;

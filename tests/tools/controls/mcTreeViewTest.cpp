@@ -248,8 +248,8 @@ TEST_F(MultiSelect, EveryLevelAndCheckBoxMarks)
 
 TEST_F(TreeTest, HitTestsWithAndWithoutAnImageColumn)
 {
-    TmcImageList Images(16, 16);
-    QPixmap Red(16, 16);
+    TImageList Images(16, 16);
+    QImage Red(16, 16, QImage::Format_RGB32);
     Red.fill(Qt::red);
     Images.Add(Red);
     Tree->SetImages(&Images);
@@ -292,7 +292,7 @@ TEST_F(TreeTest, HitTestsWithAndWithoutAnImageColumn)
 
 TEST_F(TreeTest, SecondPressOnTheSelectedLabelEditsIt)
 {
-    TmcImageList Images(16, 16);
+    TImageList Images(16, 16);
     Tree->SetImages(&Images);
     Tree->SetOptions(Tree->Options() | tvoEditText);
     TmcTreeNode *Node = Tree->Items()->Add(nullptr, "old");
