@@ -92,6 +92,8 @@ void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
 void TmcTreeControl::StructureChanged()
 {
     FVisibleDirty = true;
+    if (OnStructureChanged)
+        OnStructureChanged();
     if (FNotify)
         FNotify->LayoutChanged();
 }

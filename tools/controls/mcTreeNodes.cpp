@@ -498,9 +498,16 @@ void TmcTreeNode::Invalidate()
 TmcTreeNodes::TmcTreeNodes(TmcCustomTreeView *Owner, TmcTreeControl *Control)
     : FOwner(Owner), FControl(Control)
 {
+    // A node that moved, or was sorted or deleted, no longer has the index the cache holds.
+    FControl->OnStructureChanged = [this] { FCacheNode = nullptr; };
 }
 
-TmcTreeNodes::~TmcTreeNodes() = default;
+TmcTreeNodes::~TmcTreeNodes()
+{
+    // The nodes know their collection; none may outlive it.
+    Clear();
+    FControl->OnStructureChanged = nullptr;
+}
 
 int TmcTreeNodes::Count() const
 {
@@ -517,8 +524,7 @@ TmcTreeNode *TmcTreeNodes::Item(int Index) const
     const TmcTreeNode *Node = nullptr;
     int At = 0;
     // A caller walking the nodes by index steps from the last one it read.
-    if (FCacheNode && FCacheNode->FControl == FControl && std::abs(Index - FCacheIndex) <= 1 &&
-        FCacheNode->FParent) {
+    if (FCacheNode && std::abs(Index - FCacheIndex) <= 1) {
         Node = FCacheNode;
         At = FCacheIndex;
         if (Index == At + 1)

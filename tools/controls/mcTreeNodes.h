@@ -305,6 +305,8 @@ public:
     TmcTreeNotify *Notify() const { return FNotify; }
     void InvalidateNode(const TmcTreeNode *Node);
     void InvalidateAll();
+    // Told of every change of order or shape, so an index cache can forget what it held.
+    std::function<void()> OnStructureChanged;
     bool Clearing() const { return FClearing; }
     void SetClearing(bool Value) { FClearing = Value; }
 

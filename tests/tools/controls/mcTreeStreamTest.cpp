@@ -232,6 +232,13 @@ TEST_F(NodeStream, IndexedAccessAndFinding)
     EXPECT_EQ(Nodes.FindNode("BETA", false), Nodes.Item(1));
     EXPECT_EQ(Nodes.FindNode("BETA", true), nullptr); // Alpha is collapsed
     EXPECT_EQ(Nodes.FindNode("gamma", true), Nodes.Item(2));
+
+    // The cached node goes with its node, and a move changes every index after it.
+    Nodes.Item(1)->Delete();
+    EXPECT_EQ(Nodes.Item(1)->Text(), "Gamma");
+    Nodes.Item(1)->MoveTo(A, TmcNodeAttachMode::naInsert);
+    EXPECT_EQ(Nodes.Item(0)->Text(), "Gamma");
+    EXPECT_EQ(Nodes.Item(1)->Text(), "Alpha");
 }
 
 } // namespace
