@@ -42,7 +42,8 @@ public:
     TColor GetColor() const { return FColor; }
     void SetColor(TColor Value);
     QString GetCustomColorsKey() const { return FCustomColorsKey; }
-    void SetCustomColorsKey(const QString &Value) { FCustomColorsKey = Value; }
+    // Setting a key reads the custom colours stored under it.
+    void SetCustomColorsKey(const QString &Value);
 
     const TColorArrayClass &PaletteColors() const { return FPaletteColors; }
     void SetPaletteColors(const TColorArrayClass &Value);

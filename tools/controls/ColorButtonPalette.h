@@ -5,6 +5,7 @@
 
 #include "imagelib/core/Types.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,10 @@ private:
     std::vector<TColor> Cells;
 };
 
+// A colour as Qt takes it, and back.
+QColor ColorToQColor(TColor Color);
+TColor ColorFromQColor(const QColor &Color);
+
 // The 4 x 5 palette every colour button starts with, and its 8 x 2 white custom colours.
 TColorArrayClass DefaultPaletteColors();
 TColorArrayClass DefaultCustomColors();
@@ -97,6 +102,8 @@ public:
     bool ClosedByKey() const { return FClosedByKey; }
 
     QString GetHintText(TColor Color, int X, int Y);
+    // The hint over a point: empty off the cells and when hints are off.
+    QString HintTextAt(QPoint ClientPoint);
 
     // Set by the button.
     std::function<void(bool IsOther, TColor Color)> OnColorChosen;
