@@ -12,6 +12,7 @@
 #include "viewer/SelectFiles.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
@@ -305,11 +306,10 @@ void TfSelectFiles::ConnectHandlers()
     connect(FAutoUpdate, &QCheckBox::clicked, this, &TfSelectFiles::AutoUpdateClick);
     connect(FbtnHelp, &QPushButton::clicked, this, &TfSelectFiles::btnHelpClick);
     FChangeNotify1->OnChange = [this](TChangeNotify *) { ChangeNotify1Change(); };
-    auto *DeleteKey = new QAction(this);
-    DeleteKey->setShortcut(Qt::Key_Delete);
-    DeleteKey->setShortcutContext(Qt::WidgetShortcut);
-    FSLV4->addAction(DeleteKey);
-    connect(DeleteKey, &QAction::triggered, this, &TfSelectFiles::Delete1Click);
+    // The list's own key, not a command of the window's menus.
+    auto *DeleteKey =
+        new QShortcut(QKeySequence(Qt::Key_Delete), FSLV4, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(DeleteKey, &QShortcut::activated, this, &TfSelectFiles::Delete1Click);
 }
 
 void TfSelectFiles::showEvent(QShowEvent *Event)
