@@ -1,5 +1,6 @@
 // Deleting 2,000 selected files into the trash from the main window, from the command to the
 // refilled list, against `gio trash` moving the same number of files into the same kind of trash.
+#include "BenchUserFolders.h"
 #include "WidgetBenchMain.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/settings/Settings.h"
@@ -97,9 +98,6 @@ int main(int argc, char **argv)
     return RunWidgetBenchmarks(argc, argv, [&Temp] {
         Root = Temp.path();
         RegisterStandardFileFormats();
-        SetUserFolders(Root + "/config", Root + "/data");
-        ShellEnvironment Environment = GetShellEnvironment();
-        Environment.DataHome = Root + "/data";
-        SetShellEnvironment(Environment);
+        PutUserFoldersIn(Root);
     });
 }

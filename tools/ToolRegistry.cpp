@@ -4,6 +4,10 @@
 #include "Album.h"
 #include "Convert.h"
 #include "GIFTrans.h"
+#include "ThumbVane.h"
+#include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/PGImage.h"
+#include "platform/files/FileNames.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/ToolWindows.h"
@@ -59,5 +63,21 @@ void RegisterImageTools()
     Hooks.EditFile = [](const QString &FileName) {
         if (frmAcquire)
             frmAcquire->EditFile(FileName);
+    };
+    Hooks.ShowLargeView = [](QWidget *Owner, const QString &Caption, const QString &FileName) {
+        auto *Pop = new TfrmThumbVane(Owner);
+        Pop->setWindowTitle(Caption);
+        {
+            const TBusyCursor Busy;
+            try {
+                Pop->PGImage1()->LoadFromFile(FileNameToBytes(FileName).toStdString());
+            } catch (...) {
+                delete Pop;
+                throw;
+            }
+            Pop->SizeToPicture();
+        }
+        Pop->setWindowModality(Qt::ApplicationModal);
+        Pop->show();
     };
 }

@@ -35,6 +35,12 @@ void CopyFileInChunks(const QString &Source, const QString &Dest)
     RaiseCopyFailure(CopyFileWhole(Source, Target, kCopyChunkSize, true), Source, Target);
 }
 
+void CopyFileWithoutReplacing(const QString &Source, const QString &Dest)
+{
+    const QString Target = AbsoluteFileName(Dest);
+    RaiseCopyFailure(CopyFileWhole(Source, Target, kCopyChunkSize, false), Source, Target);
+}
+
 void MoveFileOrCopy(const QString &Source, const QString &Dest)
 {
     const QString Target = AbsoluteFileName(Dest);

@@ -21,6 +21,9 @@ public:
 // EFOpenError "Cannot open file %s", EFCreateError "Cannot create file %s", EReadError "Cannot
 // read file %s" (the source) or EWriteError "Cannot write file %s" (the destination).
 void CopyFileInChunks(const QString &Source, const QString &Dest);
+// As CopyFileInChunks, but a Dest that exists (or appears meanwhile) is never replaced: the copy
+// then raises EFCreateError and leaves it as it was.
+void CopyFileWithoutReplacing(const QString &Source, const QString &Dest);
 // Renames Source to Dest (made absolute) without replacing a file there; across volumes a source
 // without write permission raises ECannotMoveFile "Cannot move file %s", any other is copied
 // and removed once the copy is complete and closed. A Dest that exists raises ECannotMoveFile.

@@ -39,11 +39,8 @@ namespace {
 
 // Commands whose windows or operations are not built yet; they stay disabled.
 const char *const kMissingCommands[] = {
-    "MoveFiles1",
-    "VaneMover1",
     "ThumbVane1",
     "ThumbVaneCreator1",
-    "MoveButton",
     "tbThumbVane",
     "ToolButton5",
 };
@@ -315,6 +312,8 @@ void TForm1::ConnectHandlers()
     On("InMorvane1", &TForm1::EditFileinMorvane1Click);
     On("OpenMorvaneEditor1", &TForm1::EditFileinMorvane1Click);
     On("EditFileinMorvane1", &TForm1::EditFileinMorvane1Click);
+    for (const char *Name : {"MoveFiles1", "VaneMover1", "MoveButton"})
+        On(Name, &TForm1::MoveFiles1Click);
     connect(ui->SLV1, &QTreeWidget::itemDoubleClicked, this, &TForm1::EditFileinMorvane1Click);
     // The window sees these keys wherever the focus is inside it.
     const std::pair<QKeySequence, int> Keys[] = {

@@ -61,11 +61,33 @@ public:
     static QString RowFileName(const QTreeWidgetItem *Row);
     void BuildFileMasks();
     void SelectFileByName(const QString &FileName);
+    // Selects the row of List named as FileName's file (else the first whose name begins with it)
+    // and scrolls it into view; nothing when the file does not exist.
+    static void SelectRowByName(QTreeWidget *List, const QString &FileName);
+    // The row to select once List's selected rows are gone: the last unselected one before the
+    // first selected, else the first unselected after it; "" when none is left.
+    static QString FollowUpName(QTreeWidget *List);
     void LoadBookmarks();
     void AlphaSort();
 
     // Files and folders.
     bool RecycleFile(const QString &FileName);
+    // The Delete command on the files selected in List, the files of Folder: asks, deletes or moves
+    // them to the trash as the preferences say, reports each failure. False when it did not run (no
+    // selection, declined, a delete already running); FollowUp gets the row to select afterwards.
+    bool DeleteSelectedFiles(QTreeWidget *List, const QString &Folder, TmvStatusBar *StatusBar,
+                             QString *FollowUp);
+    // The Rename dialog on OldName in Folder; true when the file was renamed.
+    bool RenameInFolder(const QString &Folder, const QString &OldName);
+    // The attributes dialog on Path.
+    void EditFileAttributes(const QString &Path);
+    // Add Folder and Delete Folder on Tree's selected folder.
+    void AddFolderIn(TmvSystemTreeView *Tree);
+    void DeleteFolderIn(TmvSystemTreeView *Tree);
+    // Another window put files into Folder: when the list shows it, it is refilled, and the first
+    // row whose name begins with Name (when given) is selected and shown.
+    void FilesArrived(const QString &Folder, const QString &Name);
+    int RunDialog(QDialog *Dialog);
     // Moves files dropped from another program into the listed folder and selects the last one.
     void MoveDroppedFiles(const QStringList &Names);
     // Another window wrote FileName: the list is refilled when it shows the file's folder.
@@ -178,6 +200,7 @@ private slots:
     void SetPreferences1Click();
     void tbAcquireClick();
     void EditFileinMorvane1Click();
+    void MoveFiles1Click();
 
 private:
     void ConnectHandlers();
@@ -207,7 +230,8 @@ private:
     bool eventFilterRightMain(QEvent *Event);
     void WaitForLoaders();
     void ClearPane();
-    int RunDialog(QDialog *Dialog);
+    // The Rename dialog on OldName in Folder: the new name, "" when nothing was renamed.
+    QString RenameFile(const QString &Folder, const QString &OldName);
     void RefillFileList();
     void SetRowFileName(QTreeWidgetItem *Row, const QString &Name);
     // The pane's video clip player (Form1Avi.cpp).

@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "NView.h"
 #include "Prefs.h"
+#include "SelectFiles.h"
 #include "ToolWindows.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "platform/files/FileNames.h"
@@ -76,41 +77,48 @@ bool TForm1::RecycleFile(const QString &FileName)
     return MoveToTrash(FileName, nullptr);
 }
 
-void TForm1::DeleteFile1Click()
+QString TForm1::FollowUpName(QTreeWidget *List)
+{
+    QString FollowUp;
+    bool SeenSelected = false;
+    for (int I = 0; I < List->topLevelItemCount(); ++I) {
+        const QTreeWidgetItem *Row = List->topLevelItem(I);
+        if (Row->isSelected())
+            SeenSelected = true;
+        else if (!SeenSelected || FollowUp.isEmpty())
+            FollowUp = RowFileName(Row);
+    }
+    return FollowUp;
+}
+
+bool TForm1::DeleteSelectedFiles(QTreeWidget *List, const QString &Folder, TmvStatusBar *StatusBar,
+                                 QString *FollowUp)
 {
     if (FDeleting)
-        return;
-    const QList<QTreeWidgetItem *> Selected = ui->SLV1->selectedItems();
+        return false;
+    const QList<QTreeWidgetItem *> Selected = List->selectedItems();
     if (Selected.isEmpty()) {
         MessageBox("You need to click on a file name first");
-        return;
+        return false;
     }
     // The files asked about are the ones deleted: while the box is up a slide show may step the
     // selection on or a refill replace the rows, so only their paths are kept, read before it.
     const QString Question = Selected.size() == 1 ? "Delete file " + Selected.first()->text(0) + "?"
                                                   : QStringLiteral("Delete selected files?");
-    const QString Folder = ui->STV1->Selection();
     QStringList Work;
-    QString FollowUp;
-    bool SeenSelected = false;
-    for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
-        const QTreeWidgetItem *Row = ui->SLV1->topLevelItem(I);
-        if (Row->isSelected()) {
-            Work.append(AddBackslash(Folder) + RowFileName(Row));
-            SeenSelected = true;
-        } else if (!SeenSelected || FollowUp.isEmpty()) {
-            FollowUp = RowFileName(Row);
-        }
-    }
+    for (int I = 0; I < List->topLevelItemCount(); ++I)
+        if (List->topLevelItem(I)->isSelected())
+            Work.append(AddBackslash(Folder) + RowFileName(List->topLevelItem(I)));
+    *FollowUp = FollowUpName(List);
     // No second Delete may start from the event loop of the question or of the batch.
     FDeleting = true;
     if (ConfirmDeletions && !ConfirmBox(Question)) {
         FDeleting = false;
-        return;
+        return false;
     }
     const TBusyCursor Busy;
     for (const QString &Path : std::as_const(Work)) {
-        FSB1->Panels()[3]->SetText("Deleting " + Shown(Path));
+        StatusBar->Panels()[3]->SetText("Deleting " + Shown(Path));
         QCoreApplication::processEvents();
         if (DeletionMode == 1) {
             if (RemoveFile(Path) != 0)
@@ -120,6 +128,19 @@ void TForm1::DeleteFile1Click()
         }
     }
     FDeleting = false;
+    StatusBar->Panels()[3]->SetText(QString());
+    // HOOK (thumbnail explorer): its thumbnails of the folder are read again.
+    if (ToolWindows().ThumbnailsChanged)
+        ToolWindows().ThumbnailsChanged(Folder);
+    return true;
+}
+
+void TForm1::DeleteFile1Click()
+{
+    const QString Folder = ui->STV1->Selection();
+    QString FollowUp;
+    if (!DeleteSelectedFiles(ui->SLV1, Folder, FSB1, &FollowUp))
+        return;
     FCurrentFile.clear();
     LastShownName.clear();
     FSB1->Panels()[3]->SetText("Updating...");
@@ -148,20 +169,9 @@ void TForm1::RenameFile1Click()
     const QString Folder = ui->STV1->Selection();
     const QString OldName = RowFileName(Row);
     const QPersistentModelIndex Kept(ui->SLV1->indexFromItem(Row));
-    fRename->SetOldName(Row->text(0));
-    if (RunDialog(fRename) != QDialog::Accepted)
+    const QString NewName = RenameFile(Folder, OldName);
+    if (NewName.isEmpty())
         return;
-    QString NewName = fRename->Edit1()->text();
-    // A name that is not valid UTF-8 is edited as it is shown; typed back unchanged it stays itself.
-    if (NewName == FileNameForDisplay(OldName))
-        NewName = OldName;
-    if (NewName == OldName)
-        return;
-    if (!IsPlainFileName(NewName) ||
-        RenameWithoutReplacing(AddBackslash(Folder) + OldName, AddBackslash(Folder) + NewName) != 0) {
-        MessageBox("Error changing name");
-        return;
-    }
     // The row is found again: the dialog's event loop may have refilled the list, which then
     // holds a new row under the old name.
     if (ui->STV1->Selection() != Folder)
@@ -174,17 +184,46 @@ void TForm1::RenameFile1Click()
         SetRowFileName(Renamed, NewName);
 }
 
+bool TForm1::RenameInFolder(const QString &Folder, const QString &OldName)
+{
+    return !RenameFile(Folder, OldName).isEmpty();
+}
+
+QString TForm1::RenameFile(const QString &Folder, const QString &OldName)
+{
+    fRename->SetOldName(FileNameForDisplay(OldName));
+    if (RunDialog(fRename) != QDialog::Accepted)
+        return {};
+    QString NewName = fRename->Edit1()->text();
+    // A name that is not valid UTF-8 is edited as it is shown; typed back unchanged it stays itself.
+    if (NewName == FileNameForDisplay(OldName))
+        NewName = OldName;
+    if (NewName == OldName)
+        return {};
+    if (!IsPlainFileName(NewName) ||
+        RenameWithoutReplacing(AddBackslash(Folder) + OldName, AddBackslash(Folder) + NewName) != 0) {
+        MessageBox("Error changing name");
+        return {};
+    }
+    return NewName;
+}
+
 void TForm1::FileAttributes1Click()
 {
     const QString Path = SelectedFilePath();
     if (Path.isEmpty() || !IsSingleSelection(ui->SLV1))
         return;
+    EditFileAttributes(Path);
+}
+
+void TForm1::EditFileAttributes(const QString &Path)
+{
     const int Old = FileGetAttr(Path);
     if (Old < 0) {
         MessageBox("Cannot read the attributes of " + Shown(Path));
         return;
     }
-    const QString Folder = ui->STV1->Selection();
+    const QString Folder = Path.left(std::max<qsizetype>(1, Path.lastIndexOf('/')));
     FileAttrForm->FileDirName = Shown(Path.mid(Path.lastIndexOf('/') + 1));
     FileAttrForm->FilePathName = Shown(Folder);
     FileAttrForm->ChangeDate = ModifiedText(FileModifiedTime(Path));
@@ -199,7 +238,12 @@ void TForm1::FileAttributes1Click()
 
 void TForm1::AddFolder1Click()
 {
-    const QString Folder = ui->STV1->Selection();
+    AddFolderIn(ui->STV1);
+}
+
+void TForm1::AddFolderIn(TmvSystemTreeView *Tree)
+{
+    const QString Folder = Tree->Selection();
     if (Folder.isEmpty())
         return;
     fDirAdd->SetCurrentDirectory(Shown(Folder));
@@ -211,9 +255,9 @@ void TForm1::AddFolder1Click()
         const TBusyCursor Busy;
         Made = MakeFolder(Path) == 0;
         if (Made) {
-            if (QTreeWidgetItem *Node = ui->STV1->currentItem(); Node && ui->STV1->Selection() == Folder)
-                ui->STV1->RefreshNode(Node);
-            ui->STV1->SetSelection(Path);
+            if (QTreeWidgetItem *Node = Tree->currentItem(); Node && Tree->Selection() == Folder)
+                Tree->RefreshNode(Node);
+            Tree->SetSelection(Path);
         }
     }
     if (!Made)
@@ -222,16 +266,21 @@ void TForm1::AddFolder1Click()
 
 void TForm1::DeleteFolder1Click()
 {
-    const QString Folder = ui->STV1->Selection();
+    DeleteFolderIn(ui->STV1);
+}
+
+void TForm1::DeleteFolderIn(TmvSystemTreeView *Tree)
+{
+    const QString Folder = Tree->Selection();
     if (Folder.isEmpty() || !ConfirmBox("Delete folder " + Shown(Folder) + "?"))
         return;
     // The folder stops being the one shown before it goes.
-    ui->STV1->SetSelection(VolumeRootOf(Folder));
+    Tree->SetSelection(VolumeRootOf(Folder));
     bool Removed = false;
     {
         const TBusyCursor Busy;
         Removed = RemoveEmptyFolder(Folder) == 0;
-        ui->STV1->RecreateWnd();
+        Tree->RecreateWnd();
     }
     if (!Removed)
         MessageBox("Directory can't be deleted - there might be files in it!");
@@ -362,4 +411,13 @@ void TForm1::Convert1Click()
     }
     if (ToolWindows().ConvertFile)
         ToolWindows().ConvertFile(SelectedFilePath());
+}
+
+void TForm1::MoveFiles1Click()
+{
+    if (!fSelectFiles)
+        return;
+    fSelectFiles->show();
+    fSelectFiles->raise();
+    fSelectFiles->activateWindow();
 }

@@ -205,16 +205,21 @@ void TForm1::SLV1Change()
 
 void TForm1::SelectFileByName(const QString &FileName)
 {
+    SelectRowByName(ui->SLV1, FileName);
+}
+
+void TForm1::SelectRowByName(QTreeWidget *List, const QString &FileName)
+{
     if (!FileStatus(FileName).Exists)
         return;
-    ui->SLV1->clearSelection();
+    List->clearSelection();
     const QString Name = FileName.mid(FileName.lastIndexOf('/') + 1);
     // The file itself, even where another one whose name begins with its name is listed first; a
     // name beginning with it only when the file is not listed. Names differing only in case are
     // different files here.
     QTreeWidgetItem *Found = nullptr;
-    for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
-        QTreeWidgetItem *Item = ui->SLV1->topLevelItem(I);
+    for (int I = 0; I < List->topLevelItemCount(); ++I) {
+        QTreeWidgetItem *Item = List->topLevelItem(I);
         if (RowFileName(Item) == Name) {
             Found = Item;
             break;
@@ -224,7 +229,27 @@ void TForm1::SelectFileByName(const QString &FileName)
     }
     if (Found) {
         Found->setSelected(true);
-        ui->SLV1->scrollToItem(Found);
+        List->scrollToItem(Found);
+    }
+}
+
+void TForm1::FilesArrived(const QString &Folder, const QString &Name)
+{
+    if (ui->STV1->Selection() != Folder)
+        return;
+    RefillFileList();
+    if (Name.isEmpty())
+        return;
+    for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I) {
+        QTreeWidgetItem *Row = ui->SLV1->topLevelItem(I);
+        if (RowFileName(Row).startsWith(Name, Qt::CaseSensitive)) {
+            // Shown afresh, even when it was the file shown before under that name.
+            LastShownName.clear();
+            ui->SLV1->clearSelection();
+            Row->setSelected(true);
+            ui->SLV1->scrollToItem(Row);
+            return;
+        }
     }
 }
 

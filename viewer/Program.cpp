@@ -11,6 +11,7 @@
 #include "NView.h"
 #include "Prefs.h"
 #include "Search.h"
+#include "SelectFiles.h"
 #include "SplashForm.h"
 #include "ToolWindows.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -71,6 +72,7 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     frmFileProp = new TfrmFileProp(Form1);
     frmIncRename = new TfrmIncRename(Form1);
     frmEXIF = new TfrmEXIF(Form1);
+    fSelectFiles = new TfSelectFiles(Form1);
     if (ToolWindows().Create)
         ToolWindows().Create();
 }
@@ -89,6 +91,7 @@ void DestroyLongLivedWindows()
     fDirAdd = nullptr;
     frmFileProp = nullptr;
     frmEXIF = nullptr;
+    fSelectFiles = nullptr;
     delete Form1;
     Form1 = nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 struct TToolWindows
@@ -25,6 +27,12 @@ struct TToolWindows
     // show it (raising when the file cannot be loaded).
     std::function<void()> ShowEditor;
     std::function<void(const QString &FileName)> EditFile;
+    // The picture pop-up (Large View): a stay-on-top window owned by Owner showing the file at
+    // FileName under Caption, sized to the picture; it frees itself when closed.
+    std::function<void(QWidget *Owner, const QString &Caption, const QString &FileName)> ShowLargeView;
+    // HOOK for the thumbnail explorer: files of Folder were deleted, so the explorer reads its
+    // thumbnails again when it shows that folder. Unset while the explorer is not built.
+    std::function<void(const QString &Folder)> ThumbnailsChanged;
 };
 
 TToolWindows &ToolWindows();

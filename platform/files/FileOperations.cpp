@@ -92,9 +92,24 @@ bool WriteAll(int Fd, const char *Data, std::int64_t Size)
     return true;
 }
 
-// Copies every byte of In to Out; the stage that failed, with errno set, or csNone.
+// Copies every byte of In to Out; the stage that failed, with errno set, or csNone. The kernel copies
+// between the files itself where it can, which spares a trip of every byte through this process; where
+// it cannot (another file system, a kernel without it) or fails part-way, the rest goes through a
+// buffer of ChunkSize, whose reads and writes tell a failing source from a failing destination. The
+// buffer also reads on to the true end: a file that grew, or one whose size the system does not tell.
 TCopyStage CopyContents(int In, int Out, std::int64_t ChunkSize)
 {
+    constexpr size_t KernelChunk = 1 << 30;
+    struct stat Info;
+    const bool Regular = fstat(In, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0;
+    while (Regular) {
+        const ssize_t Copied = ::copy_file_range(In, nullptr, Out, nullptr, KernelChunk, 0);
+        if (Copied > 0)
+            continue;
+        if (Copied < 0 && errno == EINTR)
+            continue;
+        break;
+    }
     std::vector<char> Buffer(static_cast<size_t>(ChunkSize));
     for (;;) {
         const ssize_t Read = ::read(In, Buffer.data(), Buffer.size());

@@ -27,7 +27,11 @@ std::uint32_t EventMask(std::uint32_t Filter)
         Mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
     if (Filter & (FILE_NOTIFY_CHANGE::ATTRIBUTES | FILE_NOTIFY_CHANGE::SECURITY))
         Mask |= IN_ATTRIB;
-    if (Filter & (FILE_NOTIFY_CHANGE::SIZE | FILE_NOTIFY_CHANGE::LAST_WRITE))
+    // A size is reported once the writer is done with the file (closed, or moved in whole), so a
+    // watcher that reads the file on the news never meets it half written; a write time at every write.
+    if (Filter & FILE_NOTIFY_CHANGE::SIZE)
+        Mask |= IN_CLOSE_WRITE | IN_MOVED_TO;
+    if (Filter & FILE_NOTIFY_CHANGE::LAST_WRITE)
         Mask |= IN_MODIFY | IN_CLOSE_WRITE;
     return Mask;
 }
@@ -45,8 +49,10 @@ bool Matters(const inotify_event &Event, std::uint32_t Filter)
     if ((Event.mask & IN_ATTRIB) &&
         (Filter & (FILE_NOTIFY_CHANGE::ATTRIBUTES | FILE_NOTIFY_CHANGE::SECURITY)))
         return true;
-    if ((Event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) &&
-        (Filter & (FILE_NOTIFY_CHANGE::SIZE | FILE_NOTIFY_CHANGE::LAST_WRITE)))
+    if ((Event.mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && !(Event.mask & IN_ISDIR) &&
+        (Filter & FILE_NOTIFY_CHANGE::SIZE))
+        return true;
+    if ((Event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) && (Filter & FILE_NOTIFY_CHANGE::LAST_WRITE))
         return true;
     return false;
 }

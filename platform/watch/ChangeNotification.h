@@ -1,7 +1,9 @@
 #pragma once
 // Change notification for one folder: a handle that becomes signalled when something of the
 // asked kinds changes inside the folder (or the folder itself goes away). Built on inotify, so
-// it also sees writes to files that stay open, which a path watcher alone would miss.
+// it also sees writes to files that stay open, which a path watcher alone would miss. SIZE is
+// told when a file written is closed or a file is moved in, not at every write; LAST_WRITE at
+// every write.
 
 #include <QByteArray>
 #include <QString>

@@ -39,6 +39,11 @@ TEST(ChangeNotification, SeesTheKindsAskedFor)
          [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, true},
         {"a write, only names watched", FILE_NAME | DIR_NAME,
          [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, false},
+        {"a size: a file written and closed", SIZE, [](const QString &D) { Write(D + "/new.txt", "x"); },
+         true},
+        {"a size: a file moved in whole", SIZE,
+         [](const QString &D) { QFile::rename(D + "/../outside.txt", D + "/in.txt"); }, true},
+        {"a size: a folder made is no file", SIZE, [](const QString &D) { QDir(D).mkdir("sub"); }, false},
         {"the folder itself removed", DIR_NAME, [](const QString &D) { QDir(D).removeRecursively(); }, true},
     };
     for (const Case &Row : Cases) {
@@ -46,12 +51,27 @@ TEST(ChangeNotification, SeesTheKindsAskedFor)
         const QString Dir = Temp.path() + "/watched";
         QDir().mkpath(Dir);
         Write(Dir + "/old.txt", "old");
+        Write(Temp.path() + "/outside.txt", "outside");
         TChangeNotification Watch(Dir, false, Row.Filter);
         ASSERT_TRUE(Watch.IsValid()) << Row.What;
         EXPECT_EQ(Watch.Wait(0), TWait::Timeout) << Row.What;
         Row.Change(Dir);
         EXPECT_EQ(Watch.Wait(200), Row.Signalled ? TWait::Signalled : TWait::Timeout) << Row.What;
     }
+}
+
+TEST(ChangeNotification, SizeIsToldWhenTheWriterClosesNotAtEveryWrite)
+{
+    QTemporaryDir Temp;
+    TChangeNotification Watch(Temp.path(), false, SIZE);
+    QFile File(Temp.path() + "/growing.bin");
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(QByteArray(4096, 'a'));
+    File.flush();
+    EXPECT_EQ(Watch.Wait(100), TWait::Timeout) << "told while the file is still being written";
+    File.write(QByteArray(4096, 'b'));
+    File.close();
+    EXPECT_EQ(Watch.Wait(200), TWait::Signalled);
 }
 
 TEST(ChangeNotification, SubtreeWatchSeesDeeperFolders)

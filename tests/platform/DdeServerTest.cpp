@@ -155,3 +155,53 @@ TEST_F(DdeServerTest, DeadCopysSocketIsReplacedALiveOneIsNot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DdeServerTest, MalformedRequestsAreRefusedAndTheServerGoesOn)
+{
+    ASSERT_TRUE(DdeServe(Service));
+    TDdeServerConv Macros("Macros");
+    QList<QStringList> Got;
+    Macros.OnExecuteMacro = [&](QObject *, const QStringList &Msg) { Got.append(Msg); };
+    auto Framed = [](const QByteArray &Payload, quint32 Claimed) {
+        char Header[4];
+        qToBigEndian<quint32>(Claimed, Header);
+        return QByteArray(Header, 4) + Payload;
+    };
+    const struct
+    {
+        const char *What;
+        QByteArray Bytes;
+        bool CloseEarly; // the client goes before its request is whole
+    } Cases[] = {
+        {"half a header", QByteArray("\0\0", 2), true},
+        {"fewer bytes than the header claims", Framed("Macros", 100), true},
+        {"no end to the topic", Framed("Macros[Open(\"/a.jpg\")]", 22), false},
+        {"an empty request", Framed({}, 0), false},
+        {"a topic that is not text", Framed(QByteArray("\xff\xfe\0[Open(\"/a.jpg\")]", 19), 19), false},
+        {"the largest length there is", Framed("Macros", 0xFFFFFFFFu), false},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        QLocalSocket Socket;
+        Socket.connectToServer(DdeSocketPath(Service));
+        ASSERT_TRUE(Socket.waitForConnected(2000));
+        Socket.write(Case.Bytes);
+        Socket.flush();
+        if (Case.CloseEarly) {
+            Socket.disconnectFromServer();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Socket.bytesAvailable() > 0; }, 5000));
+            EXPECT_EQ(Socket.read(1), "N");
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(Got.isEmpty());
+    }
+    // A whole request after them is served as ever.
+    EXPECT_TRUE(Execute("Macros", "[Open(\"/a.jpg\")]"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Got.size() == 1; }, 5000));
+    EXPECT_EQ(Got[0], QStringList({"[Open(\"/a.jpg\")]"}));
+}
+
+} // namespace

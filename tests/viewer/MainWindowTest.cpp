@@ -610,10 +610,9 @@ TEST_F(MainWindowTest, MenusToolbarAndMissingWindowsCommands)
 
     // The windows not built yet (and the scanner, whose source manager is not loaded) keep their
     // commands disabled.
-    for (const char *Name : {"MoveFiles1", "OpenMorvaneEditor1", "VaneMover1", "tbAcquire", "MoveButton",
-                             "EditFileinMorvane1", "InMorvane1"})
+    for (const char *Name : {"OpenMorvaneEditor1", "tbAcquire", "EditFileinMorvane1", "InMorvane1"})
         EXPECT_FALSE(Form1->Action(Name)->isEnabled()) << Name;
-    for (const char *Name : {"RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
+    for (const char *Name : {"MoveFiles1", "VaneMover1", "MoveButton", "RenameFile1", "DeleteFile1", "FileAttributes1", "AddFolder1", "DeleteFolder1",
                              "InExternalEditor1", "OpenExternalEditor1", "SearchFiles1", "AboutMorvane1",
                              "IncrementalRename1", "PrintDirectoryListings1", "PageSetup1", "SetPreferences1"})
         EXPECT_TRUE(Form1->Action(Name)->isEnabled()) << Name;
