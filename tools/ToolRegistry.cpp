@@ -4,7 +4,10 @@
 #include "Album.h"
 #include "Convert.h"
 #include "GIFTrans.h"
+#include "Thumbnails.h"
+#include "imagelib/gui/BusyCursor.h"
 #include "viewer/Form1.h"
+#include "viewer/controls/SystemTreeView.h"
 #include "viewer/NView.h"
 #include "viewer/ToolWindows.h"
 
@@ -16,6 +19,7 @@ void RegisterImageTools()
         frmConvert = new TfrmConvert(Form1);
         frmGIFTrans = new TfrmGIFTrans(Form1);
         CreateAlbumWindows();
+        CreateThumbnailWindows(Form1);
         // The editor stays on top of the desktop, not of the main window: a window of its own.
         frmAcquire = new TfrmAcquire;
     };
@@ -23,6 +27,7 @@ void RegisterImageTools()
         delete frmAcquire;
         frmAcquire = nullptr;
         DestroyAlbumWindows();
+        DestroyThumbnailWindows();
         frmConvert = nullptr;
         frmGIFTrans = nullptr;
     };
@@ -33,6 +38,8 @@ void RegisterImageTools()
             frmAcquire->hide();
         if (fAlbum)
             fAlbum->close();
+        if (frmThumbnails)
+            frmThumbnails->hide();
     };
     Hooks.ConvertFile = [](const QString &Path) {
         if (!frmConvert)
@@ -59,5 +66,21 @@ void RegisterImageTools()
     Hooks.EditFile = [](const QString &FileName) {
         if (frmAcquire)
             frmAcquire->EditFile(FileName);
+    };
+    Hooks.ShowThumbnails = [](const QString &Folder) {
+        if (!frmThumbnails)
+            return;
+        TBusyCursor Busy;
+        frmThumbnails->tbReportClick();
+        // The tree is read when first needed, so that the folder can be selected before showing.
+        frmThumbnails->STV2()->HandleNeeded();
+        frmThumbnails->STV2()->SetSelection(Folder);
+        frmThumbnails->show();
+        frmThumbnails->raise();
+        frmThumbnails->activateWindow();
+    };
+    Hooks.FilesDeleted = [](const QString &Folder) {
+        if (frmThumbnails)
+            frmThumbnails->FilesDeleted(Folder);
     };
 }

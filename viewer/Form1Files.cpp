@@ -124,6 +124,8 @@ void TForm1::DeleteFile1Click()
     LastShownName.clear();
     FSB1->Panels()[3]->SetText("Updating...");
     RefillFileList();
+    if (ToolWindows().FilesDeleted)
+        ToolWindows().FilesDeleted(Folder);
     // A box may have let another folder be chosen; the follow-up is a name of this one only.
     if (!FollowUp.isEmpty() && ui->STV1->Selection() == Folder)
         SelectFileByName(AddBackslash(Folder) + FollowUp);
@@ -352,6 +354,12 @@ void TForm1::AlbumMaker1Click()
 void TForm1::tbPhotoAlbumClick()
 {
     AlbumMaker1Click();
+}
+
+void TForm1::tbThumbVaneClick()
+{
+    if (ToolWindows().ShowThumbnails)
+        ToolWindows().ShowThumbnails(ui->STV1->Selection());
 }
 
 void TForm1::Convert1Click()

@@ -25,6 +25,10 @@ struct TToolWindows
     // show it (raising when the file cannot be loaded).
     std::function<void()> ShowEditor;
     std::function<void(const QString &FileName)> EditFile;
+    // The thumbnail explorer's hand-offs: show it in details view on Folder; and files of Folder
+    // were deleted, so a showing explorer on that folder refills its list.
+    std::function<void(const QString &Folder)> ShowThumbnails;
+    std::function<void(const QString &Folder)> FilesDeleted;
 };
 
 TToolWindows &ToolWindows();
