@@ -503,12 +503,13 @@ void TfrmThumbnails::LoadThumbnails()
         } catch (const std::exception &) {
             // Any failure, in reading or in fitting, leaves the question mark in the row's place.
         }
-        if (Lost())
-            return;
-        if (Cell.isNull())
+        if (!Lost() && Cell.isNull())
             Cell = QuestionMarkCell(Background, Row->text(0));
-        if (Lost())
-            return;
+        // Reading or a box may have turned the event loop: the row may be gone with its list.
+        if (Lost()) {
+            Stopped = true;
+            break;
+        }
         FImageList1.append(Cell);
         Row->setData(0, kImageIndexRole, I);
         QCoreApplication::processEvents();
