@@ -5,10 +5,12 @@
 #include "Convert.h"
 #include "GIFTrans.h"
 #include "ThumbVane.h"
+#include "Thumbnails.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
 #include "viewer/Form1.h"
+#include "viewer/controls/SystemTreeView.h"
 #include "viewer/NView.h"
 #include "viewer/ToolWindows.h"
 
@@ -20,6 +22,7 @@ void RegisterImageTools()
         frmConvert = new TfrmConvert(Form1);
         frmGIFTrans = new TfrmGIFTrans(Form1);
         CreateAlbumWindows();
+        CreateThumbnailWindows(Form1);
         // The editor stays on top of the desktop, not of the main window: a window of its own.
         frmAcquire = new TfrmAcquire;
     };
@@ -27,6 +30,7 @@ void RegisterImageTools()
         delete frmAcquire;
         frmAcquire = nullptr;
         DestroyAlbumWindows();
+        DestroyThumbnailWindows();
         frmConvert = nullptr;
         frmGIFTrans = nullptr;
     };
@@ -37,6 +41,8 @@ void RegisterImageTools()
             frmAcquire->hide();
         if (fAlbum)
             fAlbum->close();
+        if (frmThumbnails)
+            frmThumbnails->hide();
     };
     Hooks.ConvertFile = [](const QString &Path) {
         if (!frmConvert)
@@ -79,5 +85,21 @@ void RegisterImageTools()
         }
         Pop->setWindowModality(Qt::ApplicationModal);
         Pop->show();
+    };
+    Hooks.ShowThumbnails = [](const QString &Folder) {
+        if (!frmThumbnails)
+            return;
+        TBusyCursor Busy;
+        frmThumbnails->tbReportClick();
+        // The tree is read when first needed, so that the folder can be selected before showing.
+        frmThumbnails->STV2()->HandleNeeded();
+        frmThumbnails->STV2()->SetSelection(Folder);
+        frmThumbnails->show();
+        frmThumbnails->raise();
+        frmThumbnails->activateWindow();
+    };
+    Hooks.FilesDeleted = [](const QString &Folder) {
+        if (frmThumbnails)
+            frmThumbnails->FilesDeleted(Folder);
     };
 }

@@ -163,3 +163,41 @@ bool SearchVolume(const QString &Root, const QString &Pattern, const TFileSearch
     TVolumeWalk Walk(Pattern, Callbacks, Status.st_dev);
     return Walk.Run(Start, Status.st_ino);
 }
+
+namespace {
+
+// The outermost folder above Path on Path's own file system: its mount point.
+QByteArray MountRootOf(const QByteArray &Path, dev_t Device)
+{
+    QByteArray Root = Path;
+    while (Root.size() > 1) {
+        const qsizetype Slash = Root.lastIndexOf('/');
+        const QByteArray Parent = Slash <= 0 ? QByteArray("/") : Root.left(Slash);
+        struct stat Status;
+        if (stat(Parent.constData(), &Status) != 0 || Status.st_dev != Device)
+            break;
+        Root = Parent;
+    }
+    return Root;
+}
+
+} // namespace
+
+QStringList AllDriveRoots(const QStringList &Volumes, const QString &Home)
+{
+    QStringList Roots = Volumes;
+    QByteArray HomePath = FileNameToBytes(AbsoluteFileName(Home));
+    while (HomePath.size() > 1 && HomePath.endsWith('/'))
+        HomePath.chop(1);
+    struct stat HomeStatus;
+    if (Home.isEmpty() || stat(HomePath.constData(), &HomeStatus) != 0 || !S_ISDIR(HomeStatus.st_mode) ||
+        IsPseudoFileSystem(Home))
+        return Roots;
+    for (const QString &Volume : Volumes) {
+        struct stat Status;
+        if (stat(FileNameToBytes(Volume).constData(), &Status) == 0 && Status.st_dev == HomeStatus.st_dev)
+            return Roots;
+    }
+    Roots.append(FileNameFromBytes(MountRootOf(HomePath, HomeStatus.st_dev)));
+    return Roots;
+}

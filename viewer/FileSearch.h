@@ -7,6 +7,7 @@
 // from the callbacks.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,3 +29,8 @@ bool IsPseudoFileSystem(const QString &Path);
 // Searches Root and its folders for Pattern. False when the walk was ended by a callback; a folder
 // that cannot be read is passed over.
 bool SearchVolume(const QString &Root, const QString &Pattern, const TFileSearchCallbacks &Callbacks);
+
+// The roots "All Drives" searches: Volumes in order, then the root of the file system holding Home
+// when none of the volumes is on it (a home on a partition of its own is mounted inside a volume,
+// where the volume's walk does not go). A pseudo file system is never added.
+QStringList AllDriveRoots(const QStringList &Volumes, const QString &Home);

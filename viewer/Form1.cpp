@@ -39,9 +39,7 @@ namespace {
 
 // Commands whose windows or operations are not built yet; they stay disabled.
 const char *const kMissingCommands[] = {
-    "ThumbVane1",
     "ThumbVaneCreator1",
-    "tbThumbVane",
     "ToolButton5",
 };
 
@@ -259,6 +257,8 @@ void TForm1::ConnectHandlers()
     On("Update1", &TForm1::Update1Click);
     On("VaneAlbums1", &TForm1::AlbumMaker1Click);
     On("tbPhotoAlbum", &TForm1::tbPhotoAlbumClick);
+    On("ThumbVane1", &TForm1::tbThumbVaneClick);
+    On("tbThumbVane", &TForm1::tbThumbVaneClick);
     On("SetPreferences1", &TForm1::SetPreferences1Click);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
@@ -356,6 +356,8 @@ void TForm1::DisableMissingCommands()
         Disable({"VaneConverter1", "ConvertwithVaneConverter1", "ToolButton1"});
     if (!ToolWindows().ShowAlbum)
         Disable({"VaneAlbums1", "tbPhotoAlbum"});
+    if (!ToolWindows().ShowThumbnails)
+        Disable({"ThumbVane1", "tbThumbVane"});
     if (!ToolWindows().ShowEditor)
         Disable({"VaneEdit1", "tbAcquire", "InMorvane1", "OpenMorvaneEditor1", "EditFileinMorvane1"});
 }

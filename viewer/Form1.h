@@ -196,6 +196,7 @@ private slots:
     void PageSetup1Click();
     void AlbumMaker1Click();
     void tbPhotoAlbumClick();
+    void tbThumbVaneClick();
     void Convert1Click();
     void SetPreferences1Click();
     void tbAcquireClick();

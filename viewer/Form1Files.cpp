@@ -129,9 +129,9 @@ bool TForm1::DeleteSelectedFiles(QTreeWidget *List, const QString &Folder, TmvSt
     }
     FDeleting = false;
     StatusBar->Panels()[3]->SetText(QString());
-    // HOOK (thumbnail explorer): its thumbnails of the folder are read again.
-    if (ToolWindows().ThumbnailsChanged)
-        ToolWindows().ThumbnailsChanged(Folder);
+    // A thumbnail explorer showing the folder refills its list, whichever window deleted.
+    if (ToolWindows().FilesDeleted)
+        ToolWindows().FilesDeleted(Folder);
     return true;
 }
 
@@ -401,6 +401,12 @@ void TForm1::AlbumMaker1Click()
 void TForm1::tbPhotoAlbumClick()
 {
     AlbumMaker1Click();
+}
+
+void TForm1::tbThumbVaneClick()
+{
+    if (ToolWindows().ShowThumbnails)
+        ToolWindows().ShowThumbnails(ui->STV1->Selection());
 }
 
 void TForm1::Convert1Click()

@@ -11,6 +11,9 @@
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
@@ -19,6 +22,14 @@
 TfSearch *fSearch = nullptr;
 
 namespace {
+
+bool SameFolder(const QString &A, const QString &B)
+{
+    if (A.isEmpty() || B.isEmpty())
+        return false;
+    const QString CanonicalA = QFileInfo(A).canonicalFilePath();
+    return !CanonicalA.isEmpty() && CanonicalA == QFileInfo(B).canonicalFilePath();
+}
 
 const char *const kIdleText = "Double click filename after a search to view the file";
 
@@ -149,9 +160,11 @@ void TfSearch::RG1Click()
 
 void TfSearch::btnFindClick()
 {
-    // Enter in the pattern reaches here while a search runs; one search at a time.
-    if (FSearching)
+    // Enter in the pattern reaches here while a search runs, and also after Stop or a closing while
+    // the stopped walk is still on the stack below; one search at a time until it has unwound.
+    if (FSearching || FRunning)
         return;
+    FRunning = true;
     ui->ListBox1->clear();
     ui->ListBox1->repaint();
     TBusyCursor Busy;
@@ -161,7 +174,7 @@ void TfSearch::btnFindClick()
     FSearching = true;
     QStringList Roots;
     if (ui->AllDrives->isChecked())
-        Roots = DriveRoots();
+        Roots = AllDriveRoots(DriveRoots(), QDir::homePath());
     else if (ui->DriveComboBox1->currentIndex() >= 0)
         Roots << ui->DriveComboBox1->currentData().toString();
     for (const QString &Root : Roots)
@@ -170,6 +183,7 @@ void TfSearch::btnFindClick()
     ui->btnStop->hide();
     ui->btnFind->show();
     FSearching = false;
+    FRunning = false;
     FBusy = nullptr;
     Busy.Restore();
     SetStatus(QString::number(ui->ListBox1->count()) + " files found - Double click filename to view.");
@@ -214,9 +228,20 @@ void TfSearch::ListBox1DblClick()
     TBusyCursor Busy;
     const qsizetype Slash = Path.lastIndexOf('/');
     // Selecting the folder in the tree fills the main list with it.
-    Form1->STV1()->SetSelection(Slash <= 0 ? QStringLiteral("/") : Path.left(Slash));
+    const QString Folder = Slash <= 0 ? QStringLiteral("/") : Path.left(Slash);
+    Form1->STV1()->SetSelection(Folder);
     Form1->SLV1()->clearSelection();
-    Form1->SelectFileByName(Path);
+    // Only the file itself: a tree that cannot reach the folder stays on another one, whose file of
+    // the same name is another file.
+    if (SameFolder(Form1->STV1()->Selection(), Folder)) {
+        const QString Name = Path.mid(Slash + 1);
+        for (int I = 0; I < Form1->SLV1()->topLevelItemCount(); ++I)
+            if (QTreeWidgetItem *Row = Form1->SLV1()->topLevelItem(I); TForm1::RowFileName(Row) == Name) {
+                Row->setSelected(true);
+                Form1->SLV1()->scrollToItem(Row);
+                break;
+            }
+    }
     Form1->ShowImageFile(Path);
 }
 

@@ -74,6 +74,8 @@ private:
     std::unique_ptr<Ui::fSearch> ui;
     TmvStatusBar *FSB1 = nullptr;
     bool FSearching = false;
+    // A search is on the stack: FSearching may be cleared by Stop while its walk still unwinds.
+    bool FRunning = false;
     TBusyCursor *FBusy = nullptr; // the running search's hourglass
     bool FCentred = false;
 };

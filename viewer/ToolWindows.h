@@ -30,9 +30,10 @@ struct TToolWindows
     // The picture pop-up (Large View): a stay-on-top window owned by Owner showing the file at
     // FileName under Caption, sized to the picture; it frees itself when closed.
     std::function<void(QWidget *Owner, const QString &Caption, const QString &FileName)> ShowLargeView;
-    // HOOK for the thumbnail explorer: files of Folder were deleted, so the explorer reads its
-    // thumbnails again when it shows that folder. Unset while the explorer is not built.
-    std::function<void(const QString &Folder)> ThumbnailsChanged;
+    // The thumbnail explorer's hand-offs: show it in details view on Folder; and files of Folder
+    // were deleted, so a showing explorer on that folder refills its list.
+    std::function<void(const QString &Folder)> ShowThumbnails;
+    std::function<void(const QString &Folder)> FilesDeleted;
 };
 
 TToolWindows &ToolWindows();

@@ -113,6 +113,38 @@ TEST_F(SearchHandOffTest, SearchCommandsShowTheWindowAndAFoundFileOpensInItsFold
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
 
+// A found file in a folder the tree cannot reach (here outside its root) leaves the tree where it
+// was; the file of the same name listed there is another file and is not selected.
+TEST_F(SearchHandOffTest, AFoundFileTheTreeCannotReachSelectsNoNamesake)
+{
+    QDir(Folder()).mkpath("other");
+    for (const char *Name : {"sub/a.png", "other/a.png"}) {
+        QImage Image(8, 6, QImage::Format_RGB32);
+        Image.fill(Qt::red);
+        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
+    }
+    Form1->STV1()->SetCustomDir(Folder() + "/sub");
+    Form1->STV1()->SetRootFolder(TRootFolder::rfCustom);
+    Form1->STV1()->SetSelection(Folder() + "/sub");
+    ASSERT_EQ(Form1->STV1()->Selection(), Folder() + "/sub");
+    ASSERT_TRUE(Names(false).contains("a.png"));
+    fSearch->show();
+    fSearch->SearchFor()->setText("a.png");
+    QTest::mouseClick(fSearch->btnFind(), Qt::LeftButton);
+    QListWidget *Results = fSearch->ListBox1();
+    int Other = -1;
+    for (int Row = 0; Row < Results->count(); ++Row)
+        if (fSearch->ResultPath(Row, Results) == Folder() + "/other/a.png")
+            Other = Row;
+    ASSERT_GE(Other, 0);
+    const QRect Line = Results->visualItemRect(Results->item(Other));
+    QTest::mouseClick(Results->viewport(), Qt::LeftButton, {}, Line.center());
+    QTest::mouseDClick(Results->viewport(), Qt::LeftButton, {}, Line.center());
+    ASSERT_EQ(Form1->STV1()->Selection(), Folder() + "/sub");
+    EXPECT_TRUE(Names(true).isEmpty()) << Names(true).join(',').toStdString();
+    ASSERT_TRUE(LoadsDone());
+}
+
 TEST_F(SearchHandOffTest, IncrementalRenameTakesTheSelectedFilesAndTheListIsRefreshedAfterwards)
 {
     QAction *Command = Form1->Action("IncrementalRename1");

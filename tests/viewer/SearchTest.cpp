@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -171,6 +172,52 @@ TEST_F(SearchTest, StopEscapeAndClosingEndTheSearchEarly)
         EXPECT_FALSE(Window.btnFind()->isHidden()) << Name;
         EXPECT_EQ(Window.isVisible(), StaysOpen) << Name;
     }
+}
+
+// Stop lets the walk unwind through the turns of the message loop it is in; a search asked for
+// meanwhile (Enter in the pattern) must not start inside it and search everything again.
+TEST_F(SearchTest, NoSecondSearchStartsWhileAStoppedOneUnwinds)
+{
+    for (int Folder = 0; Folder < 60; ++Folder)
+        Write(QString("one/many/%1/x.jpg").arg(Folder, 2, 10, QChar('0')));
+    TfSearch Window;
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    int Starts = 0;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (Window.ListBox1()->count() >= 3 && Starts++ == 0) {
+            QTest::mouseClick(Window.btnStop(), Qt::LeftButton);
+            QTest::keyClick(Window.SearchFor(), Qt::Key_Return);
+            QTest::mouseClick(Window.btnFind(), Qt::LeftButton);
+            Watch.stop();
+        }
+    });
+    Watch.start(0);
+    QTest::mouseClick(Window.btnFind(), Qt::LeftButton);
+    const int Found = Window.ListBox1()->count();
+    EXPECT_GE(Found, 3);
+    EXPECT_LT(Found, 66);
+    EXPECT_EQ(Status(Window), QString::number(Found) + " files found - Double click filename to view.");
+    // Once unwound, the next search runs whole.
+    QTest::keyClick(Window.SearchFor(), Qt::Key_Return);
+    EXPECT_EQ(Window.ListBox1()->count(), 66);
+}
+
+// "All Drives" also covers the file system of the user's home when no listed volume is on it.
+TEST_F(SearchTest, AllDrivesCoversTheHomesFileSystem)
+{
+    const QStringList Volumes = Under({"one", "two"});
+    EXPECT_EQ(AllDriveRoots(Volumes, Path("one/sub")), Volumes);
+    EXPECT_EQ(AllDriveRoots(Volumes, "/proc/self"), Volumes);
+    EXPECT_EQ(AllDriveRoots(Volumes, Path("missing")), Volumes);
+    struct stat Shm, Temp;
+    if (stat("/dev/shm", &Shm) != 0 || stat(Bytes("one"), &Temp) != 0 || Shm.st_dev == Temp.st_dev)
+        GTEST_SKIP() << "no file system of its own at /dev/shm";
+    QTemporaryDir Home("/dev/shm/home-XXXXXX");
+    ASSERT_TRUE(Home.isValid());
+    EXPECT_EQ(AllDriveRoots(Volumes, Home.path()), Volumes + QStringList{"/dev/shm"});
+    EXPECT_EQ(AllDriveRoots(Volumes + QStringList{"/dev/shm"}, Home.path()), Volumes + QStringList{"/dev/shm"});
 }
 
 TEST_F(SearchTest, AFullListEndsTheSearchWithItsMessage)
