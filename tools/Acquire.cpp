@@ -12,10 +12,15 @@
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
+#include "tools/Barrel.h"
 #include "tools/EditorCursors.h"
+#include "tools/EditorDialogs.h"
 #include "tools/GIFExport.h"
+#include "tools/NewEFX.h"
+#include "tools/PictureDrop.h"
+#include "tools/RedEye.h"
 #include "tools/ScreenCapture.h"
-#include "viewer/DragRule.h"
+#include "ui_FileSaveOptions.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/controls/GIFWriter.h"
@@ -33,17 +38,6 @@
 #include <utility>
 
 TfrmAcquire *frmAcquire = nullptr;
-
-namespace {
-
-// Commands that open dialogs not built yet.
-const char *const kMissingCommands[] = {
-    "SaveOptions1", "Arbitrary1",        "Border1",          "ChangeColorResolution1",
-    "Resize1",      "RadialAdjustment1", "RedEyeReduction1", "tbRedEye",
-    "SprayPaint1",  "BWNoise1",          "ColorNoise1",      "Mosaic1",
-};
-
-} // namespace
 
 TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_unique<Ui::frmAcquire>())
 {
@@ -107,6 +101,7 @@ TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_un
         Dialog.setOption(QFileDialog::DontUseNativeDialog);
         return Dialog.exec() == QDialog::Accepted ? Dialog.selectedFiles().value(0) : QString();
     };
+    CreateDialogs();
     ConnectHandlers();
     DisableMissingCommands();
     FormCreate();
@@ -183,6 +178,16 @@ void TfrmAcquire::ConnectHandlers()
     On("tbZoom", &TfrmAcquire::tbZoomClick);
     On("tbSelector", &TfrmAcquire::tbSelectorClick);
     On("tbScreenCapture", &TfrmAcquire::tbScreenCaptureClick);
+    On("SaveOptions1", &TfrmAcquire::SaveOptions1Click);
+    On("Arbitrary1", &TfrmAcquire::Arbitrary1Click);
+    On("Border1", &TfrmAcquire::Border1Click);
+    On("ChangeColorResolution1", &TfrmAcquire::ChangeColorResolution1Click);
+    On("Resize1", &TfrmAcquire::Resize1Click);
+    On("RadialAdjustment1", &TfrmAcquire::RadialAdjustment1Click);
+    On("RedEyeReduction1", &TfrmAcquire::RedEyeReduction1Click);
+    On("tbRedEye", &TfrmAcquire::RedEyeReduction1Click);
+    for (const char *Name : {"SprayPaint1", "BWNoise1", "ColorNoise1", "Mosaic1"})
+        On(Name, &TfrmAcquire::SprayPaint1Click);
     const struct
     {
         const char *Name;
@@ -213,6 +218,10 @@ void TfrmAcquire::ConnectHandlers()
     ui->Fisheye1->setData(int(TQuickEffect::Fisheye));
     ui->Swirl1->setData(int(TQuickEffect::Swirl));
     ui->Emboss1->setData(int(TQuickEffect::Emboss));
+    ui->SprayPaint1->setData(int(TNewEffect::Spray));
+    ui->BWNoise1->setData(int(TNewEffect::MonoNoise));
+    ui->ColorNoise1->setData(int(TNewEffect::ColorNoise));
+    ui->Mosaic1->setData(int(TNewEffect::Mosaic));
 
     auto *Modes = new QActionGroup(this);
     for (QAction *Mode : {ui->tbPointer, ui->tbZoom, ui->tbSelector})
@@ -221,21 +230,9 @@ void TfrmAcquire::ConnectHandlers()
 
     connect(FPGImage1, &TPGImage::OnPixelGraphicChange, this, &TfrmAcquire::PGImage1PixelGraphicChange);
     connect(FPGImage1, &TPGImage::PicBoxOnMouseDown, this, &TfrmAcquire::PGImage1PicBoxOnMouseDown);
-    auto DragOver = [this](QObject *Source, bool &Accept) { Accept = !Busy() && AcceptsListDrag(Source); };
-    connect(
-        FPGImage1, &TPGImage::PicBoxOnDragOver, this,
-        [DragOver](QWidget *, QObject *Source, int, int, TDragState, bool &Accept) {
-            DragOver(Source, Accept);
-        },
-        Qt::DirectConnection);
-    connect(
-        FPGImage1, &TPGImage::OnDragOver, this,
-        [DragOver](QObject *Source, int, int, TDragState, bool &Accept) { DragOver(Source, Accept); },
-        Qt::DirectConnection);
-    connect(FPGImage1, &TPGImage::PicBoxOnDragDrop, this,
-            [this](QWidget *, QObject *Source, int, int) { PGImage1PicBoxOnDragDrop(Source); });
-    connect(FPGImage1, &TPGImage::OnDragDrop, this,
-            [this](QObject *Source, int, int) { PGImage1PicBoxOnDragDrop(Source); });
+    AcceptListDrops(
+        FPGImage1, this, [this] { return !Busy(); },
+        [this](QObject *Source) { PGImage1PicBoxOnDragDrop(Source); });
 
     auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(Escape, &QShortcut::activated, this, [this] {
@@ -246,13 +243,21 @@ void TfrmAcquire::ConnectHandlers()
     });
 }
 
+void TfrmAcquire::CreateDialogs()
+{
+    // The editor's dialogs live as long as the editor and keep their values between showings.
+    frmFileSaveOptions = new TfrmFileSaveOptions(this);
+    fRotate = new TfRotate(this);
+    frmBorder = new TfrmBorder(this);
+    frmColorRez = new TfrmColorRez(this);
+    frmResize = new TfrmResize(this);
+    frmNewEFX = new TfrmNewEFX(this);
+    frmRedEyeReduction = new TfrmRedEyeReduction(this);
+    frmBarrel = new TfrmBarrel(this);
+}
+
 void TfrmAcquire::DisableMissingCommands()
 {
-    for (const char *Name : kMissingCommands)
-        if (QAction *Command = Action(Name)) {
-            Command->setEnabled(false);
-            Command->setProperty(kEditorMissingCommand, true);
-        }
     // Stay off until a scanner layer can offer a source; the GIF export is a hidden command.
     for (QAction *Command : {ui->Select1, ui->Acquire1})
         Command->setEnabled(false);
@@ -278,6 +283,7 @@ void TfrmAcquire::showEvent(QShowEvent *Event)
 void TfrmAcquire::FormShow()
 {
     JPEGQuality = 80;
+    frmFileSaveOptions->Form()->tbImageQuality->setValue(80);
     if (Form1) {
         const QString Folder = Form1->STV1()->Selection();
         FPGOpenDialog1->SetInitialDir(Folder);
@@ -412,8 +418,7 @@ void TfrmAcquire::CommandDone(TEditorJobDoneEvent &Done)
 void TfrmAcquire::SetCommandsEnabled(bool Enabled)
 {
     for (QAction *Command : findChildren<QAction *>())
-        if (!Command->property(kEditorMissingCommand).toBool() && Command != ui->Select1 &&
-            Command != ui->Acquire1 && Command->menu() == nullptr)
+        if (Command != ui->Select1 && Command != ui->Acquire1 && Command->menu() == nullptr)
             Command->setEnabled(Enabled && (Command != ui->Undo1 || FUndoGraphic));
     setCursor(Enabled ? Qt::ArrowCursor : Qt::BusyCursor);
     PGImage1PixelGraphicChange();
@@ -665,21 +670,8 @@ void TfrmAcquire::tbScreenCaptureClick()
 
 void TfrmAcquire::PGImage1PicBoxOnDragDrop(QObject *Source)
 {
-    if (Busy())
-        return;
-    const QStringList Paths = DraggedFilePaths(Source, true);
-    if (Paths.size() != 1)
-        return;
-    const QString Path = Paths.first();
-    if (!IsDroppablePicture(Path)) {
-        MessageBox("Can't edit " + Path);
-        return;
-    }
-    try {
-        FPGImage1->LoadFromFile(FileNameToBytes(Path).toStdString());
-    } catch (const std::exception &) {
-        MessageBox("Can't edit " + Path);
-    }
+    if (!Busy())
+        LoadDroppedPicture(*FPGImage1, Source, MessageBox);
 }
 
 // Tool modes -------------------------------------------------------------------------------------

@@ -37,9 +37,6 @@ namespace Ui {
 class frmAcquire;
 }
 
-// Set on the editor's commands whose dialogs are not built yet; they stay disabled.
-inline constexpr const char *kEditorMissingCommand = "MissingCommand";
-
 class TfrmAcquire : public QMainWindow
 {
     Q_OBJECT
@@ -118,6 +115,14 @@ private slots:
     void PencilDraw1Click();
     void Posterize1Click();
     void Fisheye1Click();
+    void SaveOptions1Click();
+    void Arbitrary1Click();
+    void Border1Click();
+    void ChangeColorResolution1Click();
+    void Resize1Click();
+    void RadialAdjustment1Click();
+    void RedEyeReduction1Click();
+    void SprayPaint1Click();
     void HelponAcquire1Click();
     void HelponEditing1Click();
     void tbAutoSizeClick();
@@ -137,6 +142,7 @@ private slots:
 private:
     void ConnectHandlers();
     void DisableMissingCommands();
+    void CreateDialogs();
     void SetUpStatusBar();
     // A filter's dialog; on OK its filter is applied (a colour filter in place, a convolution into a
     // new picture).
@@ -167,6 +173,8 @@ private:
     QString FJobOperation;
     // A crop clears the selection only when its picture is shown: given up or failed, it keeps it.
     bool FJobClearsSelection = false;
+    // The angle of the last arbitrary rotation, in degrees.
+    double FArbitraryAngle = 0;
 };
 
 // The long-lived editor window, set by the program body.

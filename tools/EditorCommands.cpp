@@ -172,3 +172,43 @@ std::unique_ptr<TPixelGraphic> QuickEffectPicture(const TPixelGraphic &Source, T
     }
     return Finished(std::move(Result), Hooks);
 }
+
+std::unique_ptr<TPixelGraphic> BorderedPicture(const TPixelGraphic &Source, bool Ellipse, int Width,
+                                               TColor Color, const TEditorProgress &Hooks)
+{
+    auto Result = NewLike(Source, Source.GetBitCount());
+    Hooks.Hook(*Result);
+    Result->AddBorder(Ellipse, Width, Color, Source);
+    return Finished(std::move(Result), Hooks);
+}
+
+std::unique_ptr<TPixelGraphic> ColorResolutionPicture(const TPixelGraphic &Source,
+                                                      const TColorRezChoice &Choice,
+                                                      const TEditorProgress &Hooks)
+{
+    auto Result = std::make_unique<TPixelGraphic>();
+    Result->SetSize(Source.GetWidth(), Source.GetHeight(), Choice.BitCount);
+    if (Choice.BitCount != pgbc24) {
+        if (Choice.OptimalColors > 0)
+            BuildOptimalPalette(*Result, Source, Choice.OptimalColors, Choice.ReserveSystemColors);
+        else
+            Result->SetPaletteIdent(Choice.Ident);
+    }
+    Result->SetDither(Choice.Dither);
+    Result->SetRGBWeighting(Choice.RGBWeighting);
+    Hooks.Hook(*Result);
+    Result->StretchFrom(Source);
+    return Finished(std::move(Result), Hooks);
+}
+
+std::unique_ptr<TPixelGraphic> ResizedPicture(const TPixelGraphic &Source, int Width, int Height,
+                                              const TEditorProgress &Hooks)
+{
+    auto Result = std::make_unique<TPixelGraphic>();
+    Result->SetSize(Width, Height, pgbc24);
+    Result->SetPaletteIdent(Source.GetPaletteIdent());
+    Result->SetStretchMode(Source.GetStretchMode());
+    Hooks.Hook(*Result);
+    Result->StretchFrom(Source);
+    return Finished(std::move(Result), Hooks);
+}

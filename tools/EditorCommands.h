@@ -49,3 +49,24 @@ enum class TQuickEffect { Fisheye = 1, Swirl = 2, Emboss = 3 };
 // A 24-bit picture with the effect applied (fisheye amount 1.0, swirl amount 100).
 std::unique_ptr<TPixelGraphic> QuickEffectPicture(const TPixelGraphic &Source, TQuickEffect Effect,
                                                   const TEditorProgress &Hooks = {});
+
+// A border of Width pixels fading into Color, rectangular or elliptic, at the source's depth.
+std::unique_ptr<TPixelGraphic> BorderedPicture(const TPixelGraphic &Source, bool Ellipse, int Width,
+                                               TColor Color, const TEditorProgress &Hooks = {});
+// What the colour-resolution dialog asks for: a depth and either a fixed palette or an optimal one
+// of OptimalColors colours (0 for a fixed one).
+struct TColorRezChoice
+{
+    TPGBitCount BitCount = pgbc24;
+    TPaletteIdent Ident = pNone;
+    int OptimalColors = 0;
+    bool ReserveSystemColors = false;
+    bool Dither = true;
+    bool RGBWeighting = true;
+};
+std::unique_ptr<TPixelGraphic> ColorResolutionPicture(const TPixelGraphic &Source,
+                                                      const TColorRezChoice &Choice,
+                                                      const TEditorProgress &Hooks = {});
+// A 24-bit picture of Width x Height stretched from the source with its own stretch mode.
+std::unique_ptr<TPixelGraphic> ResizedPicture(const TPixelGraphic &Source, int Width, int Height,
+                                              const TEditorProgress &Hooks = {});

@@ -389,11 +389,11 @@ TEST_F(EditorTest, MenuStatesFollowThePicture)
         EXPECT_FALSE(Editor->Action(Name)->isEnabled()) << Name;
     for (const char *Name : {"New1", "Save1", "ExportasGif89a1"})
         EXPECT_FALSE(Editor->Action(Name)->isVisible()) << Name;
-    // Their dialogs are not built yet.
+    // The commands with dialogs of their own are offered.
     for (const char *Name :
          {"Arbitrary1", "Border1", "ChangeColorResolution1", "Resize1", "RadialAdjustment1",
           "RedEyeReduction1", "tbRedEye", "SprayPaint1", "Mosaic1", "SaveOptions1"})
-        EXPECT_FALSE(Editor->Action(Name)->isEnabled()) << Name;
+        EXPECT_TRUE(Editor->Action(Name)->isEnabled()) << Name;
 
     Show(PatternPicture(64, 48));
     EXPECT_TRUE(MenuEnabled("Image1"));
