@@ -28,7 +28,19 @@ public:
         // SANE reads SANE_CONFIG_DIR once per load of the library, and the library stays loaded:
         // one folder serves the whole test program, its test.conf rewritten for each test.
         Write("dll.conf", "test\n");
-        QStringList Lines = {"number_of_devices 2", "resolution 254", "br_x 20.0", "br_y 20.0"};
+        // The backend stays loaded and keeps what an earlier test.conf set, so every value a test
+        // may change is written each time; a test's own lines come after and win.
+        QStringList Lines = {"number_of_devices 2",
+                             "mode Gray",
+                             "depth 8",
+                             "hand-scanner false",
+                             "three-pass false",
+                             "test-picture \"Solid black\"",
+                             "read-status-code Default",
+                             "scan-source Flatbed",
+                             "resolution 254",
+                             "br_x 20.0",
+                             "br_y 20.0"};
         Lines += Options;
         Write("test.conf", Lines.join('\n') + '\n');
         // Without a trailing colon SANE reads this folder alone, not its own as well.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -244,5 +245,196 @@ TEST_F(TwainSane, TheChosenSourceBecomesTheDefault)
     });
     EXPECT_EQ(TwainSelectImageSource(&Window), 0);
     EXPECT_EQ(ReadSetting("Software\\Morvane\\Scan", "Default Source", ""), "test:1");
+    EXPECT_EQ(TwainState(), 1);
+}
+
+namespace {
+
+// The colour of pixel (X, Y) counted from the top, through the palette where there is one.
+QRgb DIBPixel(const TTwainDIB &DIB, int X, int Y)
+{
+    const int Bits = TwainDIBBitCount(DIB);
+    const int Colors = Bits <= 8 ? TwainDIBColorCount(DIB) : 0;
+    const int Stride = (Bits * TwainDIBWidth(DIB) + 31) / 32 * 4;
+    const auto *Row = reinterpret_cast<const std::uint8_t *>(DIB.constData()) + 40 + 4 * Colors +
+                      (TwainDIBHeight(DIB) - 1 - Y) * Stride;
+    const auto FromPalette = [&](int Index) {
+        const auto *Entry = reinterpret_cast<const std::uint8_t *>(DIB.constData()) + 40 + 4 * Index;
+        return qRgb(Entry[2], Entry[1], Entry[0]);
+    };
+    if (Bits == 1)
+        return FromPalette((Row[X / 8] >> (7 - X % 8)) & 1);
+    if (Bits == 8)
+        return FromPalette(Row[X]);
+    return qRgb(Row[3 * X + 2], Row[3 * X + 1], Row[3 * X]);
+}
+
+QString Hex(QRgb Color)
+{
+    return QString::number(Color & 0xFFFFFF, 16);
+}
+
+} // namespace
+
+TEST_F(TwainSane, EveryFramePathGivesThePicture)
+{
+    struct Row
+    {
+        const char *What;
+        QStringList Options;
+        int BitCount;
+        const char *SameAs; // a row whose DIB this one must equal byte for byte
+    };
+    const QString Grid = "test-picture Grid", Pattern = "test-picture \"Color pattern\"";
+    const Row Rows[] = {
+        {"grey 8", {Grid, "mode Gray", "depth 8"}, 8, nullptr},
+        {"grey 16", {Grid, "mode Gray", "depth 16"}, 8, "grey 8"},
+        {"grey 1", {Grid, "mode Gray", "depth 1"}, 1, nullptr},
+        {"hand scanner", {Grid, "mode Gray", "depth 8", "hand-scanner true"}, 8, nullptr},
+        {"colour", {Pattern, "mode Color", "depth 8"}, 24, nullptr},
+        {"three-pass", {Pattern, "mode Color", "depth 8", "three-pass true"}, 24, "colour"},
+        {"colour 16", {Pattern, "mode Color", "depth 16"}, 24, nullptr},
+    };
+    std::map<QString, TTwainDIB> Done;
+    for (const Row &R : Rows) {
+        TSaneTestBackend Backend(R.Options);
+        TBoxes Boxes;
+        const TTwainDIB DIB = ScanWith();
+        ASSERT_FALSE(DIB.isEmpty()) << R.What << ": " << Boxes.Texts.join(' ').toStdString();
+        EXPECT_EQ(TwainDIBBitCount(DIB), R.BitCount) << R.What;
+        // A hand scanner has no scan area: its width is the device's, its height what it sent.
+        const bool Hand = QString(R.What) == "hand scanner";
+        if (!Hand)
+            EXPECT_EQ(TwainDIBWidth(DIB), 200) << R.What;
+        if (R.SameAs)
+            EXPECT_TRUE(DIB == Done[R.SameAs]) << R.What << " differs from " << R.SameAs;
+        else if (!Hand)
+            EXPECT_EQ(TwainDIBHeight(DIB), 200) << R.What;
+        else
+            EXPECT_GT(TwainDIBHeight(DIB), 0);
+        EXPECT_EQ(TwainState(), 1) << R.What;
+        Done[R.What] = DIB;
+    }
+    // The grid's squares are 10 mm, 100 pixels at 254 dpi: neighbours differ, diagonals match.
+    for (const char *What : {"grey 8", "grey 1"}) {
+        const TTwainDIB &DIB = Done[What];
+        const QRgb A = DIBPixel(DIB, 50, 50), B = DIBPixel(DIB, 150, 50), C = DIBPixel(DIB, 150, 150);
+        EXPECT_NE(A, B) << What;
+        EXPECT_EQ(A, C) << What;
+        EXPECT_TRUE((A == qRgb(0, 0, 0) && B == qRgb(255, 255, 255)) ||
+                    (A == qRgb(255, 255, 255) && B == qRgb(0, 0, 0)))
+            << What << ": " << Hex(A).toStdString() << " " << Hex(B).toStdString();
+        EXPECT_EQ(DIBPixel(DIB, 99, 10), A) << What;
+        EXPECT_EQ(DIBPixel(DIB, 100, 10), B) << What;
+    }
+    // The colour pattern is not grey: some pixel has channels that differ.
+    const TTwainDIB &Colour = Done["colour"];
+    bool Coloured = false;
+    for (int Y = 0; Y < 200 && !Coloured; Y += 7)
+        for (int X = 0; X < 200 && !Coloured; X += 7) {
+            const QRgb P = DIBPixel(Colour, X, Y);
+            Coloured = qRed(P) != qGreen(P) || qGreen(P) != qBlue(P);
+        }
+    EXPECT_TRUE(Coloured);
+}
+
+TEST_F(TwainSane, AFeederGivesOnlyItsFirstPage)
+{
+    TSaneTestBackend Backend({"test-picture Grid", "scan-source \"Automatic Document Feeder\""});
+    for (int Page = 0; Page < 2; ++Page) {
+        const TTwainDIB DIB = ScanWith();
+        ASSERT_FALSE(DIB.isEmpty()) << Page;
+        EXPECT_EQ(TwainDIBHeight(DIB), 200) << Page;
+    }
+}
+
+TEST_F(TwainSane, ADefaultSourceThatCannotBeOpened)
+{
+    TSaneTestBackend Backend;
+    WriteSetting("Software\\Morvane\\Scan", "Default Source", "test:9");
+    TBoxes Boxes;
+    EXPECT_TRUE(TwainAcquireDIB(&Window, 0).isEmpty());
+    EXPECT_EQ(Boxes.Texts,
+              QStringList{"Unable to open default Data Source.\nSource Manager operation failed\n"
+                          "RC:   TWRC_FAILURE\nCC:   TWCC_NODS (No Data Source)"});
+    EXPECT_EQ(TwainState(), 1);
+}
+
+TEST_F(TwainSane, AReadErrorIsShownInTheSourcesDialogAndCancelGivesNothing)
+{
+    TSaneTestBackend Backend({"read-status-code SANE_STATUS_IO_ERROR"});
+    TBoxes Boxes;
+    QString Status;
+    bool WindowWasDisabled = false;
+    bool Clicked = false;
+    WhenDialogShows("TwainSourceDialog", [&](QDialog *Dialog) {
+        WindowWasDisabled = !Window.isEnabled();
+        auto *Label = Dialog->findChild<QLabel *>("lblStatus");
+        if (!Clicked) {
+            Clicked = true;
+            ClickButton(Dialog, "btnScan");
+            return false;
+        }
+        if (Label->text().isEmpty() || Label->text() == "Scanning...")
+            return false;
+        Status = Label->text();
+        ClickButton(Dialog, "btnCancel");
+        return true;
+    });
+    EXPECT_TRUE(TwainAcquireDIB(&Window, 0).isEmpty());
+    EXPECT_EQ(Status, "Error during device I/O");
+    EXPECT_TRUE(Boxes.Texts.isEmpty());
+    EXPECT_TRUE(WindowWasDisabled);
+    EXPECT_TRUE(Window.isEnabled());
+    EXPECT_EQ(TwainState(), 1);
+}
+
+TEST_F(TwainSane, PixelTypesNegotiateTheMode)
+{
+    struct Row
+    {
+        int Mask;
+        QStringList Modes; // what the source's dialog offers
+        int BitCount;      // 0: nothing in common
+    };
+    const Row Rows[] = {
+        {1 << 2, {"Color"}, 24},
+        {1 << 3, {}, 0},
+    };
+    for (const Row &R : Rows) {
+        TSaneTestBackend Backend({"mode Color", "depth 8"});
+        TBoxes Boxes;
+        QStringList Offered;
+        if (R.BitCount != 0)
+            WhenDialogShows("TwainSourceDialog", [&Offered](QDialog *Dialog) {
+                auto *Mode = Dialog->findChild<QComboBox *>("cbMode");
+                for (int I = 0; I < Mode->count(); ++I)
+                    Offered << Mode->itemText(I);
+                ClickButton(Dialog, "btnScan");
+                return true;
+            });
+        const TTwainDIB DIB = TwainAcquireDIB(&Window, R.Mask);
+        if (R.BitCount == 0) {
+            EXPECT_TRUE(DIB.isEmpty());
+            EXPECT_EQ(
+                Boxes.Texts,
+                QStringList{"Failed to negotiate Pixel Type.\nApp and source found NO values in common"});
+            continue;
+        }
+        EXPECT_EQ(Offered, R.Modes) << R.Mask << Boxes.Texts.join(" / ").toStdString();
+        EXPECT_EQ(TwainDIBBitCount(DIB), R.BitCount) << R.Mask;
+    }
+}
+
+TEST_F(TwainSane, CancelGivesNothingAndNoBox)
+{
+    TSaneTestBackend Backend;
+    TBoxes Boxes;
+    WhenDialogShows("TwainSourceDialog", [](QDialog *Dialog) {
+        ClickButton(Dialog, "btnCancel");
+        return true;
+    });
+    EXPECT_TRUE(TwainAcquireDIB(&Window, 0).isEmpty());
+    EXPECT_TRUE(Boxes.Texts.isEmpty());
     EXPECT_EQ(TwainState(), 1);
 }
