@@ -25,6 +25,8 @@ struct TToolWindows
     // show it (raising when the file cannot be loaded).
     std::function<void()> ShowEditor;
     std::function<void(const QString &FileName)> EditFile;
+    // Offers the editor's scanner commands, once the main window has found the scanner library.
+    std::function<void()> EnableAcquire;
 };
 
 TToolWindows &ToolWindows();
