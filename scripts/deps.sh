@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils xdg-utils
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev qt6-multimedia-dev
   xvfb xauth
+  libsane1
 )
 
 missing=()

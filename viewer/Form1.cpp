@@ -9,6 +9,7 @@
 #include "Prefs.h"
 #include "ToolWindows.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/PGTwainU.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
@@ -451,6 +452,11 @@ void TForm1::showEvent(QShowEvent *Event)
 
 void TForm1::FormShow()
 {
+    if (TwainIsAvailable()) {
+        TwainRegisterApp(1, 0, 2, 1, "1.0", "Morvane by Brenmoor Software", "Morvane", "Morvane");
+        if (ToolWindows().EnableAcquire)
+            ToolWindows().EnableAcquire();
+    }
     ui->STV1->HandleNeeded();
     BuildFileMasks();
     auto OpenFolder = [this](const QString &Folder) {

@@ -34,6 +34,8 @@ struct TToolWindows
     // were deleted, so a showing explorer on that folder refills its list.
     std::function<void(const QString &Folder)> ShowThumbnails;
     std::function<void(const QString &Folder)> FilesDeleted;
+    // Offers the editor's scanner commands, once the main window has found the scanner library.
+    std::function<void()> EnableAcquire;
 };
 
 TToolWindows &ToolWindows();

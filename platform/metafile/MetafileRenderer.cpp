@@ -193,9 +193,11 @@ extern "C" void FcFini(void) {}
 #if defined(__SANITIZE_ADDRESS__)
 // librsvg lays text out with pango, whose font map keeps fontconfig's matched patterns for the life
 // of the process and drops its last pointers to them only at exit. That cache is not a leak of ours;
-// programs built with the leak checker are told so here, where the cache comes in.
+// programs built with the leak checker are told so here, where the cache comes in. The scanner
+// library (platform/scan) is the other such case: sane_init keeps copies of its configuration, in
+// the library and in its backends, that sane_exit never frees.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libsane.so\nleak:libsane-test.so\n";
 }
 #endif
