@@ -2,14 +2,20 @@
 
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
+#include "WindowClosing.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -434,4 +440,73 @@ TEST(ColorButton, TheColourDialogShowsTheCustomGridAsItIsLaidOut)
     EXPECT_EQ(B.y(), A.y()) << "cell (2, 1) sits right of cell (1, 1)";
     EXPECT_EQ(C.x(), A.x());
     EXPECT_GT(C.y(), A.y()) << "cell (1, 2) sits below cell (1, 1)";
+}
+
+// The host window goes (a deleteLater from a timer) while the real colour dialog of the palette runs.
+TEST(ColorButton, HostClosedWhileTheColourDialogRuns)
+{
+    QPointer<QWidget> Host = new QWidget;
+    auto *Button = new TmvColorButton(Host);
+    Host->show();
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() - 4, Button->height() / 2));
+    QPointer<TMVColorButtonPalette> Palette = Button->DroppedPalette();
+    ASSERT_TRUE(Palette);
+    CloseSoon(Host);
+    CancelModalAfter(500);
+    QTest::mouseClick(Palette->OtherButton(), Qt::LeftButton);
+    EXPECT_FALSE(Host);
+}
+
+// The same with the dialog replaced: the hook runs the event loop the way a modal dialog does.
+TEST(ColorButton, HostClosedWhileAColourDialogHookRuns)
+{
+    QPointer<QWidget> Host = new QWidget;
+    auto *Button = new TmvColorButton(Host);
+    Host->show();
+    Button->RunColorDialog = [Host](QWidget *, TColor &, TColorArrayClass &) {
+        RunBoxWhileClosing(Host);
+        return false;
+    };
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() - 4, Button->height() / 2));
+    QPointer<TMVColorButtonPalette> Palette = Button->DroppedPalette();
+    ASSERT_TRUE(Palette);
+    QTest::mouseClick(Palette->OtherButton(), Qt::LeftButton);
+    EXPECT_FALSE(Host);
+}
+
+// A colour-change handler shows a box, in which the host window closes: choosing by click, by Enter
+// and through the dialog must not touch the palette that went with it.
+TEST(ColorButton, HostClosedWhileAColourChangeHandlerShowsABox)
+{
+    const struct
+    {
+        const char *What;
+        std::function<void(TMVColorButtonPalette &)> Choose;
+    } Cases[] = {
+        {"click",
+         [](TMVColorButtonPalette &P) {
+             QTest::mouseClick(&P, Qt::LeftButton, {}, P.CellRect(3, 2).center());
+         }},
+        {"Enter",
+         [](TMVColorButtonPalette &P) {
+             P.HighlightCell({3, 2});
+             QTest::keyClick(&P, Qt::Key_Return);
+         }},
+        {"dialog", [](TMVColorButtonPalette &P) { QTest::mouseClick(P.OtherButton(), Qt::LeftButton); }},
+    };
+    for (const auto &Case : Cases) {
+        QPointer<QWidget> Host = new QWidget;
+        auto *Button = new TmvColorButton(Host);
+        Button->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+            Color = RGB(1, 2, 3);
+            return true;
+        };
+        QObject::connect(Button, &TmvColorButton::ColorChange, [Host] { RunBoxWhileClosing(Host); });
+        Host->show();
+        TMVColorButtonPalette *Palette = DropPalette(*Button);
+        ASSERT_NE(Palette, nullptr) << Case.What;
+        Case.Choose(*Palette);
+        EXPECT_FALSE(Host) << Case.What;
+        delete Host.data();
+    }
 }
