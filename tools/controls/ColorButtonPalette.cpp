@@ -311,6 +311,8 @@ void TMVColorButtonPalette::DrawCell(QPainter &Painter, int X, int Y, bool Selec
 
 void TMVColorButtonPalette::paintEvent(QPaintEvent *)
 {
+    // The cell under the mouse takes the highlight; moving it schedules the repaint of both cells.
+    HighlightCell(CellAtCursor());
     QPainter Painter(this);
     Painter.fillRect(rect(), palette().color(QPalette::Window));
     for (int X = 1; X <= kColumns; ++X)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -333,9 +334,73 @@ TEST(ColorButton, TheBarShowsTheColour)
     const QImage Image = Button.grab().toImage();
     const QPoint Centre((Button.width() - 13) / 2, Button.height() / 2);
     EXPECT_EQ(RgbText(Image.pixel(Centre)), RgbText(qRgb(0, 128, 255)));
+    // The bar's content ends at x = 28 on a 45 x 22 button: separator at 32 and 33, arrow from 34.
+    const QPalette &Colors = Button.palette();
+    const int Middle = Button.height() / 2;
+    EXPECT_EQ(RgbText(Image.pixel(32, Middle)), RgbText(Colors.color(QPalette::Dark).rgb()));
+    EXPECT_EQ(RgbText(Image.pixel(33, Middle)), RgbText(Colors.color(QPalette::Light).rgb()));
+    EXPECT_EQ(RgbText(Image.pixel(34, 8)), RgbText(Colors.color(QPalette::ButtonText).rgb()))
+        << "the arrow's top row starts right after the separator";
     Button.setEnabled(false);
     const QImage Disabled = Button.grab().toImage();
     EXPECT_NE(RgbText(Disabled.pixel(Centre)), RgbText(qRgb(0, 128, 255)));
+}
+
+namespace {
+
+// Counts the focus rectangles a widget draws.
+class FocusRectCounter : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter,
+                       const QWidget *Widget) const override
+    {
+        if (Element == PE_FrameFocusRect)
+            ++Count;
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+    }
+    mutable int Count = 0;
+};
+
+} // namespace
+
+TEST(ColorButton, OnlyTheDefaultButtonShowsItsFocus)
+{
+    QWidget Window;
+    auto *Button = new TmvColorButton(&Window);
+    auto *Style = new FocusRectCounter;
+    Style->setParent(&Window);
+    Button->setStyle(Style);
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Button->setFocus();
+    ASSERT_TRUE(Button->hasFocus());
+    Button->grab();
+    EXPECT_EQ(Style->Count, 0) << "a focused button that is not the default";
+    Button->setDefault(true);
+    Button->grab();
+    EXPECT_EQ(Style->Count, 1) << "the focused default button";
+    Button->clearFocus();
+    Button->grab();
+    EXPECT_EQ(Style->Count, 1) << "the default button without the focus";
+}
+
+TEST(ColorButton, ThePaletteHighlightsTheCellUnderTheMouseWhenItPaints)
+{
+    const QPoint Cursor = QCursor::pos();
+    TmvColorButton Button;
+    Button.show();
+    TMVColorButtonPalette *Palette = DropPalette(Button);
+    ASSERT_NE(Palette, nullptr);
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(2, 1)) << "black, the button's colour";
+    QCursor::setPos(Palette->mapToGlobal(Palette->CellRect(3, 2).center()));
+    Palette->grab();
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(3, 2));
+    QCursor::setPos(Palette->mapToGlobal(QPoint(5, 95)));
+    Palette->grab();
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(3, 2)) << "off the cells the highlight stays";
+    QCursor::setPos(Cursor);
 }
 
 TEST(ColorButton, CustomColoursAreSavedAndReadBack)
