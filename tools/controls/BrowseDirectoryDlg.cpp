@@ -145,6 +145,31 @@ TmvBrowseDirectoryDlg::TmvBrowseDirectoryDlg(QObject *Owner) : QObject(Owner) {}
 
 TmvBrowseDirectoryDlg::~TmvBrowseDirectoryDlg() = default;
 
+QDialog *TmvBrowseDirectoryDlg::Window() const
+{
+    return Dialog;
+}
+
+TmvSystemTreeView *TmvBrowseDirectoryDlg::Tree() const
+{
+    return TreeView;
+}
+
+QLabel *TmvBrowseDirectoryDlg::StatusLabel() const
+{
+    return StatusLine;
+}
+
+QLineEdit *TmvBrowseDirectoryDlg::EditBox() const
+{
+    return Edit;
+}
+
+QPushButton *TmvBrowseDirectoryDlg::OKButton() const
+{
+    return ButtonOK;
+}
+
 QWidget *TmvBrowseDirectoryDlg::ParentWindow() const
 {
     if (auto *Widget = qobject_cast<QWidget *>(parent()))
@@ -260,11 +285,19 @@ void TmvBrowseDirectoryDlg::BuildDialog(QWidget *Owner)
 
 bool TmvBrowseDirectoryDlg::Execute()
 {
+    // A handler of the open dialog calling Execute again would orphan the dialog it shows.
+    if (Dialog)
+        return false;
     FDisplayName.clear();
     Chosen.reset();
     BuildDialog(ParentWindow());
     DoInitialized(Dialog);
-    const bool Accepted = Dialog->exec() == QDialog::Accepted && Chosen;
+    // This component may be a child of the window that closes while the dialog runs.
+    const QPointer<TmvBrowseDirectoryDlg> Self(this);
+    const bool Ran = Dialog && Dialog->exec() == QDialog::Accepted;
+    if (!Self)
+        return false;
+    const bool Accepted = Ran && Chosen;
 
     bool Result = false;
     QString Path;
@@ -390,8 +423,10 @@ void TmvBrowseDirectoryDlg::OKClicked()
         }
         ItemIDListPtr Discard(Parsed);
         bool Cancel = false;
+        // A handler shows a box: this component or the dialog may be gone afterwards.
+        const QPointer<TmvBrowseDirectoryDlg> Self(this);
         DoValidateFailed(Typed, Cancel);
-        if (Cancel)
+        if (Self && Cancel && Dialog)
             Dialog->reject();
         return;
     }

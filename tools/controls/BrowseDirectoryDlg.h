@@ -134,16 +134,18 @@ public:
     QString DisplayName() const { return FDisplayName; }
     const ItemIDList *SelectionPIDL() const { return FSelectionPIDL.get(); }
 
-    // Runs the modal dialog: true when the user chose an item that is a folder with a path (with
-    // bfComputers: any item). Selection then holds the path; on Cancel it is empty.
+    // Runs the modal dialog: true when the user chose an item with a path (with bfComputers: any
+    // item). Selection then holds the path; on Cancel it is empty. False at once while this
+    // component's dialog is open already, and false without touching anything when the component
+    // went with its owner while the dialog ran.
     virtual bool Execute();
 
     // The open dialog and its parts, or nullptr when no dialog is open.
-    QDialog *Window() const { return Dialog; }
-    TmvSystemTreeView *Tree() const { return TreeView; }
-    QLabel *StatusLabel() const { return StatusLine; }
-    QLineEdit *EditBox() const { return Edit; }
-    QPushButton *OKButton() const { return ButtonOK; }
+    QDialog *Window() const;
+    TmvSystemTreeView *Tree() const;
+    QLabel *StatusLabel() const;
+    QLineEdit *EditBox() const;
+    QPushButton *OKButton() const;
     // The status text as the open dialog shows it: shortened to the status line when FitStatusText.
     QString FittedStatusText() const;
 
@@ -184,11 +186,12 @@ private:
     QString FDisplayName;
     ItemIDListPtr FSelectionPIDL;
 
+    // The dialog runs the event loop, in which its parent window may close and take it along.
     QPointer<QDialog> Dialog;
-    TmvSystemTreeView *TreeView = nullptr;
-    QLabel *TitleLine = nullptr;
-    QLabel *StatusLine = nullptr;
-    QLineEdit *Edit = nullptr;
-    QPushButton *ButtonOK = nullptr;
+    QPointer<TmvSystemTreeView> TreeView;
+    QPointer<QLabel> TitleLine;
+    QPointer<QLabel> StatusLine;
+    QPointer<QLineEdit> Edit;
+    QPointer<QPushButton> ButtonOK;
     ItemIDListPtr Chosen;
 };

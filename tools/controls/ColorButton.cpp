@@ -277,7 +277,8 @@ void TmvColorButton::paintEvent(QPaintEvent *)
     if (Pressed)
         Content.translate(1, 1);
     Content.adjust(3, 3, -3, -3);
-    if (hasFocus()) {
+    // Only the default button marks its focus: Enter would press it.
+    if (hasFocus() && isDefault()) {
         QStyleOptionFocusRect Focus;
         Focus.initFrom(this);
         Focus.rect = Content;
@@ -297,9 +298,10 @@ void TmvColorButton::paintEvent(QPaintEvent *)
         Painter.fillRect(Bar,
                          QBrush(Colors.color(QPalette::Disabled, QPalette::WindowText), Qt::Dense4Pattern));
 
-    const int Right = Content.right();
+    // The separator and the arrow are placed from the first column right of the content.
+    const int Right = Content.right() + 1;
     Painter.fillRect(Right + 3, Content.top(), 1, Content.height(), Colors.color(QPalette::Dark));
     Painter.fillRect(Right + 4, Content.top(), 1, Content.height(), Colors.color(QPalette::Light));
     const QImage Arrow = ArrowImage(!isEnabled(), Colors);
-    Painter.drawImage(Right + 6, Content.top() + (Content.height() - Arrow.height()) / 2, Arrow);
+    Painter.drawImage(Right + 5, Content.top() + (Content.height() - Arrow.height()) / 2, Arrow);
 }

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolTip>
 
@@ -176,12 +177,19 @@ bool DefaultColorDialog(QWidget *Parent, TColor &Color, TColorArrayClass &Custom
     for (int X = 1; X <= 8; ++X)
         for (int Y = 1; Y <= 2; ++Y)
             QColorDialog::setCustomColor((X - 1) * 2 + Y - 1, ColorToQColor(Custom.Color(X, Y)));
-    QColorDialog Dialog(ColorToQColor(Color), Parent);
+    // On the heap and watched: the host window may close while the dialog runs (a deleteLater
+    // posted meanwhile runs inside its event loop) and take its child dialog with it.
+    QPointer<QColorDialog> Dialog = new QColorDialog(ColorToQColor(Color), Parent);
     // A desktop's own colour dialog has no custom colours to carry the grid.
-    Dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (Dialog.exec() != QDialog::Accepted)
+    Dialog->setOption(QColorDialog::DontUseNativeDialog);
+    const bool Accepted = Dialog->exec() == QDialog::Accepted && Dialog;
+    if (!Dialog)
         return false;
-    Color = ColorFromQColor(Dialog.selectedColor());
+    const QColor Chosen = Dialog->selectedColor();
+    delete Dialog.data();
+    if (!Accepted)
+        return false;
+    Color = ColorFromQColor(Chosen);
     for (int X = 1; X <= 8; ++X)
         for (int Y = 1; Y <= 2; ++Y)
             Custom.SetColor(X, Y, ColorFromQColor(QColorDialog::customColor((X - 1) * 2 + Y - 1)));
@@ -303,6 +311,8 @@ void TMVColorButtonPalette::DrawCell(QPainter &Painter, int X, int Y, bool Selec
 
 void TMVColorButtonPalette::paintEvent(QPaintEvent *)
 {
+    // The cell under the mouse takes the highlight; moving it schedules the repaint of both cells.
+    HighlightCell(CellAtCursor());
     QPainter Painter(this);
     Painter.fillRect(rect(), palette().color(QPalette::Window));
     for (int X = 1; X <= kColumns; ++X)
@@ -327,14 +337,19 @@ void TMVColorButtonPalette::mouseReleaseEvent(QMouseEvent *Event)
     const QPoint Cell = CellAt(Event->position().toPoint());
     if (!rect().contains(Event->position().toPoint()))
         return;
-    ChooseCell(Cell);
-    close();
+    const bool Valid = IsValidCell(Cell);
+    ChooseAndClose(Cell.y() == 0, Valid ? CellColor(Cell) : 0, Valid);
 }
 
-void TMVColorButtonPalette::ChooseCell(QPoint Cell)
+void TMVColorButtonPalette::ChooseAndClose(bool IsOther, TColor Color, bool Choose)
 {
-    if (OnColorChosen && IsValidCell(Cell))
-        OnColorChosen(Cell.y() == 0, CellColor(Cell));
+    // The host's colour-change handler may show a box, inside which the host window and with it
+    // this palette may go.
+    const QPointer<TMVColorButtonPalette> Self(this);
+    if (Choose && OnColorChosen)
+        OnColorChosen(IsOther, Color);
+    if (Self)
+        close();
 }
 
 void TMVColorButtonPalette::keyPressEvent(QKeyEvent *Event)
@@ -368,9 +383,8 @@ void TMVColorButtonPalette::keyPressEvent(QKeyEvent *Event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        ChooseCell(Highlighted);
         FClosedByKey = true;
-        close();
+        ChooseAndClose(Y == 0, CellColor(Highlighted), true);
         return;
     default:
         return;
@@ -390,8 +404,13 @@ void TMVColorButtonPalette::btnOtherClick()
     hide();
     TColor Color = FOtherColor;
     TColorArrayClass Custom(FCustomColors);
+    // The dialog runs the event loop: the host window, and with it the button and this palette,
+    // may be gone when it returns.
+    const QPointer<TMVColorButtonPalette> Self(this);
     const bool Chosen =
         RunColorDialog && RunColorDialog(parentWidget() ? parentWidget()->window() : nullptr, Color, Custom);
+    if (!Self)
+        return;
     DialogOpen = false;
     if (!Chosen) {
         show();
@@ -399,9 +418,7 @@ void TMVColorButtonPalette::btnOtherClick()
     }
     FCustomColors.Assign(Custom);
     SetOtherColor(Color);
-    if (OnColorChosen)
-        OnColorChosen(true, FOtherColor);
-    close();
+    ChooseAndClose(true, FOtherColor, true);
 }
 
 void TMVColorButtonPalette::closeEvent(QCloseEvent *Event)

@@ -124,7 +124,8 @@ protected:
 
 private:
     void btnOtherClick();
-    void ChooseCell(QPoint Cell);
+    // Reports the colour when Choose is set, then closes unless the palette went meanwhile.
+    void ChooseAndClose(bool IsOther, TColor Color, bool Choose);
     TColor CellColor(QPoint Cell) const;
     void DrawCell(QPainter &Painter, int X, int Y, bool Selected, TColor Color);
 

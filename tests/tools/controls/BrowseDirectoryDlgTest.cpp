@@ -4,14 +4,19 @@
 #include "platform/shell/ShellFolder.h"
 #include "viewer/controls/SystemTreeView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include "WindowClosing.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +329,65 @@ TEST(BrowseDirectoryDialog, TheEditBoxTakesATypedFolder)
         PressOK(Open);
     }));
     EXPECT_EQ(Dlg.GetSelection(), "");
+}
+
+// The host window that owns the folder dialog goes while the dialog is open.
+TEST(BrowseDirectoryDialog, HostClosedWhileTheFolderDialogRuns)
+{
+    const ShellTestTree Tree;
+    QPointer<QWidget> Host = new QWidget;
+    Host->show();
+    auto *Dlg = new TmvBrowseDirectoryDlg(Host);
+    QObject::connect(Dlg, &TmvBrowseDirectoryDlg::Create, [Host] { CloseSoon(Host); });
+    CancelModalAfter(500);
+    EXPECT_FALSE(Dlg->Execute());
+    EXPECT_FALSE(Host);
+}
+
+// The main window (the dialog's parent) goes while a ValidateFailed handler shows its box; the
+// handler then asks to cancel.
+TEST(BrowseDirectoryDialog, MainWindowClosedWhileValidateFailedRuns)
+{
+    const ShellTestTree Tree;
+    QPointer<QMainWindow> Main = new QMainWindow;
+    Main->show();
+    TmvBrowseDirectoryDlg Dlg; // no owner: the dialog's parent is the main window
+    Dlg.SetOptions(bfEditBox);
+    Dlg.SetSelection(Tree.Path("home/Pictures"));
+    QObject::connect(&Dlg, &TmvBrowseDirectoryDlg::ValidateFailed, [Main](const QString &, bool &Cancel) {
+        RunBoxWhileClosing(Main);
+        Cancel = true;
+    });
+    QObject::connect(&Dlg, &TmvBrowseDirectoryDlg::Create, &Dlg, [&Dlg] {
+        QTimer::singleShot(0, &Dlg, [&Dlg] {
+            Dlg.EditBox()->setText("no such folder");
+            QTest::mouseClick(Dlg.OKButton(), Qt::LeftButton);
+        });
+    });
+    CancelModalAfter(2000);
+    EXPECT_FALSE(Dlg.Execute());
+    EXPECT_FALSE(Main);
+    EXPECT_EQ(Dlg.Window(), nullptr);
+    EXPECT_EQ(Dlg.EditBox(), nullptr) << "no part of the closed dialog is left dangling";
+}
+
+TEST(BrowseDirectoryDialog, ExecuteCalledAgainWhileOpenIsRefused)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    Dlg.SetSelection(Tree.Path("home/Pictures"));
+    bool Nested = true;
+    QDialog *Outer = nullptr;
+    // Safety: a second dialog that did open is answered, so a regression fails instead of hanging.
+    CancelModalAfter(2000);
+    QDialog *After = nullptr;
+    EXPECT_TRUE(ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+        Outer = Open.Window();
+        Nested = Open.Execute();
+        After = Open.Window();
+        PressOK(Open);
+    }));
+    EXPECT_FALSE(Nested);
+    EXPECT_EQ(After, Outer) << "the open dialog stays the one tracked";
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Pictures"));
 }

@@ -2,14 +2,21 @@
 
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
+#include "WindowClosing.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -327,9 +334,73 @@ TEST(ColorButton, TheBarShowsTheColour)
     const QImage Image = Button.grab().toImage();
     const QPoint Centre((Button.width() - 13) / 2, Button.height() / 2);
     EXPECT_EQ(RgbText(Image.pixel(Centre)), RgbText(qRgb(0, 128, 255)));
+    // The bar's content ends at x = 28 on a 45 x 22 button: separator at 32 and 33, arrow from 34.
+    const QPalette &Colors = Button.palette();
+    const int Middle = Button.height() / 2;
+    EXPECT_EQ(RgbText(Image.pixel(32, Middle)), RgbText(Colors.color(QPalette::Dark).rgb()));
+    EXPECT_EQ(RgbText(Image.pixel(33, Middle)), RgbText(Colors.color(QPalette::Light).rgb()));
+    EXPECT_EQ(RgbText(Image.pixel(34, 8)), RgbText(Colors.color(QPalette::ButtonText).rgb()))
+        << "the arrow's top row starts right after the separator";
     Button.setEnabled(false);
     const QImage Disabled = Button.grab().toImage();
     EXPECT_NE(RgbText(Disabled.pixel(Centre)), RgbText(qRgb(0, 128, 255)));
+}
+
+namespace {
+
+// Counts the focus rectangles a widget draws.
+class FocusRectCounter : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter,
+                       const QWidget *Widget) const override
+    {
+        if (Element == PE_FrameFocusRect)
+            ++Count;
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+    }
+    mutable int Count = 0;
+};
+
+} // namespace
+
+TEST(ColorButton, OnlyTheDefaultButtonShowsItsFocus)
+{
+    QWidget Window;
+    auto *Button = new TmvColorButton(&Window);
+    auto *Style = new FocusRectCounter;
+    Style->setParent(&Window);
+    Button->setStyle(Style);
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Button->setFocus();
+    ASSERT_TRUE(Button->hasFocus());
+    Button->grab();
+    EXPECT_EQ(Style->Count, 0) << "a focused button that is not the default";
+    Button->setDefault(true);
+    Button->grab();
+    EXPECT_EQ(Style->Count, 1) << "the focused default button";
+    Button->clearFocus();
+    Button->grab();
+    EXPECT_EQ(Style->Count, 1) << "the default button without the focus";
+}
+
+TEST(ColorButton, ThePaletteHighlightsTheCellUnderTheMouseWhenItPaints)
+{
+    const QPoint Cursor = QCursor::pos();
+    TmvColorButton Button;
+    Button.show();
+    TMVColorButtonPalette *Palette = DropPalette(Button);
+    ASSERT_NE(Palette, nullptr);
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(2, 1)) << "black, the button's colour";
+    QCursor::setPos(Palette->mapToGlobal(Palette->CellRect(3, 2).center()));
+    Palette->grab();
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(3, 2));
+    QCursor::setPos(Palette->mapToGlobal(QPoint(5, 95)));
+    Palette->grab();
+    EXPECT_EQ(Palette->HighlightedCell(), QPoint(3, 2)) << "off the cells the highlight stays";
+    QCursor::setPos(Cursor);
 }
 
 TEST(ColorButton, CustomColoursAreSavedAndReadBack)
@@ -434,4 +505,73 @@ TEST(ColorButton, TheColourDialogShowsTheCustomGridAsItIsLaidOut)
     EXPECT_EQ(B.y(), A.y()) << "cell (2, 1) sits right of cell (1, 1)";
     EXPECT_EQ(C.x(), A.x());
     EXPECT_GT(C.y(), A.y()) << "cell (1, 2) sits below cell (1, 1)";
+}
+
+// The host window goes (a deleteLater from a timer) while the real colour dialog of the palette runs.
+TEST(ColorButton, HostClosedWhileTheColourDialogRuns)
+{
+    QPointer<QWidget> Host = new QWidget;
+    auto *Button = new TmvColorButton(Host);
+    Host->show();
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() - 4, Button->height() / 2));
+    QPointer<TMVColorButtonPalette> Palette = Button->DroppedPalette();
+    ASSERT_TRUE(Palette);
+    CloseSoon(Host);
+    CancelModalAfter(500);
+    QTest::mouseClick(Palette->OtherButton(), Qt::LeftButton);
+    EXPECT_FALSE(Host);
+}
+
+// The same with the dialog replaced: the hook runs the event loop the way a modal dialog does.
+TEST(ColorButton, HostClosedWhileAColourDialogHookRuns)
+{
+    QPointer<QWidget> Host = new QWidget;
+    auto *Button = new TmvColorButton(Host);
+    Host->show();
+    Button->RunColorDialog = [Host](QWidget *, TColor &, TColorArrayClass &) {
+        RunBoxWhileClosing(Host);
+        return false;
+    };
+    QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(Button->width() - 4, Button->height() / 2));
+    QPointer<TMVColorButtonPalette> Palette = Button->DroppedPalette();
+    ASSERT_TRUE(Palette);
+    QTest::mouseClick(Palette->OtherButton(), Qt::LeftButton);
+    EXPECT_FALSE(Host);
+}
+
+// A colour-change handler shows a box, in which the host window closes: choosing by click, by Enter
+// and through the dialog must not touch the palette that went with it.
+TEST(ColorButton, HostClosedWhileAColourChangeHandlerShowsABox)
+{
+    const struct
+    {
+        const char *What;
+        std::function<void(TMVColorButtonPalette &)> Choose;
+    } Cases[] = {
+        {"click",
+         [](TMVColorButtonPalette &P) {
+             QTest::mouseClick(&P, Qt::LeftButton, {}, P.CellRect(3, 2).center());
+         }},
+        {"Enter",
+         [](TMVColorButtonPalette &P) {
+             P.HighlightCell({3, 2});
+             QTest::keyClick(&P, Qt::Key_Return);
+         }},
+        {"dialog", [](TMVColorButtonPalette &P) { QTest::mouseClick(P.OtherButton(), Qt::LeftButton); }},
+    };
+    for (const auto &Case : Cases) {
+        QPointer<QWidget> Host = new QWidget;
+        auto *Button = new TmvColorButton(Host);
+        Button->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+            Color = RGB(1, 2, 3);
+            return true;
+        };
+        QObject::connect(Button, &TmvColorButton::ColorChange, [Host] { RunBoxWhileClosing(Host); });
+        Host->show();
+        TMVColorButtonPalette *Palette = DropPalette(*Button);
+        ASSERT_NE(Palette, nullptr) << Case.What;
+        Case.Choose(*Palette);
+        EXPECT_FALSE(Host) << Case.What;
+        delete Host.data();
+    }
 }
