@@ -64,7 +64,7 @@ void BM_PublishTwentyPhotos(benchmark::State &State)
     }
     State.SetItemsProcessed(std::int64_t(State.iterations()) * kPictures);
 }
-BENCHMARK(BM_PublishTwentyPhotos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PublishTwentyPhotos)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

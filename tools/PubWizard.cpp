@@ -2,6 +2,8 @@
 
 #include "APrefs.h"
 #include "Album.h"
+#include "controls/BrowseDirectoryDlg.h"
+#include "controls/ColorButton.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGOpenDialog.h"
 #include "platform/files/FileNames.h"
@@ -13,9 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -30,33 +30,36 @@ namespace {
 
 constexpr int kFolderPage = 2;
 
-QColor QColorOf(TColor Color)
-{
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
-
-TColor TColorOf(const QColor &Color)
-{
-    return TColor(Color.red()) | TColor(Color.green()) << 8 | TColor(Color.blue()) << 16;
-}
+// The colour buttons' palette, column by column: whites and greys, primaries, their halves, pastels.
+constexpr TColor kPaletteColors[] = {16777215, 255,     65280,    16711680, 12572607, 0,        127,
+                                     32512,    8323072, 15712159, 12566463, 65535,    16776960, 16711935,
+                                     15726591, 8355711, 32639,    8355584,  8323199,  10461087};
 
 } // namespace
 
 TfrmPubWizard::TfrmPubWizard(QWidget *Parent)
     : QDialog(Parent), ui(new Ui::frmPubWizard), FPGOpenDialog1(std::make_unique<TPGOpenDialog>()),
-      FColorButton1(new QPushButton), FColorButton2(new QPushButton)
+      FBrowseDirectoryDlg1(new TmvBrowseDirectoryDlg(this)), FMVColorButton1(new TmvColorButton),
+      FMVColorButton2(new TmvColorButton)
 {
     ui->setupUi(this);
     setModal(true);
     for (const auto &[Place, Button, Name] :
-         {std::tuple(ui->MVColorButton1Place, FColorButton1, "MVColorButton1"),
-          std::tuple(ui->MVColorButton2Place, FColorButton2, "MVColorButton2")}) {
+         {std::tuple(ui->MVColorButton1Place, FMVColorButton1, "MVColorButton1"),
+          std::tuple(ui->MVColorButton2Place, FMVColorButton2, "MVColorButton2")}) {
         auto *Layout = new QHBoxLayout(Place);
         Layout->setContentsMargins(0, 0, 0, 0);
         Layout->addWidget(Button);
         Button->setObjectName(Name);
         Button->setAutoDefault(false);
+        TColorArrayClass Palette(4, 5);
+        Palette.SetStoredColors(kPaletteColors);
+        Button->SetPaletteColors(Palette);
+        Button->SetCustomColors(DefaultCustomColors());
+        Button->SetOtherBtnCaption("&Other");
     }
+    FBrowseDirectoryDlg1->setObjectName("BrowseDirectoryDlg1");
+    FBrowseDirectoryDlg1->SetShowSelectionInStatus(false);
     auto *Captions = new QButtonGroup(this);
     Captions->setObjectName("rgCaptionGroup");
     Captions->addButton(ui->rbNone, 0);
@@ -73,26 +76,15 @@ TfrmPubWizard::TfrmPubWizard(QWidget *Parent)
     connect(ui->cbPrintFrames, &QCheckBox::toggled, this, &TfrmPubWizard::cbPrintFramesClick);
     connect(ui->cbAutoSharpen, &QCheckBox::toggled, this, &TfrmPubWizard::cbAutoSharpenClick);
     connect(ui->eWebFolder, &QLineEdit::editingFinished, this, &TfrmPubWizard::eWebFolderExit);
-    connect(FColorButton1, &QPushButton::clicked, this, [this] {
-        const QColor Color = QColorDialog::getColor(QColorOf(FBackgroundColor), this);
-        if (Color.isValid())
-            SetBackgroundColor(TColorOf(Color));
-    });
-    connect(FColorButton2, &QPushButton::clicked, this, [this] {
-        const QColor Color = QColorDialog::getColor(QColorOf(FTextColor), this);
-        if (Color.isValid())
-            SetTextColor(TColorOf(Color));
-    });
     MessageBox = [this](const QString &Text) {
         QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
         Box.setTextFormat(Qt::PlainText);
         Box.exec();
     };
     BrowseFolder = [this](QString &Folder) {
-        const QString Chosen = QFileDialog::getExistingDirectory(this, QString(), Folder);
-        if (Chosen.isEmpty())
+        if (!FBrowseDirectoryDlg1->Execute())
             return false;
-        Folder = Chosen;
+        Folder = FBrowseDirectoryDlg1->GetSelection();
         return true;
     };
     BrowseBackground = [this] { return FPGOpenDialog1->Execute() ? FPGOpenDialog1->FileName() : QString(); };
@@ -115,8 +107,8 @@ void TfrmPubWizard::FormCreate()
     const QString Backgrounds = TForm1::AddBackslash(QCoreApplication::applicationDirPath()) + "Backgrounds";
     if (IsDirectoryPath(Backgrounds))
         FPGOpenDialog1->SetInitialDir(Backgrounds);
-    SetBackgroundColor(0xFFFFFF);
-    SetTextColor(0);
+    FMVColorButton1->SetColor(16777215);
+    FMVColorButton2->SetColor(0);
 }
 
 void TfrmPubWizard::showEvent(QShowEvent *Event)
@@ -145,25 +137,6 @@ void TfrmPubWizard::SetCaptionOption(int Value)
 {
     if (QAbstractButton *Button = findChild<QButtonGroup *>("rgCaptionGroup")->button(Value))
         Button->setChecked(true);
-}
-
-void TfrmPubWizard::PaintColorButton(QPushButton *Button, TColor Color)
-{
-    Button->setText(QColorOf(Color).name(QColor::HexRgb).toUpper());
-    Button->setStyleSheet("background-color: " + QColorOf(Color).name() +
-                          "; color: " + (QColorOf(Color).lightness() < 128 ? "white" : "black") + ";");
-}
-
-void TfrmPubWizard::SetBackgroundColor(TColor Value)
-{
-    FBackgroundColor = Value;
-    PaintColorButton(FColorButton1, Value);
-}
-
-void TfrmPubWizard::SetTextColor(TColor Value)
-{
-    FTextColor = Value;
-    PaintColorButton(FColorButton2, Value);
 }
 
 std::vector<TAlbumEntry> TfrmPubWizard::AlbumEntries() const
@@ -197,8 +170,8 @@ TWebPublishOptions TfrmPubWizard::PublishOptions() const
     Options.Title = ui->eTitle->text();
     Options.Header = ui->eHeader->text();
     Options.Footer = ui->eFooter->text();
-    Options.BackgroundColor = FBackgroundColor;
-    Options.TextColor = FTextColor;
+    Options.BackgroundColor = FMVColorButton1->GetColor();
+    Options.TextColor = FMVColorButton2->GetColor();
     Options.BackgroundImage = ui->eBGImage->text();
     Options.UseBackgroundImage = ui->cbUseBGImage->isChecked();
     return Options;

@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QPushButton;
 class TPGOpenDialog;
+class TmvBrowseDirectoryDlg;
+class TmvColorButton;
 namespace Ui {
 class frmPubWizard;
 }
@@ -27,19 +28,15 @@ public:
     // The options the pages hold, as the publisher takes them.
     TWebPublishOptions PublishOptions() const;
     bool Publishing() const { return FPublishing; }
-    // The page colours; they stand for the colour buttons' Color.
-    TColor BackgroundColor() const { return FBackgroundColor; }
-    TColor TextColor() const { return FTextColor; }
-    void SetBackgroundColor(TColor Value);
-    void SetTextColor(TColor Value);
+    TmvColorButton *MVColorButton1() const { return FMVColorButton1; }
+    TmvColorButton *MVColorButton2() const { return FMVColorButton2; }
     void SetCaptionOption(int Value);
 
     // The album's entries; unset, the album maker's list.
     std::function<std::vector<TAlbumEntry>()> Entries;
     // Message boxes; tests record them instead.
     std::function<void(const QString &)> MessageBox;
-    // The folder dialog: true with the chosen folder in Folder. Hook: the folder-browse dialog of
-    // tools/controls takes this place once it is merged; until then Qt's folder dialog serves.
+    // The folder dialog: true with the chosen folder in Folder; tests answer it instead.
     std::function<bool(QString &Folder)> BrowseFolder;
     // The background-image dialog: the chosen file, or empty for Cancel.
     std::function<QString()> BrowseBackground;
@@ -70,15 +67,12 @@ private:
     void SetNavigation(bool Enabled);
     QString FolderError(const QString &Folder) const;
     std::vector<TAlbumEntry> AlbumEntries() const;
-    // Hook: stands for the colour buttons of tools/controls until they are merged.
-    void PaintColorButton(QPushButton *Button, TColor Color);
 
     std::unique_ptr<Ui::frmPubWizard> ui;
     std::unique_ptr<TPGOpenDialog> FPGOpenDialog1;
-    QPushButton *FColorButton1;
-    QPushButton *FColorButton2;
-    TColor FBackgroundColor = 0xFFFFFF;
-    TColor FTextColor = 0;
+    TmvBrowseDirectoryDlg *FBrowseDirectoryDlg1;
+    TmvColorButton *FMVColorButton1;
+    TmvColorButton *FMVColorButton2;
     bool FPublishing = false;
     bool FStopRequested = false;
     bool FInFolderExit = false;

@@ -6,6 +6,7 @@
 #include "platform/shell/ShellFolder.h"
 #include "tools/APrefs.h"
 #include "tools/Album.h"
+#include "tools/controls/ColorButton.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -106,6 +107,9 @@ TEST_F(PubWizardTest, NextAndBackStepThroughThePagesMakeTheFolderAndPublish)
     EXPECT_EQ(Page(), 2);
     Child<QRadioButton>("rbFilename")->setChecked(true);
     Child<QLineEdit>("eTitle")->setText("Trip");
+    EXPECT_EQ(Wizard->MVColorButton1()->GetColor(), 0xFFFFFFu);
+    EXPECT_EQ(Wizard->MVColorButton1()->PaletteIndex(), 1);
+    Wizard->MVColorButton2()->SetColor(255);
     for (int Step = 0; Step < 3; ++Step)
         Click("Button2");
     ASSERT_EQ(Page(), 5);
@@ -122,6 +126,8 @@ TEST_F(PubWizardTest, NextAndBackStepThroughThePagesMakeTheFolderAndPublish)
     EXPECT_EQ(Published.Pictures["pic1.jpg"], QSize(30, 40)); // turned a quarter
     EXPECT_TRUE(Published.Pages["myphotos_1.html"].contains("<title>Trip</title>"));
     EXPECT_TRUE(Published.Pages["myphotos_1.html"].contains("<BR>pic0.jpg</a>"));
+    EXPECT_TRUE(Published.Pages["myphotos_2.html"].contains("\r\n<body bgcolor=\"#FFFFFF\">\r\n"));
+    EXPECT_TRUE(Published.Pages["myphotos_2.html"].contains("\r\n<font color=\"#FF0000\">\r\n"));
 }
 
 TEST_F(PubWizardTest, ShowingTakesFrameSetupAndChangesGoBack)
