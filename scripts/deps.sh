@@ -11,7 +11,7 @@ packages=(
   libjpeg-dev libpng-dev zlib1g-dev
   libemf2svg-dev libwmf-dev librsvg2-dev libcairo2-dev fonts-urw-base35
   libglib2.0-bin exiv2
-  poppler-utils
+  poppler-utils libxml2-utils
   desktop-file-utils xdg-utils
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev qt6-multimedia-dev
   xvfb xauth

@@ -3,6 +3,7 @@
 #include "APrefs.h"
 #include "AlbumEdit.h"
 #include "AlbumPages.h"
+#include "PubWizard.h"
 #include "ThumbVane.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
@@ -17,6 +18,7 @@
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -230,8 +232,7 @@ void TfAlbum::BuildToolBar()
     Button("tbRotateCCW", "Rotate Counter Clockwise", &TfAlbum::tbRotateCCWClick, QStyle::SP_ArrowBack);
     Bar->addSeparator();
     Button("tbContactSheet", "Contact Sheet", &TfAlbum::tbContactSheetClick, QStyle::SP_FileDialogInfoView);
-    // The web publishing wizard is not built yet.
-    Button("ToolButton9", "Create Web Photo Album", nullptr, QStyle::SP_DriveNetIcon)->setEnabled(false);
+    Button("ToolButton9", "Create Web Photo Album", &TfAlbum::ToolButton9Click, QStyle::SP_DriveNetIcon);
 }
 
 QString TfAlbum::PanelText(int Index) const
@@ -315,7 +316,8 @@ void TfAlbum::SetBuilding(bool Building)
                              "tbMoveDown",
                              "tbRotateCW",
                              "tbRotateCCW",
-                             "tbContactSheet"})
+                             "tbContactSheet",
+                             "ToolButton9"})
         if (QAction *Command = Action(Name))
             Command->setEnabled(!Building);
     FLVAlbum->setAcceptDrops(!Building);
@@ -779,11 +781,21 @@ void TfAlbum::tbContactSheetClick()
         ContactSheet();
 }
 
+void TfAlbum::ToolButton9Click()
+{
+    if (!FPreviewRunning && frmPubWizard)
+        frmPubWizard->exec();
+}
+
 void CreateAlbumWindows()
 {
     fAlbum = new TfAlbum;
     fAPrefs = new TfAPrefs(fAlbum);
     frmEdit = new TfrmEdit(fAlbum);
+    frmPubWizard = new TfrmPubWizard(fAlbum);
+    // Frame Setup's caption choice reaches the wizard at once.
+    QObject::connect(fAPrefs->rgCaption(), &QButtonGroup::idClicked, frmPubWizard,
+                     [](int Id) { frmPubWizard->SetCaptionOption(Id); });
     // The album prints through the same page setup as the main window's report: its stored defaults,
     // its preview window and its dialog.
     fAlbum->PreviewPrinter1().Loaded();
@@ -795,6 +807,7 @@ void DestroyAlbumWindows()
 {
     fAPrefs = nullptr;
     frmEdit = nullptr;
+    frmPubWizard = nullptr;
     delete fAlbum;
     fAlbum = nullptr;
 }

@@ -87,6 +87,7 @@ public slots:
     void tbRotateCWClick();
     void tbRotateCCWClick();
     void tbContactSheetClick();
+    void ToolButton9Click();
     void ViewImage1Click();
     void ImageProperties1Click();
     void Delete1Click();
@@ -133,7 +134,7 @@ private:
 
 extern TfAlbum *fAlbum;
 
-// Creates the album maker, its Frame Setup dialog and its caption editor hidden, into their globals,
-// and frees them.
+// Creates the album maker, its Frame Setup dialog, its caption editor and the web publishing
+// wizard hidden, into their globals, and frees them.
 void CreateAlbumWindows();
 void DestroyAlbumWindows();

@@ -114,6 +114,11 @@ std::unique_ptr<TPixelGraphic> LoadRotatedPicture(const QString &FileName, int Q
     auto Source = std::make_unique<TPixelGraphic>();
     Source->SetReadWarningAction(pgwaIgnore);
     Source->LoadFromFile(FileNameToBytes(FileName).toStdString());
+    return RotatePicture(std::move(Source), QuarterTurns);
+}
+
+std::unique_ptr<TPixelGraphic> RotatePicture(std::unique_ptr<TPixelGraphic> Source, int QuarterTurns)
+{
     QuarterTurns &= 3;
     if (QuarterTurns == 0)
         return Source;

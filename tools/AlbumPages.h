@@ -26,6 +26,8 @@ QRect FitAlbumPicture(const QRect &Cell, int Border, double Ratio);
 // The picture of FileName turned clockwise by QuarterTurns x 90 degrees, at its exact turned size.
 // Raises what loading raises.
 std::unique_ptr<TPixelGraphic> LoadRotatedPicture(const QString &FileName, int QuarterTurns);
+// Source turned clockwise by QuarterTurns x 90 degrees: Source itself for no turn, else a new picture.
+std::unique_ptr<TPixelGraphic> RotatePicture(std::unique_ptr<TPixelGraphic> Source, int QuarterTurns);
 
 struct TAlbumCellOptions
 {
