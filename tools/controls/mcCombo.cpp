@@ -574,6 +574,16 @@ void TmcCustomCombo::mousePressEvent(QMouseEvent *Event)
     }
 }
 
+void TmcCustomCombo::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    // In list style the second click of a double click is one more press on the text, which closes
+    // the drop-down the first one opened; it picks no word.
+    if (FStyle == TmcComboStyle::csDropDownList)
+        mousePressEvent(Event);
+    else
+        QLineEdit::mouseDoubleClickEvent(Event);
+}
+
 void TmcCustomCombo::mouseMoveEvent(QMouseEvent *Event)
 {
     FSettingCursor = true;

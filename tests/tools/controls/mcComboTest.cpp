@@ -465,6 +465,17 @@ TEST_F(ComboTest, ListStyleShowsAnArrowAndNoCaretAndOpensOnAClick)
     EXPECT_FALSE(Combo.IsDroppedDown());
     EXPECT_TRUE(Combo.isReadOnly());
 
+    // A double click opens with its first press and closes with its second.
+    Combo.CloseUps.clear();
+    QTest::mouseClick(&Combo, Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Combo.IsDroppedDown());
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(20, 10), Combo.mapToGlobal(QPointF(20, 10)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Combo, &second);
+    EXPECT_FALSE(Combo.IsDroppedDown());
+    EXPECT_EQ(Combo.CloseUps, std::vector<bool>{true});
+
     Combo.SetStyle(TmcComboStyle::csDropDown);
     EXPECT_FALSE(Combo.isReadOnly());
     QTest::mouseMove(&Combo, QPoint(22, 10));
