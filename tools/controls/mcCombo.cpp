@@ -349,7 +349,14 @@ void TmcCustomCombo::BtnMouseDown(Qt::MouseButton Button)
 
 void TmcCustomCombo::PostDropDown()
 {
-    QMetaObject::invokeMethod(this, &TmcCustomCombo::DropDown, Qt::QueuedConnection);
+    // A combo hidden before the call comes (its window closed meanwhile) leaves no drop-down behind.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                DropDown();
+        },
+        Qt::QueuedConnection);
 }
 
 void TmcCustomCombo::DropDown()
@@ -359,8 +366,12 @@ void TmcCustomCombo::DropDown()
         GHookOwner = this;
         qApp->installEventFilter(GHook);
     }
-    // Handlers may fill the drop-down here, so nothing is measured before.
+    // Handlers may fill the drop-down here, so nothing is measured before. One may also show a box
+    // whose event loop outlives the combo.
+    const QPointer<TmcCustomCombo> self(this);
     DoDropDown();
+    if (!self)
+        return;
     QWidget *container = GetDropDownContainer();
     QWidget *control = GetDropDownControl();
     if (!container)
@@ -510,8 +521,15 @@ bool TmcCustomCombo::event(QEvent *Event)
     }
     if (Event->type() == QEvent::KeyPress && IsDroppedDown()) {
         const int key = static_cast<QKeyEvent *>(Event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            // The close-up's handlers may run a box's event loop that outlives the combo.
+            const QPointer<TmcCustomCombo> self(this);
             CloseUp(true);
+            if (!self) {
+                Event->accept();
+                return true;
+            }
+        }
     }
     if (Event->type() == QEvent::CursorChange && !FSettingCursor)
         FSavedCursor = cursor().shape();
@@ -554,6 +572,16 @@ void TmcCustomCombo::mousePressEvent(QMouseEvent *Event)
         if (QWidget::mouseGrabber() == this)
             releaseMouse();
     }
+}
+
+void TmcCustomCombo::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    // In list style the second click of a double click is one more press on the text, which closes
+    // the drop-down the first one opened; it picks no word.
+    if (FStyle == TmcComboStyle::csDropDownList)
+        mousePressEvent(Event);
+    else
+        QLineEdit::mouseDoubleClickEvent(Event);
 }
 
 void TmcCustomCombo::mouseMoveEvent(QMouseEvent *Event)
@@ -603,8 +631,12 @@ void TmcCustomCombo::focusOutEvent(QFocusEvent *Event)
     QLineEdit::focusOutEvent(Event);
     QWidget *container = GetDropDownContainer();
     QWidget *gaining = QApplication::focusWidget();
-    if (container && !(gaining && (gaining == container || container->isAncestorOf(gaining))))
+    if (container && !(gaining && (gaining == container || container->isAncestorOf(gaining)))) {
+        const QPointer<TmcCustomCombo> self(this);
         CloseUp(true);
+        if (!self)
+            return;
+    }
     if (FStyle == TmcComboStyle::csDropDownList)
         update();
 }

@@ -10,9 +10,11 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,7 +71,11 @@ public:
     {
         CloseUps.push_back(Select);
         TmcCustomCombo::CloseUp(Select);
+        // Where the tree combo raises OnCloseUp.
+        if (AfterCloseUp)
+            AfterCloseUp();
     }
+    std::function<void()> AfterCloseUp;
     using TmcCustomCombo::CheckCancelMode;
 
 protected:
@@ -459,6 +465,17 @@ TEST_F(ComboTest, ListStyleShowsAnArrowAndNoCaretAndOpensOnAClick)
     EXPECT_FALSE(Combo.IsDroppedDown());
     EXPECT_TRUE(Combo.isReadOnly());
 
+    // A double click opens with its first press and closes with its second.
+    Combo.CloseUps.clear();
+    QTest::mouseClick(&Combo, Qt::LeftButton, {}, QPoint(20, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Combo.IsDroppedDown());
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(20, 10), Combo.mapToGlobal(QPointF(20, 10)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Combo, &second);
+    EXPECT_FALSE(Combo.IsDroppedDown());
+    EXPECT_EQ(Combo.CloseUps, std::vector<bool>{true});
+
     Combo.SetStyle(TmcComboStyle::csDropDown);
     EXPECT_FALSE(Combo.isReadOnly());
     QTest::mouseMove(&Combo, QPoint(22, 10));
@@ -482,6 +499,61 @@ TEST_F(ComboTest, DestroyingTheDroppedComboTakesTheWatchAway)
     delete Window.Combo;
     EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
     QTest::mouseClick(Window.windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+// A handler that shows a modal box: while its loop runs, the window the combo sits on goes away.
+class ComboHandlerLoopTest : public ComboTest
+{
+protected:
+    void RunLoopThatDestroysTheCombo()
+    {
+        QTimer::singleShot(0, [this] {
+            delete Window.Combo;
+            Window.Combo = nullptr;
+        });
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+
+TEST_F(ComboHandlerLoopTest, ComboDestroyedWhileItsDropDownHandlerRunsALoop)
+{
+    Window.ShowActiveAt({100, 100});
+    QObject::connect(&Combo, &TmcCustomCombo::DroppingDown, [this] { RunLoopThatDestroysTheCombo(); });
+    Combo.DropDown();
+    EXPECT_EQ(Window.Combo, nullptr);
+    EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
+}
+
+TEST_F(ComboTest, AQueuedDropDownLeavesAHiddenComboClosed)
+{
+    Window.ShowActiveAt({100, 100});
+    Combo.PostDropDown();
+    Window.hide();
+    QTest::qWait(20);
+    EXPECT_FALSE(Combo.IsDroppedDown());
+    EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
+}
+
+TEST_F(ComboHandlerLoopTest, ComboDestroyedWhileItsCloseUpHandlerRunsALoopOnFocusLoss)
+{
+    Window.ShowActiveAt({100, 100});
+    DropDownAndSettle();
+    Combo.AfterCloseUp = [this] { RunLoopThatDestroysTheCombo(); };
+    Window.Other->setFocus();
+    EXPECT_EQ(Window.Combo, nullptr);
+}
+
+TEST_F(ComboHandlerLoopTest, ComboDestroyedWhileItsCloseUpHandlerRunsALoopOnTab)
+{
+    Window.ShowActiveAt({100, 100});
+    DropDownAndSettle();
+    Combo.AfterCloseUp = [this] { RunLoopThatDestroysTheCombo(); };
+    // Only the press: no release can go to a combo that is gone.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&Combo, &tab);
+    EXPECT_EQ(Window.Combo, nullptr);
 }
 
 } // namespace
