@@ -381,6 +381,9 @@ void TfSelectFiles::SLV4ColumnClick(int Column)
 
 void TfSelectFiles::STV4Change()
 {
+    // The watch belongs to the folder shown before, whether or not the new choice is a folder.
+    FAutoUpdate->setChecked(false);
+    FChangeNotify1->SetEnabled(false);
     const QString Path = Folder();
     if (Path.isEmpty() || !IsDirectoryPath(Path)) {
         // A virtual folder holds no files; rows of the folder before would be taken for its own.
@@ -388,15 +391,21 @@ void TfSelectFiles::STV4Change()
         return;
     }
     setWindowTitle(Shown(Path));
+    FillQuietly();
+    FChangeNotify1->SetPathname(Path);
+}
+
+bool TfSelectFiles::FillQuietly()
+{
+    bool Filled = true;
     try {
-        Form1->FillFileList(FSLV4, Path, FStatusBar1, Form1->FileMasks());
+        Form1->FillFileList(FSLV4, Folder(), FStatusBar1, Form1->FileMasks());
     } catch (const std::exception &) {
-        // The list is empty and its count says so; the tree is being changed, no box here.
+        // The list is empty and its count says so; no box for what the user did not ask for.
+        Filled = false;
     }
     SortList();
-    FAutoUpdate->setChecked(false);
-    FChangeNotify1->SetEnabled(false);
-    FChangeNotify1->SetPathname(Path);
+    return Filled;
 }
 
 void TfSelectFiles::AutoUpdateClick()
@@ -426,7 +435,8 @@ void TfSelectFiles::TakeSnapshot()
 
 void TfSelectFiles::ChangeNotify1Change()
 {
-    FillAndSort();
+    if (!FillQuietly())
+        return;
     QStringList Rows;
     for (int I = 0; I < FSLV4->topLevelItemCount(); ++I)
         Rows.append(TForm1::RowFileName(FSLV4->topLevelItem(I)));

@@ -112,6 +112,8 @@ private:
     void BuildPreview(QWidget *Panel);
     void ConnectHandlers();
     void FillAndSort();
+    // Fills and sorts the list without a box; false when the folder could not be read.
+    bool FillQuietly();
     void SortList();
     QString SelectedPath() const;
     void SelectRow(QTreeWidgetItem *Row);

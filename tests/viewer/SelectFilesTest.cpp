@@ -29,8 +29,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -390,6 +393,85 @@ TEST_F(SelectFilesTest, ClipsFromTheCorpusPlayInTheBoxOrLeaveItEmpty)
         EXPECT_FALSE(fSelectFiles->PGImage1()->isVisible());
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
+
+TEST_F(SelectFilesTest, AutoUpdateSelectsAFileMovedIn)
+{
+    SaveImage(Source() + "/a.png", 4, 4);
+    const QString Outside = QDir(Dir.path()).canonicalPath() + "/outside";
+    QDir().mkpath(Outside);
+    SaveImage(Outside + "/moved.png", 8, 8);
+    Start();
+    QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
+    ASSERT_TRUE(fSelectFiles->ChangeNotify1()->Watching());
+    ASSERT_TRUE(QFile::rename(Outside + "/moved.png", Source() + "/moved.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(List(), true) == QStringList({"moved.png"}); }, 5000));
+    ASSERT_TRUE(Previewed());
+    EXPECT_EQ(fSelectFiles->pnlName()->text(), "moved.png");
+}
+
+TEST_F(SelectFilesTest, ANodeThatIsNoFolderStopsTheWatchOfTheFolderBefore)
+{
+    SaveImage(Source() + "/a.png", 4, 4);
+    Start();
+    QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
+    ASSERT_TRUE(fSelectFiles->ChangeNotify1()->Watching());
+    // The tree's virtual nodes ("Computer", "Trash") have no folder.
+    TmvSystemTreeView *Tree = fSelectFiles->STV4();
+    QTreeWidgetItem *Virtual = nullptr;
+    for (QTreeWidgetItemIterator It(Tree); *It && !Virtual; ++It)
+        if (Tree->GetNodePath(*It).isEmpty())
+            Virtual = *It;
+    ASSERT_TRUE(Virtual);
+    Tree->setCurrentItem(Virtual);
+    ASSERT_TRUE(QTest::qWaitFor([] { return fSelectFiles->Folder().isEmpty(); }, 2000));
+    EXPECT_FALSE(fSelectFiles->AutoUpdate()->isChecked());
+    EXPECT_FALSE(fSelectFiles->ChangeNotify1()->Watching());
+    SaveImage(Source() + "/b.png", 4, 4);
+    QTest::qWait(300);
+    EXPECT_TRUE(Names(List()).isEmpty());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+}
+
+TEST_F(SelectFilesTest, ABoxDuringAMoveLosesNothingWhileTheListIsRefilled)
+{
+    WriteFile(Source() + "/clash.png", "source clash");
+    WriteFile(Main() + "/clash.png", "main clash");
+    SaveImage(Source() + "/good.png", 6, 5);
+    SaveImage(Source() + "/z.png", 6, 5);
+    Start();
+    // The box runs the event loop, as a real one does; a new file arrives under Auto Update meanwhile.
+    bool First = true;
+    Form1->MessageBox = [&](const QString &Text) {
+        Messages.append(Text);
+        if (std::exchange(First, false)) {
+            SaveImage(Source() + "/arrived.png", 3, 3);
+            QTest::qWait(400);
+        }
+    };
+    QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
+    Select({"clash.png", "good.png"});
+    fSelectFiles->Action("Move1")->trigger();
+    EXPECT_EQ(Messages.size(), 1);
+    EXPECT_EQ(Read(Main() + "/clash.png"), "main clash");
+    EXPECT_EQ(Read(Source() + "/clash.png"), "source clash");
+    EXPECT_TRUE(QFile::exists(Main() + "/good.png"));
+    EXPECT_TRUE(QFile::exists(Source() + "/z.png"));
+    EXPECT_FALSE(QFile::exists(Main() + "/z.png"));
+    EXPECT_EQ(Names(List()), QStringList({"arrived.png", "clash.png", "z.png"}));
+
+    // The window closed while a box of a move is up: the batch goes on.
+    Form1->MessageBox = [&](const QString &Text) {
+        Messages.append(Text);
+        fSelectFiles->close();
+        QTest::qWait(100);
+    };
+    fSelectFiles->show();
+    Select({"clash.png", "z.png"});
+    fSelectFiles->Action("Move1")->trigger();
+    EXPECT_TRUE(QFile::exists(Main() + "/z.png"));
+    EXPECT_EQ(Read(Main() + "/clash.png"), "main clash");
 }
 
 } // namespace
