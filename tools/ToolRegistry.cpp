@@ -60,4 +60,8 @@ void RegisterImageTools()
         if (frmAcquire)
             frmAcquire->EditFile(FileName);
     };
+    Hooks.EnableAcquire = [] {
+        if (frmAcquire)
+            frmAcquire->EnableAcquire();
+    };
 }
