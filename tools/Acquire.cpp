@@ -8,6 +8,7 @@
 #include "imagelib/gui/FilterDialogs.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGOpenDialog.h"
+#include "imagelib/gui/PGTwainU.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
@@ -30,10 +31,13 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTemporaryFile>
 
 #include <utility>
 
@@ -156,6 +160,8 @@ void TfrmAcquire::ConnectHandlers()
     On("Print1", &TfrmAcquire::Print1Click);
     On("Quit1", &TfrmAcquire::Quit1Click);
     On("Undo1", &TfrmAcquire::Undo1Click);
+    On("Select1", &TfrmAcquire::Select1Click);
+    On("Acquire1", &TfrmAcquire::Acquire1Click);
     On("N180Degrees1", &TfrmAcquire::N180Degrees1Click);
     On("N90DegreesCW1", &TfrmAcquire::N90DegreesCW1Click);
     On("N90DegreesCCW1", &TfrmAcquire::N90DegreesCCW1Click);
@@ -258,7 +264,7 @@ void TfrmAcquire::CreateDialogs()
 
 void TfrmAcquire::DisableMissingCommands()
 {
-    // Stay off until a scanner layer can offer a source; the GIF export is a hidden command.
+    // Stay off until the main window finds the scanner library; the GIF export is a hidden command.
     for (QAction *Command : {ui->Select1, ui->Acquire1})
         Command->setEnabled(false);
     for (QAction *Command : {ui->New1, ui->Save1, ui->ExportasGif89a1})
@@ -578,6 +584,48 @@ void TfrmAcquire::EditFile(const QString &FileName)
     show();
     raise();
     activateWindow();
+}
+
+void TfrmAcquire::EnableAcquire()
+{
+    ui->Select1->setEnabled(true);
+    ui->Acquire1->setEnabled(true);
+}
+
+QString TempImageFileName()
+{
+    // The file is made empty here, so that no other program takes the name before the scan is written.
+    QTemporaryFile File(QDir::tempPath() + "/PGLXXXXXX.tmp");
+    File.setAutoRemove(false);
+    return File.open() ? File.fileName() : QString();
+}
+
+void TfrmAcquire::Select1Click()
+{
+    TwainSelectImageSource(this);
+}
+
+void TfrmAcquire::Acquire1Click()
+{
+    if (Busy())
+        return;
+    TTwainDIB DIB = TwainAcquireDIB(this, 0);
+    raise();
+    activateWindow();
+    update();
+    if (DIB.isEmpty())
+        return;
+    const QString FileName = TempImageFileName();
+    try {
+        if (FileName.isEmpty() || TwainSaveDIBToFile(DIB, FileName) != 0)
+            throw std::runtime_error("the scan could not be written");
+        TwainFreeDIB(DIB);
+        FPGImage1->LoadFromFile(FileNameToBytes(FileName).toStdString());
+    } catch (const std::exception &) {
+        MessageBox("Unable to acquire image");
+    }
+    if (!FileName.isEmpty())
+        QFile::remove(FileName);
 }
 
 void TfrmAcquire::SaveAs1Click()

@@ -81,6 +81,8 @@ public:
     // The main window's hand-off: the file at zoom 1.0, the save dialog on its name, no undo, the
     // window shown. Raises when the file cannot be loaded.
     void EditFile(const QString &FileName);
+    // Offers Select and Acquire: the main window calls it when the scanner library is there.
+    void EnableAcquire();
 
     // Whether a command is running on its thread; tests wait until none is.
     bool Busy() const { return bool(FJob); }
@@ -105,6 +107,8 @@ private slots:
     void Print1Click();
     void Quit1Click();
     void Undo1Click();
+    void Select1Click();
+    void Acquire1Click();
     void N180Degrees1Click();
     void N90DegreesCW1Click();
     void N90DegreesCCW1Click();
@@ -176,6 +180,10 @@ private:
     // The angle of the last arbitrary rotation, in degrees.
     double FArbitraryAngle = 0;
 };
+
+// A new, empty temporary file named "PGL…" in the system's temporary folder, for a scan on its way
+// into the editor; empty when none could be made.
+QString TempImageFileName();
 
 // The long-lived editor window, set by the program body.
 extern TfrmAcquire *frmAcquire;

@@ -102,4 +102,8 @@ void RegisterImageTools()
         if (frmThumbnails)
             frmThumbnails->FilesDeleted(Folder);
     };
+    Hooks.EnableAcquire = [] {
+        if (frmAcquire)
+            frmAcquire->EnableAcquire();
+    };
 }

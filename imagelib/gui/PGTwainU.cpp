@@ -302,8 +302,11 @@ bool TwainNegotiatePixelTypes(int Mask)
     // The device starts on the first mode allowed.
     const TTwainModeChoice &First = S.Choices.front();
     bool Set = Record(S.Sane.SetString(*Mode, First.Mode));
-    if (Set && First.Depth != 0)
-        Set = Record(S.Sane.SetNumber(*Depth, First.Depth));
+    // A new mode may change the depths the device takes, so depth is looked up again under it.
+    if (Set && First.Depth != 0) {
+        const std::optional<Scan::TScanOption> DepthInMode = S.Sane.FindOption("depth");
+        Set = DepthInMode && Record(S.Sane.SetNumber(*DepthInMode, First.Depth));
+    }
     if (!Set) {
         TwainRecordError(3);
         return false;

@@ -304,8 +304,9 @@ TEST_F(TwainSane, EveryFramePathGivesThePicture)
         EXPECT_EQ(TwainDIBBitCount(DIB), R.BitCount) << R.What;
         // A hand scanner has no scan area: its width is the device's, its height what it sent.
         const bool Hand = QString(R.What) == "hand scanner";
-        if (!Hand)
+        if (!Hand) {
             EXPECT_EQ(TwainDIBWidth(DIB), 200) << R.What;
+        }
         if (R.SameAs)
             EXPECT_TRUE(DIB == Done[R.SameAs]) << R.What << " differs from " << R.SameAs;
         else if (!Hand)
@@ -398,6 +399,9 @@ TEST_F(TwainSane, PixelTypesNegotiateTheMode)
         int BitCount;      // 0: nothing in common
     };
     const Row Rows[] = {
+        {1 << 0, {"Lineart"}, 1},
+        {1 << 1, {"Gray"}, 8},
+        {(1 << 0) | (1 << 1), {"Lineart", "Gray"}, 1},
         {1 << 2, {"Color"}, 24},
         {1 << 3, {}, 0},
     };

@@ -5,6 +5,8 @@
 #include "common/QtPrinters.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/PGTwainU.h"
+#include "platform/scan/Sane.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "viewer/BMEdit.h"
@@ -15,6 +17,7 @@
 #include "viewer/Program.h"
 #include "viewer/Search.h"
 #include "viewer/SplashForm.h"
+#include "viewer/ToolWindows.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -770,3 +773,33 @@ TEST(SplashForm, ClosesAndFreesItselfOnceItsTimeIsUp)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, TheFirstShowingOffersTheEditorsScanningOnlyWhenTheScannerLibraryIsThere)
+{
+    struct TRestore
+    {
+        QString Library = Scan::LibraryName();
+        ~TRestore()
+        {
+            Scan::SetLibraryName(Library);
+            TwainForgetAvailability();
+            ToolWindows().EnableAcquire = nullptr;
+        }
+    } Restore;
+    int Offers = 0;
+    ToolWindows().EnableAcquire = [&Offers] { ++Offers; };
+    for (const bool Present : {false, true}) {
+        Offers = 0;
+        Scan::SetLibraryName(Present ? Restore.Library : QString("libmorvane-no-such-scanner.so.1"));
+        TwainForgetAvailability();
+        if (Present && !TwainIsAvailable())
+            GTEST_SKIP() << "SANE is not installed";
+        Start();
+        EXPECT_EQ(Offers, Present ? 1 : 0);
+        // Only the first showing looks.
+        Form1->hide();
+        Form1->show();
+        EXPECT_EQ(Offers, Present ? 1 : 0);
+        Stop();
+    }
+}
