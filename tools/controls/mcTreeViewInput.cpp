@@ -134,10 +134,12 @@ void TmcCustomTreeView::MouseDownStep(QMouseEvent *Event, bool DoubleClick)
         OnDblClick(this, Alive.Node(), Event->button(), Shift, Pos.x(), Pos.y());
     if (!Alive || Event->button() != Qt::LeftButton || DoubleClick)
         return;
-    if ((Hit & htOnLabel) && Node == FPrevSelected && (FOptions & tvoEditText) && !FReadOnly) {
+    if ((Hit & htOnLabel) && Node == FPrevSelected && (FOptions & tvoEditText)) {
         HideHint();
-        // A second press edits the label unless it turns into a double-click.
-        FEditTimer.start(QApplication::doubleClickInterval());
+        // A second press edits the label unless it turns into a double-click; a read-only tree has
+        // label editing off, but the press is still the editing press, not a multi-selection one.
+        if (!FReadOnly)
+            FEditTimer.start(QApplication::doubleClickInterval());
         return;
     }
     if ((Hit & htOnStateIcon) && ShowsCheck(Node)) {

@@ -159,6 +159,22 @@ TEST_F(MultiSelect, CtrlShiftAndPlainPresses)
     Tree->SetSelected(Kids[2]);
     Key(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(Picked(), (V{Kids[4], Kids[2]})) << "Ctrl+Space adds the selected node";
+    QKeyEvent Plain(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(Tree.get(), &Plain);
+    EXPECT_FALSE(Plain.isAccepted()) << "a plain Space off the check-box path is not the tree's";
+    EXPECT_EQ(Picked(), (V{Kids[4], Kids[2]}));
+}
+
+TEST_F(MultiSelect, ASecondPressOnTheLabelOfAReadOnlyTreeNeitherEditsNorPicks)
+{
+    Tree->SetOptions(Tree->Options() | tvoEditText);
+    Tree->SetReadOnly(true);
+    Click(LabelOf(Kids[1]));
+    ASSERT_EQ(Picked(), std::vector<TmcTreeNode *>{Kids[1]});
+    Click(LabelOf(Kids[1]), Qt::ControlModifier);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_FALSE(Tree->IsEditing());
+    EXPECT_EQ(Picked(), std::vector<TmcTreeNode *>{Kids[1]});
 }
 
 TEST_F(MultiSelect, WithoutAutoUnselectAPlainPressOnlyMoves)
