@@ -261,6 +261,7 @@ int TmcTreeControl::PageRows() const
 void TmcTreeControl::ClampTop()
 {
     if (FUpdating > 0) {
+        FTopIndex = std::max(FTopIndex, 0);
         FClampPending = true;
         return;
     }
