@@ -31,6 +31,7 @@ TmcTreeNode *TmcTreeControl::Insert(std::unique_ptr<TmcTreeNode> Node, TmcTreeNo
         if (const int I = Parent->IndexOf(After); I >= 0)
             Where = Parent->FChildren.begin() + I + 1;
     TmcTreeNode *Raw = Node.get();
+    Raw->FIndexHint = int(Where - Parent->FChildren.begin());
     Parent->FChildren.insert(Where, std::move(Node));
     StructureChanged();
     return Raw;
@@ -57,6 +58,30 @@ void TmcTreeControl::Forget(TmcTreeNode *Node)
         FEditNode = nullptr;
     if (FSelected == Node)
         FSelected = nullptr;
+    for (Watch *W : FWatches)
+        if (W->FNode == Node)
+            W->FNode = nullptr;
+}
+
+TmcTreeControl::Watch::Watch(TmcTreeControl &Control, TmcTreeNode *Node) : FControl(Control), FNode(Node)
+{
+    FControl.FWatches.push_back(this);
+}
+
+TmcTreeControl::Watch::~Watch()
+{
+    std::erase(FControl.FWatches, this);
+}
+
+void TmcTreeControl::EndUpdate()
+{
+    if (FUpdating == 0 || --FUpdating > 0)
+        return;
+    if (FClampPending) {
+        FClampPending = false;
+        ClampTop();
+    }
+    InvalidateAll();
 }
 
 void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
@@ -212,6 +237,7 @@ int TmcTreeControl::TextWidth(const QString &Text, const QFont *Font) const
 const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
 {
     if (FVisibleDirty) {
+        ++FVisibleRebuilds;
         FVisible.clear();
         for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible())
             FVisible.push_back(Node);
@@ -234,6 +260,11 @@ int TmcTreeControl::PageRows() const
 
 void TmcTreeControl::ClampTop()
 {
+    if (FUpdating > 0) {
+        FTopIndex = std::max(FTopIndex, 0);
+        FClampPending = true;
+        return;
+    }
     const int Max = std::max(0, int(VisibleNodes().size()) - PageRows());
     FTopIndex = std::clamp(FTopIndex, 0, Max);
 }
@@ -371,8 +402,9 @@ bool TmcTreeControl::BeginEdit(TmcTreeNode *Node)
 {
     if (!Node)
         return false;
+    // An edit still open is cancelled: its text is the editor's, which the owner ends first.
     if (FEditNode)
-        EndEdit(false, {});
+        EndEdit(true, {});
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
     if (!To->BeginLabelEdit(Node))
         return false;
@@ -391,7 +423,7 @@ void TmcTreeControl::EndEdit(bool Cancel, const QString &Text)
 
 void TmcTreeControl::InvalidateNode(const TmcTreeNode *Node)
 {
-    if (!Node || !FNotify)
+    if (!Node || !FNotify || FUpdating > 0)
         return;
     const QRect Rect = ItemRect(Node);
     if (!Rect.isNull())
@@ -400,6 +432,6 @@ void TmcTreeControl::InvalidateNode(const TmcTreeNode *Node)
 
 void TmcTreeControl::InvalidateAll()
 {
-    if (FNotify)
+    if (FNotify && FUpdating == 0)
         FNotify->InvalidateRect(QRect(QPoint(0, 0), ClientSize()));
 }

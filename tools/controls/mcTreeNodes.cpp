@@ -197,7 +197,7 @@ TmcTreeNode *TmcTreeNode::GetNextSibling() const
 {
     if (!FParent)
         return nullptr;
-    const int I = FParent->IndexOf(this);
+    const int I = SiblingIndex();
     return I + 1 < FParent->Count() ? FParent->FChildren[I + 1].get() : nullptr;
 }
 
@@ -205,7 +205,7 @@ TmcTreeNode *TmcTreeNode::GetPrevSibling() const
 {
     if (!FParent)
         return nullptr;
-    const int I = FParent->IndexOf(this);
+    const int I = SiblingIndex();
     return I > 0 ? FParent->FChildren[I - 1].get() : nullptr;
 }
 
@@ -284,7 +284,17 @@ int TmcTreeNode::AbsoluteIndex() const
 
 int TmcTreeNode::Index() const
 {
-    return FParent ? FParent->IndexOf(this) : -1;
+    return FParent ? SiblingIndex() : -1;
+}
+
+int TmcTreeNode::SiblingIndex() const
+{
+    const auto &Siblings = FParent->FChildren;
+    if (FIndexHint >= 0 && FIndexHint < int(Siblings.size()) && Siblings[FIndexHint].get() == this)
+        return FIndexHint;
+    for (int I = 0; I < int(Siblings.size()); ++I)
+        Siblings[I]->FIndexHint = I;
+    return FIndexHint;
 }
 
 TmcTreeNode *TmcTreeNode::Item(int Index) const
@@ -296,6 +306,8 @@ TmcTreeNode *TmcTreeNode::Item(int Index) const
 
 int TmcTreeNode::IndexOf(const TmcTreeNode *Child) const
 {
+    if (Child && Child->FParent == this)
+        return Child->SiblingIndex();
     for (int I = 0; I < Count(); ++I)
         if (FChildren[I].get() == Child)
             return I;
@@ -604,13 +616,17 @@ TmcTreeNode *TmcTreeNodes::FindNode(const QString &Text, bool VisibleOnly) const
 
 void TmcTreeNodes::BeginUpdate()
 {
+    FControl->BeginUpdate();
     if (FUpdateCount++ == 0 && FOwner)
         FOwner->viewport()->setUpdatesEnabled(false);
 }
 
 void TmcTreeNodes::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0 && FOwner) {
+    if (FUpdateCount == 0)
+        return;
+    FControl->EndUpdate();
+    if (--FUpdateCount == 0 && FOwner) {
         FOwner->viewport()->setUpdatesEnabled(true);
         FOwner->viewport()->update();
     }

@@ -194,6 +194,9 @@ private:
 
     void ReSortSiblings();
     bool TakesPartInCheckMultiSelect() const;
+    // Position among the parent's children in constant time while the order is unchanged; after a
+    // change the first look renumbers all siblings once.
+    int SiblingIndex() const;
     bool IsInSubtreeOf(const TmcTreeNode *Node) const;
 
     TmcTreeNodes *FOwner;
@@ -217,6 +220,7 @@ private:
     bool FExpanded = false;
     bool FCut = false;
     bool FHasChildren = false;
+    mutable int FIndexHint = -1;
 };
 
 // The plain tree control: the items and every rule a native tree window applied to them.
@@ -305,6 +309,27 @@ public:
     TmcTreeNotify *Notify() const { return FNotify; }
     void InvalidateNode(const TmcTreeNode *Node);
     void InvalidateAll();
+    // While updating, the rows are neither laid out nor invalidated; the last EndUpdate does both once.
+    void BeginUpdate() { ++FUpdating; }
+    void EndUpdate();
+    // How often the list of shown rows was built (bulk changes must not rebuild it per node).
+    int VisibleRebuilds() const { return FVisibleRebuilds; }
+    // Watches a node: Node() turns null when it is deleted, so a caller that ran a handler can tell.
+    class Watch
+    {
+    public:
+        Watch(TmcTreeControl &Control, TmcTreeNode *Node);
+        ~Watch();
+        Watch(const Watch &) = delete;
+        Watch &operator=(const Watch &) = delete;
+        TmcTreeNode *Node() const { return FNode; }
+        explicit operator bool() const { return FNode != nullptr; }
+
+    private:
+        friend class TmcTreeControl;
+        TmcTreeControl &FControl;
+        TmcTreeNode *FNode;
+    };
     // Told of every change of order or shape, so an index cache can forget what it held.
     std::function<void()> OnStructureChanged;
     bool Clearing() const { return FClearing; }
@@ -334,6 +359,10 @@ private:
     int FXOffset = 0;
     mutable std::vector<TmcTreeNode *> FVisible;
     mutable bool FVisibleDirty = true;
+    mutable int FVisibleRebuilds = 0;
+    int FUpdating = 0;
+    bool FClampPending = false;
+    std::vector<Watch *> FWatches;
     bool FClearing = false;
 };
 

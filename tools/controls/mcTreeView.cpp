@@ -505,6 +505,9 @@ bool TmcCustomTreeView::BeginLabelEdit(TmcTreeNode *Node)
 
 void TmcCustomTreeView::EndLabelEdit(TmcTreeNode *Node, const QString *Text)
 {
+    // An edit ended by the tree itself (its node deleted, the tree cleared) takes the editor down too.
+    if (FEditor)
+        CloseLabelEditor();
     if (!Text)
         return;
     QString S = *Text;

@@ -224,8 +224,11 @@ protected:
 private:
     void UpdateScrollBars();
     void StartLabelEdit(TmcTreeNode *Node);
+    // Takes the label editor down without ending the edit; gives back its text.
+    QString CloseLabelEditor();
     void NativeKey(QKeyEvent *Event);
-    void SpaceKey(Qt::KeyboardModifiers Shift);
+    // False when the key is not the tree's (a plain Space on the multi-selection path).
+    bool SpaceKey(Qt::KeyboardModifiers Shift);
     void HintTick();
     void ChangeTimerFired();
 

@@ -27,11 +27,12 @@ void TmcCustomTreeView::StartLabelEdit(TmcTreeNode *Node)
 {
     if (!Node || FReadOnly || !(FOptions & tvoEditText))
         return;
+    // An edit still open ends with what its editor holds.
+    FinishLabelEdit(false);
     Node->MakeVisible();
     if (!FControl.BeginEdit(Node))
         return;
     HideHint();
-    delete FEditor;
     FEditor = new QLineEdit(viewport());
     FEditor->setFrame(true);
     FEditor->setFont(font());
@@ -50,8 +51,15 @@ void TmcCustomTreeView::StartLabelEdit(TmcTreeNode *Node)
 
 void TmcCustomTreeView::FinishLabelEdit(bool Cancel)
 {
-    if (!FEditor || !FControl.EditNode())
+    if (!FEditor)
         return;
+    const QString Text = CloseLabelEditor();
+    FControl.EndEdit(Cancel, Text);
+    viewport()->update();
+}
+
+QString TmcCustomTreeView::CloseLabelEditor()
+{
     QLineEdit *Editor = FEditor;
     FEditor = nullptr;
     const QString Text = Editor->text();
@@ -60,8 +68,7 @@ void TmcCustomTreeView::FinishLabelEdit(bool Cancel)
     Editor->deleteLater();
     if (Editor->hasFocus() || QApplication::focusWidget() == nullptr)
         setFocus();
-    FControl.EndEdit(Cancel, Text);
-    viewport()->update();
+    return Text;
 }
 
 bool TmcCustomTreeView::eventFilter(QObject *Watched, QEvent *Event)
@@ -119,16 +126,20 @@ void TmcCustomTreeView::MouseDownStep(QMouseEvent *Event, bool DoubleClick)
     TmcTreeNode *Node = nullptr;
     const THitTests Hit = FControl.HitTest(Pos, &Node);
     const Qt::KeyboardModifiers Shift = Event->modifiers();
+    // A handler may delete the node; what follows then has nothing to act on.
+    const TmcTreeControl::Watch Alive(FControl, Node);
     if (OnMouseDown)
         OnMouseDown(this, Node, Event->button(), Shift, Pos.x(), Pos.y());
-    if (DoubleClick && OnDblClick)
-        OnDblClick(this, Node, Event->button(), Shift, Pos.x(), Pos.y());
-    if (!Node || Event->button() != Qt::LeftButton || DoubleClick)
+    if (DoubleClick && OnDblClick && (Alive || !Node))
+        OnDblClick(this, Alive.Node(), Event->button(), Shift, Pos.x(), Pos.y());
+    if (!Alive || Event->button() != Qt::LeftButton || DoubleClick)
         return;
-    if ((Hit & htOnLabel) && Node == FPrevSelected && (FOptions & tvoEditText) && !FReadOnly) {
+    if ((Hit & htOnLabel) && Node == FPrevSelected && (FOptions & tvoEditText)) {
         HideHint();
-        // A second press edits the label unless it turns into a double-click.
-        FEditTimer.start(QApplication::doubleClickInterval());
+        // A second press edits the label unless it turns into a double-click; a read-only tree has
+        // label editing off, but the press is still the editing press, not a multi-selection one.
+        if (!FReadOnly)
+            FEditTimer.start(QApplication::doubleClickInterval());
         return;
     }
     if ((Hit & htOnStateIcon) && ShowsCheck(Node)) {
@@ -141,15 +152,16 @@ void TmcCustomTreeView::MouseDownStep(QMouseEvent *Event, bool DoubleClick)
 
 void TmcCustomTreeView::ToggleByPress(TmcTreeNode *Node)
 {
-    if (Node->CheckboxType() == 2) {
-        Node->SetChecked(true);
-        Node->SetGrayed(false);
-    } else if (!(FOptions & tvo3StateCheckbox) || !Node->Checked() || Node->Grayed()) {
-        Node->SetChecked(!Node->Checked());
-        Node->SetGrayed(false);
-    } else {
+    const bool ThreeState = (FOptions & tvo3StateCheckbox) && Node->CheckboxType() != 2;
+    if (ThreeState && Node->Checked() && !Node->Grayed()) {
         Node->SetGrayed(true);
+        return;
     }
+    // OnToggleCheckbox runs inside SetChecked and may delete the node.
+    const TmcTreeControl::Watch Alive(FControl, Node);
+    Node->SetChecked(Node->CheckboxType() == 2 || !Node->Checked());
+    if (Alive)
+        Node->SetGrayed(false);
 }
 
 void TmcCustomTreeView::MultiSelectPress(TmcTreeNode *Node, THitTests Hit, QPoint Pos,
@@ -171,11 +183,15 @@ void TmcCustomTreeView::MultiSelectPress(TmcTreeNode *Node, THitTests Hit, QPoin
         else if (LevelMayMultiSelect(Node->Level()))
             ClearMultiSelection();
     }
+    // OnChanging and OnChange may delete the node.
+    const TmcTreeControl::Watch Alive(FControl, Node);
     if (!Shift) {
         if (FMultiSelectAttributes.AutoUnselect() || Ctrl)
             SetNodeMultiSelected(Node, !Node->MultiSelected(), true);
-        FControl.Select(Node);
-        FLastSelected = Node;
+        if (Alive)
+            FControl.Select(Node);
+        if (Alive)
+            FLastSelected = Node;
     } else if (SiblingAnchor) {
         const int From = std::min(Anchor->Index(), Node->Index());
         const int To = std::max(Anchor->Index(), Node->Index());
@@ -264,9 +280,11 @@ void TmcCustomTreeView::mouseReleaseEvent(QMouseEvent *Event)
             }
         }
     }
+    const TmcTreeControl::Watch Alive(FControl, Node);
     if (OnMouseUp)
         OnMouseUp(this, Node, Event->button(), Event->modifiers(), Pos.x(), Pos.y());
-    if (Event->button() == Qt::LeftButton && (FOptions & tvoAutoURL) && Node && (Hit & htOnItem) &&
+    // The handler may have deleted the node.
+    if (Event->button() == Qt::LeftButton && (FOptions & tvoAutoURL) && Alive && (Hit & htOnItem) &&
         !Node->StringData().isEmpty())
         OpenUrl(Node);
 }
@@ -398,7 +416,7 @@ void TmcCustomTreeView::NativeKey(QKeyEvent *Event)
         break;
     case Qt::Key_Asterisk:
         if (Node)
-            for (TmcTreeNode *N = Node, *End = Node->GetNextSibling(); N && N != End; N = N->GetNext())
+            for (TmcTreeNode *N = Node; N && N->IsInSubtreeOf(Node); N = N->GetNext())
                 FControl.Expand(N, true);
         break;
     case Qt::Key_F2:
@@ -411,35 +429,28 @@ void TmcCustomTreeView::NativeKey(QKeyEvent *Event)
     Event->accept();
 }
 
-void TmcCustomTreeView::SpaceKey(Qt::KeyboardModifiers Modifiers)
+bool TmcCustomTreeView::SpaceKey(Qt::KeyboardModifiers Modifiers)
 {
     TmcTreeNode *Node = FControl.Selected();
     if (!Node || IsEditing())
-        return;
+        return true;
     const bool CheckPath = !FMultiSelectAttributes.Enabled() ||
                            FMultiSelectAttributes.MultiSelectCheckbox() ||
                            !LevelMayMultiSelect(Node->Level());
     if (CheckPath) {
-        if (FReadOnly)
-            return;
-        if (Node->CheckboxType() == 2) {
-            Node->SetChecked(true);
-            Node->SetGrayed(false);
-        } else if ((FOptions & tvo3StateCheckbox) && Node->Checked() && !Node->Grayed()) {
-            Node->SetGrayed(true);
-        } else {
-            Node->SetChecked(!Node->Checked());
-            Node->SetGrayed(false);
-        }
-    } else if (Modifiers & Qt::ControlModifier) {
-        SetNodeMultiSelected(Node, !Node->MultiSelected(), true);
+        if (!FReadOnly)
+            ToggleByPress(Node);
+        return true;
     }
+    if (!(Modifiers & Qt::ControlModifier))
+        return false;
+    SetNodeMultiSelected(Node, !Node->MultiSelected(), true);
+    return true;
 }
 
 void TmcCustomTreeView::keyPressEvent(QKeyEvent *Event)
 {
-    if (Event->key() == Qt::Key_Space) {
-        SpaceKey(Event->modifiers());
+    if (Event->key() == Qt::Key_Space && SpaceKey(Event->modifiers())) {
         Event->accept();
         return;
     }

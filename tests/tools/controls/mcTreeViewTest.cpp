@@ -1,5 +1,7 @@
 // The owner-drawn tree driven as a user would: check boxes and radio buttons, multi-selection, hit
 // tests, the delayed change event, its pixels in the Fusion style, hints and URL nodes.
+#include "TreeFixture.h"
+
 #include "tools/controls/mcTreeView.h"
 
 #include "platform/shell/ShellFolder.h"
@@ -16,59 +18,6 @@
 #include <memory>
 
 namespace {
-
-class TreeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Tree = std::make_unique<TmcTreeView>();
-        Tree->setStyle(Fusion.get());
-        Tree->SetTreeFont(QFont("DejaVu Sans", 9));
-        Tree->resize(200, 200);
-    }
-
-    void Show()
-    {
-        Tree->show();
-        Tree->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Tree.get()));
-        Tree->setFocus();
-        QApplication::processEvents();
-    }
-
-    QWidget *Port() { return Tree->viewport(); }
-
-    // A press and release on the viewport, as a user's click.
-    void Click(QPoint At, Qt::KeyboardModifiers Mods = {}, Qt::MouseButton Button = Qt::LeftButton)
-    {
-        QTest::mouseClick(Port(), Button, Mods, At);
-    }
-    void Press(QPoint At) { QTest::mousePress(Port(), Qt::LeftButton, {}, At); }
-    void Release(QPoint At) { QTest::mouseRelease(Port(), Qt::LeftButton, {}, At); }
-    void Move(QPoint At)
-    {
-        QMouseEvent Event(QEvent::MouseMove, At, Port()->mapToGlobal(At), Qt::NoButton, Qt::NoButton, {});
-        QApplication::sendEvent(Port(), &Event);
-    }
-    void Key(Qt::Key K, Qt::KeyboardModifiers Mods = {}) { QTest::keyClick(Tree.get(), K, Mods); }
-
-    QPoint LabelOf(TmcTreeNode *Node) { return Node->DisplayRect(true).center(); }
-    QPoint BoxOf(TmcTreeNode *Node)
-    {
-        const QRect Row = Node->DisplayRect(false);
-        return {Tree->Control()->StateLeft(Node) + 6, Row.center().y()};
-    }
-    QPoint ButtonOf(TmcTreeNode *Node)
-    {
-        const QRect Row = Node->DisplayRect(false);
-        return {Tree->Control()->ButtonCellLeft(Node) + 7, Row.top() + Row.height() / 2};
-    }
-    QImage Pixels() { return Port()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-    std::unique_ptr<QStyle> Fusion{QStyleFactory::create("Fusion")};
-    std::unique_ptr<TmcTreeView> Tree;
-};
 
 // ---------------------------------------------------------------------------------------------------
 // Check boxes and radio buttons
@@ -210,6 +159,22 @@ TEST_F(MultiSelect, CtrlShiftAndPlainPresses)
     Tree->SetSelected(Kids[2]);
     Key(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(Picked(), (V{Kids[4], Kids[2]})) << "Ctrl+Space adds the selected node";
+    QKeyEvent Plain(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(Tree.get(), &Plain);
+    EXPECT_FALSE(Plain.isAccepted()) << "a plain Space off the check-box path is not the tree's";
+    EXPECT_EQ(Picked(), (V{Kids[4], Kids[2]}));
+}
+
+TEST_F(MultiSelect, ASecondPressOnTheLabelOfAReadOnlyTreeNeitherEditsNorPicks)
+{
+    Tree->SetOptions(Tree->Options() | tvoEditText);
+    Tree->SetReadOnly(true);
+    Click(LabelOf(Kids[1]));
+    ASSERT_EQ(Picked(), std::vector<TmcTreeNode *>{Kids[1]});
+    Click(LabelOf(Kids[1]), Qt::ControlModifier);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_FALSE(Tree->IsEditing());
+    EXPECT_EQ(Picked(), std::vector<TmcTreeNode *>{Kids[1]});
 }
 
 TEST_F(MultiSelect, WithoutAutoUnselectAPlainPressOnlyMoves)
