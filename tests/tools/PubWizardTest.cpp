@@ -9,6 +9,7 @@
 #include "tools/controls/ColorButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -230,6 +233,37 @@ TEST_F(PubWizardTest, HelpBrowseAndTheAlbumButtonReachTheWizard)
     });
     fAlbum->Action("ToolButton9")->trigger();
     EXPECT_FALSE(Wizard->isVisible());
+}
+
+TEST_F(PubWizardTest, TheQualitySliderRisesTowardsHighest)
+{
+    Wizard->show();
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(1);
+    auto *Slider = Child<QSlider>("tbImageQuality");
+    const auto HandleX = [this, Slider](int Value) {
+        Slider->setValue(Value);
+        QStyleOptionSlider Option;
+        Option.initFrom(Slider);
+        Option.orientation = Slider->orientation();
+        Option.minimum = Slider->minimum();
+        Option.maximum = Slider->maximum();
+        Option.sliderPosition = Option.sliderValue = Slider->value();
+        Option.upsideDown = Slider->invertedAppearance() != (Slider->layoutDirection() == Qt::RightToLeft);
+        const QRect Handle =
+            Slider->style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, Slider);
+        return Slider->mapTo(Wizard, Handle.center()).x();
+    };
+    const int Highest = Child<QLabel>("Label6")->mapTo(Wizard, QPoint()).x();
+    const int Lowest = Child<QLabel>("Label7")->mapTo(Wizard, QPoint()).x();
+    ASSERT_EQ(Child<QLabel>("Label6")->text(), "Highest");
+    // The handle of quality 100 sits by "Highest", that of quality 10 by "Lowest".
+    EXPECT_LT(std::abs(HandleX(100) - Highest), std::abs(HandleX(100) - Lowest));
+    EXPECT_LT(std::abs(HandleX(10) - Lowest), std::abs(HandleX(10) - Highest));
+    // The arrow keys move the handle the way it points.
+    Slider->setValue(50);
+    Slider->setFocus();
+    QTest::keyClick(Slider, Qt::Key_Right);
+    EXPECT_LT(Slider->value(), 50);
 }
 
 } // namespace
