@@ -192,6 +192,20 @@ TEST_F(PubWizardTest, FolderFailuresAreShownAndNothingOpens)
     Click("Button2");
     EXPECT_EQ(Messages, QStringList("Cannot create " + Dir.path() + "/file/web"));
     EXPECT_EQ(Page(), 1);
+    // A relative folder would land wherever the program started; it is refused like one that
+    // cannot be made.
+    Messages.clear();
+    const QString Relative = "relative-web-" + QFileInfo(Dir.path()).fileName();
+    Child<QLineEdit>("eWebFolder")->setText(Relative);
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(2);
+    Click("Button2");
+    EXPECT_EQ(Page(), 2);
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(5);
+    Click("Button2");
+    EXPECT_EQ(Messages, QStringList({"Error creating folder " + Relative +
+                                         "\r\nPlease use a standard windows path like C:\\MyWebPages",
+                                     "Cannot create " + Relative}));
+    EXPECT_FALSE(QFileInfo::exists(Relative));
     // A page that cannot be written keeps the browser shut.
     Messages.clear();
     const QString Folder = Dir.path() + "/web";
@@ -264,6 +278,37 @@ TEST_F(PubWizardTest, TheQualitySliderRisesTowardsHighest)
     Slider->setFocus();
     QTest::keyClick(Slider, Qt::Key_Right);
     EXPECT_LT(Slider->value(), 50);
+}
+
+// The folder is checked when the user leaves its edit, not when the focus leaves with the window.
+TEST_F(PubWizardTest, LeavingTheFolderEditChecksItButClosingDoesNot)
+{
+    QFile Blocker(Dir.path() + "/file");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    const QString Bad = Dir.path() + "/file/web";
+    auto *Edit = Child<QLineEdit>("eWebFolder");
+    const auto ShowWithFocusInTheEdit = [&] {
+        Wizard->show();
+        QApplication::setActiveWindow(Wizard);
+        Child<QStackedWidget>("PageControl1")->setCurrentIndex(2);
+        Edit->setFocus();
+        Edit->setText(Bad);
+        QApplication::processEvents();
+        ASSERT_TRUE(Edit->hasFocus());
+    };
+    ShowWithFocusInTheEdit();
+    Click("Button3");
+    EXPECT_FALSE(Wizard->isVisible());
+    ShowWithFocusInTheEdit();
+    QTest::keyClick(Edit, Qt::Key_Escape);
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    ShowWithFocusInTheEdit();
+    Child<QPushButton>("Button5")->setFocus();
+    EXPECT_EQ(Messages, QStringList("Error creating folder " + Bad +
+                                    "\r\nPlease use a standard windows path like C:\\MyWebPages"));
+    EXPECT_TRUE(Edit->hasFocus());
 }
 
 } // namespace
