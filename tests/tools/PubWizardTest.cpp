@@ -311,4 +311,29 @@ TEST_F(PubWizardTest, LeavingTheFolderEditChecksItButClosingDoesNot)
     EXPECT_TRUE(Edit->hasFocus());
 }
 
+// Close pressed while the album's button has the wizard publishing: the run stops after the
+// picture at hand, the pages hold what was done and the browser stays shut.
+TEST_F(PubWizardTest, ClosingWhilePublishingStopsAndOpensNothing)
+{
+    AddPictures(6);
+    const QString Folder = Dir.path() + "/web";
+    QTimer::singleShot(0, Wizard, [this, Folder] {
+        Child<QLineEdit>("eWebFolder")->setText(Folder);
+        Child<QStackedWidget>("PageControl1")->setCurrentIndex(5);
+        QTimer::singleShot(0, Wizard, [this] {
+            EXPECT_TRUE(Wizard->Publishing());
+            Click("Button3");
+        });
+        Click("Button2");
+    });
+    fAlbum->Action("ToolButton9")->trigger();
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_FALSE(Wizard->Publishing());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    const TPublishedFolder Published = CheckPublishedFolder(Folder, {"myphotos.html"});
+    EXPECT_GE(Published.Pictures.size(), 2);
+    EXPECT_LT(Published.Pictures.size(), 12);
+}
+
 } // namespace
