@@ -30,6 +30,17 @@ namespace {
 
 constexpr int kFolderPage = 2;
 
+// Folder made with its parents (Parents) or one level. A relative name is refused: it would land
+// wherever the program happened to start, and the browser could not be pointed at the pages.
+bool MakeWebFolder(const QString &Folder, bool Parents)
+{
+    if (!QDir::isAbsolutePath(Folder))
+        return false;
+    if (IsDirectoryPath(Folder))
+        return true;
+    return (Parents ? QDir().mkpath(Folder) : QDir().mkdir(Folder)) && IsDirectoryPath(Folder);
+}
+
 // The colour buttons' palette, column by column: whites and greys, primaries, their halves, pastels.
 constexpr TColor kPaletteColors[] = {16777215, 255,     65280,    16711680, 12572607, 0,        127,
                                      32512,    8323072, 15712159, 12566463, 65535,    16776960, 16711935,
@@ -211,9 +222,9 @@ void TfrmPubWizard::Button2Click()
     }
     if (Page == kFolderPage) {
         const QString Folder = ui->eWebFolder->text();
-        if (IsDirectoryPath(Folder)) {
+        if (QDir::isAbsolutePath(Folder) && IsDirectoryPath(Folder)) {
             ui->PageControl1->setCurrentIndex(Page + 1);
-        } else if (Folder.isEmpty() || !QDir().mkpath(Folder)) {
+        } else if (!MakeWebFolder(Folder, true)) {
             MessageBox(FolderError(Folder));
             ui->eWebFolder->setFocus();
         }
@@ -283,13 +294,14 @@ void TfrmPubWizard::cbAutoSharpenClick()
 
 void TfrmPubWizard::eWebFolderExit()
 {
-    // The box takes the focus, which finishes the edit again: one box per leaving.
-    if (FInFolderExit || FPublishing)
+    // The box takes the focus, which finishes the edit again: one box per leaving. Focus that leaves
+    // with the window (closing, or switching to another program) is not the user leaving the edit.
+    if (FInFolderExit || FPublishing || !isVisible() || !isActiveWindow())
         return;
     FInFolderExit = true;
     const auto Done = qScopeGuard([this] { FInFolderExit = false; });
     const QString Folder = ui->eWebFolder->text();
-    if (Folder.isEmpty() || !QDir().mkpath(Folder) || !IsDirectoryPath(Folder)) {
+    if (!MakeWebFolder(Folder, true)) {
         MessageBox(FolderError(Folder));
         ui->eWebFolder->setFocus();
     }
@@ -298,7 +310,7 @@ void TfrmPubWizard::eWebFolderExit()
 void TfrmPubWizard::StartPublishing()
 {
     const QString Folder = ui->eWebFolder->text();
-    if (!IsDirectoryPath(Folder) && (Folder.isEmpty() || !QDir().mkdir(Folder))) {
+    if (!MakeWebFolder(Folder, false)) {
         MessageBox("Cannot create " + FileNameForDisplay(Folder));
         SetNavigation(true);
         ui->PageControl1->setCurrentIndex(1);

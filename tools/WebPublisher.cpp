@@ -407,7 +407,7 @@ TWebPublishResult TWebPublisher::Publish(const TWebPublishOptions &Options,
 {
     TWebPublishResult Result;
     const QString Folder = Options.Folder;
-    if (!QDir().mkpath(Folder) || !IsDirectoryPath(Folder)) {
+    if (!QDir::isAbsolutePath(Folder) || !QDir().mkpath(Folder) || !IsDirectoryPath(Folder)) {
         Result.Messages << "Error creating folder " + FileNameForDisplay(Folder) + "\r\n" +
                                "Please use a standard windows path like C:\\MyWebPages";
         return Result;

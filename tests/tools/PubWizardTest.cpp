@@ -9,6 +9,7 @@
 #include "tools/controls/ColorButton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +192,20 @@ TEST_F(PubWizardTest, FolderFailuresAreShownAndNothingOpens)
     Click("Button2");
     EXPECT_EQ(Messages, QStringList("Cannot create " + Dir.path() + "/file/web"));
     EXPECT_EQ(Page(), 1);
+    // A relative folder would land wherever the program started; it is refused like one that
+    // cannot be made.
+    Messages.clear();
+    const QString Relative = "relative-web-" + QFileInfo(Dir.path()).fileName();
+    Child<QLineEdit>("eWebFolder")->setText(Relative);
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(2);
+    Click("Button2");
+    EXPECT_EQ(Page(), 2);
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(5);
+    Click("Button2");
+    EXPECT_EQ(Messages, QStringList({"Error creating folder " + Relative +
+                                         "\r\nPlease use a standard windows path like C:\\MyWebPages",
+                                     "Cannot create " + Relative}));
+    EXPECT_FALSE(QFileInfo::exists(Relative));
     // A page that cannot be written keeps the browser shut.
     Messages.clear();
     const QString Folder = Dir.path() + "/web";
@@ -230,6 +247,93 @@ TEST_F(PubWizardTest, HelpBrowseAndTheAlbumButtonReachTheWizard)
     });
     fAlbum->Action("ToolButton9")->trigger();
     EXPECT_FALSE(Wizard->isVisible());
+}
+
+TEST_F(PubWizardTest, TheQualitySliderRisesTowardsHighest)
+{
+    Wizard->show();
+    Child<QStackedWidget>("PageControl1")->setCurrentIndex(1);
+    auto *Slider = Child<QSlider>("tbImageQuality");
+    const auto HandleX = [this, Slider](int Value) {
+        Slider->setValue(Value);
+        QStyleOptionSlider Option;
+        Option.initFrom(Slider);
+        Option.orientation = Slider->orientation();
+        Option.minimum = Slider->minimum();
+        Option.maximum = Slider->maximum();
+        Option.sliderPosition = Option.sliderValue = Slider->value();
+        Option.upsideDown = Slider->invertedAppearance() != (Slider->layoutDirection() == Qt::RightToLeft);
+        const QRect Handle =
+            Slider->style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, Slider);
+        return Slider->mapTo(Wizard, Handle.center()).x();
+    };
+    const int Highest = Child<QLabel>("Label6")->mapTo(Wizard, QPoint()).x();
+    const int Lowest = Child<QLabel>("Label7")->mapTo(Wizard, QPoint()).x();
+    ASSERT_EQ(Child<QLabel>("Label6")->text(), "Highest");
+    // The handle of quality 100 sits by "Highest", that of quality 10 by "Lowest".
+    EXPECT_LT(std::abs(HandleX(100) - Highest), std::abs(HandleX(100) - Lowest));
+    EXPECT_LT(std::abs(HandleX(10) - Lowest), std::abs(HandleX(10) - Highest));
+    // The arrow keys move the handle the way it points.
+    Slider->setValue(50);
+    Slider->setFocus();
+    QTest::keyClick(Slider, Qt::Key_Right);
+    EXPECT_LT(Slider->value(), 50);
+}
+
+// The folder is checked when the user leaves its edit, not when the focus leaves with the window.
+TEST_F(PubWizardTest, LeavingTheFolderEditChecksItButClosingDoesNot)
+{
+    QFile Blocker(Dir.path() + "/file");
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    const QString Bad = Dir.path() + "/file/web";
+    auto *Edit = Child<QLineEdit>("eWebFolder");
+    const auto ShowWithFocusInTheEdit = [&] {
+        Wizard->show();
+        QApplication::setActiveWindow(Wizard);
+        Child<QStackedWidget>("PageControl1")->setCurrentIndex(2);
+        Edit->setFocus();
+        Edit->setText(Bad);
+        QApplication::processEvents();
+        ASSERT_TRUE(Edit->hasFocus());
+    };
+    ShowWithFocusInTheEdit();
+    Click("Button3");
+    EXPECT_FALSE(Wizard->isVisible());
+    ShowWithFocusInTheEdit();
+    QTest::keyClick(Edit, Qt::Key_Escape);
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    ShowWithFocusInTheEdit();
+    Child<QPushButton>("Button5")->setFocus();
+    EXPECT_EQ(Messages, QStringList("Error creating folder " + Bad +
+                                    "\r\nPlease use a standard windows path like C:\\MyWebPages"));
+    EXPECT_TRUE(Edit->hasFocus());
+}
+
+// Close pressed while the album's button has the wizard publishing: the run stops after the
+// picture at hand, the pages hold what was done and the browser stays shut.
+TEST_F(PubWizardTest, ClosingWhilePublishingStopsAndOpensNothing)
+{
+    AddPictures(6);
+    const QString Folder = Dir.path() + "/web";
+    QTimer::singleShot(0, Wizard, [this, Folder] {
+        Child<QLineEdit>("eWebFolder")->setText(Folder);
+        Child<QStackedWidget>("PageControl1")->setCurrentIndex(5);
+        QTimer::singleShot(0, Wizard, [this] {
+            EXPECT_TRUE(Wizard->Publishing());
+            Click("Button3");
+        });
+        Click("Button2");
+    });
+    fAlbum->Action("ToolButton9")->trigger();
+    EXPECT_FALSE(Wizard->isVisible());
+    EXPECT_FALSE(Wizard->Publishing());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    const TPublishedFolder Published = CheckPublishedFolder(Folder, {"myphotos.html"});
+    EXPECT_GE(Published.Pictures.size(), 2);
+    EXPECT_LT(Published.Pictures.size(), 12);
 }
 
 } // namespace

@@ -290,6 +290,9 @@ TEST_F(WebPublisherTest, AFolderThatCannotBeMadeIsReported)
                                            "\r\nPlease use a standard windows path like C:\\MyWebPages"));
     EXPECT_TRUE(Result.Pages.isEmpty());
     EXPECT_FALSE(Result.Complete);
+    Options.Folder = "relative-web-" + QFileInfo(Dir.path()).fileName();
+    EXPECT_EQ(TWebPublisher().Publish(Options, Tiny(1)).Messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Options.Folder));
 }
 
 // Names that would break a page or a link, and pictures published into their own folder: every
