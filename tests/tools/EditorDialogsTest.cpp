@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,13 @@ void WhenShown(QDialog *Dialog, std::function<void()> Step)
         EXPECT_TRUE(Dialog->isVisible()) << Dialog->objectName().toStdString();
         Step();
     });
+}
+
+void ExpectCentredOnScreen(const QWidget &Dialog)
+{
+    ASSERT_TRUE(Dialog.screen());
+    EXPECT_EQ(Dialog.frameGeometry().center(), Dialog.screen()->availableGeometry().center())
+        << Dialog.objectName().toStdString();
 }
 
 // Leaves a field as the focus moving on would.
@@ -284,6 +292,7 @@ TEST_F(EditorDialogsTest, TheEffectsDialogPreviewsAndTheEditorAppliesIt)
         SCOPED_TRACE(Place.Width);
         auto Before = ShowPattern(Place.Width, Place.Height);
         WhenShown(frmNewEFX, [&] {
+            ExpectCentredOnScreen(*frmNewEFX);
             EXPECT_EQ(frmNewEFX->windowTitle(), "Mosaic");
             ASSERT_TRUE(frmNewEFX->PreviewBmp);
             EXPECT_EQ(QRect(frmNewEFX->PreviewLeft, frmNewEFX->PreviewTop, frmNewEFX->PreviewBmp->Width(),
@@ -347,6 +356,7 @@ TEST_F(EditorDialogsTest, RedEyeBlackensTheSelectionAndKeepsItsUndoCopyOnCancel)
     View().SetSelection(true);
     ASSERT_TRUE(View().Selection());
     WhenShown(frmRedEyeReduction, [&] {
+        ExpectCentredOnScreen(*frmRedEyeReduction);
         EXPECT_TRUE(frmRedEyeReduction->windowFlags() & Qt::WindowStaysOnTopHint);
         const TPixelGraphic *Reduced = frmRedEyeReduction->PGRedEye()->PeekPixelGraphic();
         ASSERT_TRUE(Reduced);
@@ -504,6 +514,7 @@ TEST_F(EditorDialogsTest, SaveOptionsRoundTripTheLibrarySettings)
     PNGWriteGamma = false;
     // Shown and confirmed unchanged, every setting keeps its value.
     WhenShown(frmFileSaveOptions, [&] {
+        ExpectCentredOnScreen(*frmFileSaveOptions);
         EXPECT_TRUE(Form->JPEGWIntFastRB->isChecked());
         EXPECT_TRUE(Form->JPEGRFloatRB->isChecked());
         EXPECT_TRUE(Form->TIFFCompPackBitsRB->isChecked());
