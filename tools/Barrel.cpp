@@ -187,6 +187,8 @@ void TfrmBarrel::HelpClick()
 
 void TfrmBarrel::PGImage1DragDrop(QObject *Source)
 {
-    if (!Applying())
-        LoadDroppedPicture(*ui->PGImage1, Source, MessageBox);
+    // The adjusted picture belongs to the original it was computed from: a new original empties it,
+    // so OK without a new Apply is reported instead of handing back the old result.
+    if (!Applying() && LoadDroppedPicture(*ui->PGImage1, Source, MessageBox))
+        ui->PGImage2->SetPixelGraphic(nullptr);
 }

@@ -10,6 +10,8 @@
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 #include <cmath>
 #include <limits>
@@ -95,6 +97,12 @@ void FilterDigitKeys(QLineEdit *Edit, bool AllowEditing)
     Edit->installEventFilter(new TDigitKeyFilter(Edit, AllowEditing));
 }
 
+void CentreOnScreen(QWidget *Window)
+{
+    if (const QScreen *Screen = Window->screen())
+        Window->move(Window->pos() + Screen->availableGeometry().center() - Window->frameGeometry().center());
+}
+
 // Save options ------------------------------------------------------------------------------------
 
 TfrmFileSaveOptions::TfrmFileSaveOptions(QWidget *Parent) : QDialog(Parent), ui(new Ui::frmFileSaveOptions)
@@ -107,6 +115,13 @@ TfrmFileSaveOptions::~TfrmFileSaveOptions()
 {
     if (frmFileSaveOptions == this)
         frmFileSaveOptions = nullptr;
+}
+
+void TfrmFileSaveOptions::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (!Event->spontaneous())
+        CentreOnScreen(this);
 }
 
 void TfrmFileSaveOptions::LoadFromSettings()

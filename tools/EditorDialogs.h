@@ -34,6 +34,8 @@ std::optional<int> LockedSide(int NewSide, int OldSide, int OldOther);
 // Keeps the digits typed into a field and drops every other character; AllowEditing also lets
 // backspace, tab and return through. Keys that type nothing (arrows, Delete) pass.
 void FilterDigitKeys(QLineEdit *Edit, bool AllowEditing);
+// Centres Window on its screen; called as it shows, since Qt would put a child dialog over its parent.
+void CentreOnScreen(QWidget *Window);
 
 class TfrmFileSaveOptions : public QDialog
 {
@@ -47,6 +49,9 @@ public:
     // The controls into the settings: nothing is written, and the first bad field's message comes
     // back, when a number field holds no number.
     QString StoreSettings();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 
 private:
     std::unique_ptr<Ui::frmFileSaveOptions> ui;

@@ -1,6 +1,7 @@
 #include "tools/NewEFX.h"
 
 #include "imagelib/gui/BusyCursor.h"
+#include "tools/EditorDialogs.h"
 #include "tools/QuickBMP.h"
 #include "tools/QuickFX.h"
 #include "ui_NewEFX.h"
@@ -97,8 +98,10 @@ QSlider *TfrmNewEFX::TrackBar1() const
 void TfrmNewEFX::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    if (!Event->spontaneous())
+    if (!Event->spontaneous()) {
+        CentreOnScreen(this);
         FormActivate();
+    }
 }
 
 void TfrmNewEFX::FormActivate()

@@ -26,20 +26,21 @@ void AcceptListDrops(TPGImage *View, QObject *Context, std::function<bool()> Ena
                      [Drop](QObject *Source, int, int) { Drop(Source); });
 }
 
-void LoadDroppedPicture(TPGImage &View, QObject *Source,
+bool LoadDroppedPicture(TPGImage &View, QObject *Source,
                         const std::function<void(const QString &)> &MessageBox)
 {
     const QStringList Paths = DraggedFilePaths(Source, true);
     if (Paths.size() != 1)
-        return;
+        return false;
     const QString Path = Paths.first();
     if (!IsDroppablePicture(Path)) {
         MessageBox("Can't edit " + Path);
-        return;
+        return false;
     }
     try {
         View.LoadFromFile(FileNameToBytes(Path).toStdString());
     } catch (const std::exception &) {
         MessageBox("Can't edit " + Path);
     }
+    return true;
 }

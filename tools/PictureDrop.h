@@ -14,5 +14,6 @@ void AcceptListDrops(TPGImage *View, QObject *Context, std::function<bool()> Ena
                      std::function<void(QObject *Source)> Drop);
 // Loads into View the one picture a drop from Source names. A file of another type, or one that
 // cannot be loaded, gives MessageBox "Can't edit " and its path; a drop of several rows does nothing.
-void LoadDroppedPicture(TPGImage &View, QObject *Source,
+// True when a load into View was tried, so that View's picture may have changed.
+bool LoadDroppedPicture(TPGImage &View, QObject *Source,
                         const std::function<void(const QString &)> &MessageBox);

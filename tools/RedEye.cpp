@@ -1,6 +1,7 @@
 #include "tools/RedEye.h"
 
 #include "imagelib/gui/PGImage.h"
+#include "tools/EditorDialogs.h"
 #include "ui_RedEye.h"
 
 #include <QShowEvent>
@@ -55,8 +56,10 @@ TPGImage *TfrmRedEyeReduction::PGRedEye() const
 void TfrmRedEyeReduction::showEvent(QShowEvent *Event)
 {
     QDialog::showEvent(Event);
-    if (!Event->spontaneous())
+    if (!Event->spontaneous()) {
+        CentreOnScreen(this);
         ReduceRedEye();
+    }
 }
 
 void TfrmRedEyeReduction::ReduceRedEye()

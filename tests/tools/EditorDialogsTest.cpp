@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,13 @@ void WhenShown(QDialog *Dialog, std::function<void()> Step)
         EXPECT_TRUE(Dialog->isVisible()) << Dialog->objectName().toStdString();
         Step();
     });
+}
+
+void ExpectCentredOnScreen(const QWidget &Dialog)
+{
+    ASSERT_TRUE(Dialog.screen());
+    EXPECT_EQ(Dialog.frameGeometry().center(), Dialog.screen()->availableGeometry().center())
+        << Dialog.objectName().toStdString();
 }
 
 // Leaves a field as the focus moving on would.
@@ -284,6 +292,7 @@ TEST_F(EditorDialogsTest, TheEffectsDialogPreviewsAndTheEditorAppliesIt)
         SCOPED_TRACE(Place.Width);
         auto Before = ShowPattern(Place.Width, Place.Height);
         WhenShown(frmNewEFX, [&] {
+            ExpectCentredOnScreen(*frmNewEFX);
             EXPECT_EQ(frmNewEFX->windowTitle(), "Mosaic");
             ASSERT_TRUE(frmNewEFX->PreviewBmp);
             EXPECT_EQ(QRect(frmNewEFX->PreviewLeft, frmNewEFX->PreviewTop, frmNewEFX->PreviewBmp->Width(),
@@ -347,6 +356,7 @@ TEST_F(EditorDialogsTest, RedEyeBlackensTheSelectionAndKeepsItsUndoCopyOnCancel)
     View().SetSelection(true);
     ASSERT_TRUE(View().Selection());
     WhenShown(frmRedEyeReduction, [&] {
+        ExpectCentredOnScreen(*frmRedEyeReduction);
         EXPECT_TRUE(frmRedEyeReduction->windowFlags() & Qt::WindowStaysOnTopHint);
         const TPixelGraphic *Reduced = frmRedEyeReduction->PGRedEye()->PeekPixelGraphic();
         ASSERT_TRUE(Reduced);
@@ -462,6 +472,23 @@ TEST_F(EditorDialogsTest, BarrelTakesListDropsAndOpensItsHelp)
     emit Original->PicBoxOnDragOver(Original->GetPicBox(), Editor.get(), 1, 1, dsDragMove, Accept);
     EXPECT_FALSE(Accept);
 
+    // A new original drops the result computed for the old one: OK without a new Apply is reported.
+    auto Before = ShowPattern(50, 40);
+    Messages.clear();
+    WhenShown(frmBarrel, [&] {
+        frmBarrel->Form()->btnSmBarrel->click();
+        frmBarrel->WaitForApply();
+        ASSERT_FALSE(frmBarrel->PGImage2()->IsEmpty());
+        Drop(0);
+        EXPECT_TRUE(frmBarrel->PGImage2()->IsEmpty());
+        frmBarrel->Form()->OKBtn->click();
+    });
+    Run("RadialAdjustment1");
+    EXPECT_EQ(Messages,
+              QStringList{"You did not Apply a radial adjustment. Reopen and click \"Apply\" before "
+                          "clicking \"OK\""});
+    ExpectUnchanged(*Before);
+
     QList<QUrl> Opened;
     SetHelpFolder(MORVANE_HELP_DIR);
     SetHelpOpener([&](const QUrl &Url) {
@@ -487,6 +514,7 @@ TEST_F(EditorDialogsTest, SaveOptionsRoundTripTheLibrarySettings)
     PNGWriteGamma = false;
     // Shown and confirmed unchanged, every setting keeps its value.
     WhenShown(frmFileSaveOptions, [&] {
+        ExpectCentredOnScreen(*frmFileSaveOptions);
         EXPECT_TRUE(Form->JPEGWIntFastRB->isChecked());
         EXPECT_TRUE(Form->JPEGRFloatRB->isChecked());
         EXPECT_TRUE(Form->TIFFCompPackBitsRB->isChecked());
@@ -554,4 +582,87 @@ TEST_F(EditorDialogsTest, SaveOptionsRoundTripTheLibrarySettings)
     TIFFWriteXResolution[0] = 300;
     TIFFWriteYResolution[1] = 1;
     PNGWriteGamma = true;
+}
+
+// Sizes past the limits, low depths, selections reaching outside the picture and cut files, through
+// the commands: no crash, and a refused size leaves the picture and offers no Undo.
+TEST_F(EditorDialogsTest, HostileSizesDepthsAndCutFilesAreHandled)
+{
+    auto Before = ShowPattern(40, 30);
+    WhenShown(frmResize, [&] {
+        frmResize->Form()->cbMaintainRatio->setChecked(false);
+        frmResize->Form()->eNewWidth->setText("99999");
+        frmResize->Form()->eNewHeight->setText("99999");
+        frmResize->Form()->OKBtn->click();
+    });
+    Run("Resize1");
+    ExpectUnchanged(*Before);
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages.first().startsWith("Invalid size of picture: 99999 x 99999"))
+        << Messages.first().toStdString();
+    Messages.clear();
+    WhenShown(frmBorder, [&] {
+        frmBorder->Form()->eWidth->setText("2000000000");
+        frmBorder->Form()->OKBtn->click();
+    });
+    Run("Border1");
+    // 8-bit picture, selection half outside the top left corner.
+    auto Eight = std::make_unique<TPixelGraphic>();
+    Eight->SetSize(30, 20, pgbc8);
+    Eight->SetPaletteIdent(pGray256);
+    Show(std::move(Eight));
+    View().SetSelectionLeft(-10);
+    View().SetSelectionTop(-10);
+    View().SetSelectionWidth(20);
+    View().SetSelectionHeight(20);
+    View().SetSelection(true);
+    WhenShown(frmRedEyeReduction, [&] { frmRedEyeReduction->Form()->BitBtn1->click(); });
+    Run("RedEyeReduction1");
+    for (int Bits : {1, 4}) {
+        auto Low = std::make_unique<TPixelGraphic>();
+        Low->SetSize(1, 3, TPGBitCount(Bits == 1 ? pgbc1 : pgbc4));
+        Low->SetPaletteIdent(Bits == 1 ? pBlackWhite : pSys16);
+        Show(std::move(Low));
+        for (const char *Name : {"SprayPaint1", "BWNoise1", "ColorNoise1", "Mosaic1"}) {
+            WhenShown(frmNewEFX, [&] {
+                frmNewEFX->TrackBar1()->setValue(100);
+                frmNewEFX->Form()->BitBtn1->click();
+            });
+            Run(Name);
+        }
+        WhenShown(frmBarrel, [&] {
+            frmBarrel->Form()->btnSmBarrel->click();
+            frmBarrel->WaitForApply();
+            frmBarrel->Form()->OKBtn->click();
+        });
+        Run("RadialAdjustment1");
+    }
+    // A truncated picture dropped on the barrel's original.
+    QImage Picture(300, 200, QImage::Format_RGB32);
+    Picture.fill(Qt::blue);
+    Picture.save(Dir.path() + "/whole.jpg");
+    QFile Whole(Dir.path() + "/whole.jpg");
+    ASSERT_TRUE(Whole.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Whole.readAll();
+    for (const char *Name : {"cut.jpg", "cut.png", "cut.gif", "cut.bmp", "cut.tif"}) {
+        QFile Cut(Dir.path() + "/" + Name);
+        ASSERT_TRUE(Cut.open(QIODevice::WriteOnly));
+        Cut.write(Bytes.left(QString(Name).endsWith("jpg") ? Bytes.size() / 2 : 30));
+    }
+    const QString Folder = QDir(Dir.path()).canonicalPath();
+    SetThumbnailFolderSource([Folder] { return Folder; });
+    QTreeWidget List;
+    List.setProperty(kDragSourceTag, 2);
+    for (const char *Name : {"cut.jpg", "cut.png", "cut.gif", "cut.bmp", "cut.tif"})
+        new QTreeWidgetItem(&List, QStringList{Name});
+    TPGImage *Original = frmBarrel->PGImage1();
+    for (int Row = 0; Row < 5; ++Row) {
+        List.setCurrentItem(List.topLevelItem(Row));
+        emit Original->PicBoxOnDragDrop(Original->GetPicBox(), &List, 1, 1);
+    }
+    // The half JPEG loads as far as it goes; the others hold no picture.
+    QStringList Refused;
+    for (const char *Name : {"cut.png", "cut.gif", "cut.bmp", "cut.tif"})
+        Refused << "Can't edit " + Folder + "/" + Name;
+    EXPECT_EQ(Messages, Refused);
 }
