@@ -224,9 +224,14 @@ QByteArray BMPFileOf(TTwainDIB &DIB)
     if (Compression == kBI_BITFIELDS && HeaderSize == kInfoHeaderSize)
         Colors += 3;
     std::int64_t SizeImage = std::uint32_t(ReadInt(DIB, 20));
-    if (Compression == kBI_RGB)
-        SizeImage = Height * RowBytes(Width, BitCount);
-    else if (SizeImage == 0)
+    if (Compression == kBI_RGB) {
+        // Rows the block cannot hold are refused before their size is multiplied out: a lying
+        // header's width and height would overflow the product.
+        const std::int64_t Row = RowBytes(Width, BitCount);
+        if (Height > std::int64_t(DIB.size()) / Row)
+            return {};
+        SizeImage = Height * Row;
+    } else if (SizeImage == 0)
         return {};
     const std::int64_t Offset = kFileHeaderSize + HeaderSize + 4 * Colors;
     const std::int64_t FileSize = Offset + SizeImage;

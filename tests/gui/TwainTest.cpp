@@ -101,6 +101,9 @@ TEST(TwainSaveDIB, RefusesADIBThatClaimsMoreThanItHolds)
         {"a compressed DIB without its size", [&](TTwainDIB &D) { Put(D, 16, 1); }},
         {"a compressed size past the block", [&](TTwainDIB &D) { Put(D, 16, 1), Put(D, 20, 1 << 20); }},
         {"a block cut short", [&](TTwainDIB &D) { D.chop(1); }},
+        // Sizes whose product overflows 64 bits.
+        {"huge width and height", [&](TTwainDIB &D) { Put(D, 4, 0x7FFFFFFF), Put(D, 8, 0x7FFFFFFF), D[14] = 24; }},
+        {"huge width, the lowest height", [&](TTwainDIB &D) { Put(D, 4, 0x40000000), Put(D, 8, 0x80000000), D[14] = 32; }},
     };
     for (const Case &C : Cases) {
         QTemporaryDir Dir;
