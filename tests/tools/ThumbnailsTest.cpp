@@ -460,6 +460,20 @@ TEST_F(ThumbnailsTest, AReloadAskedForDuringASaveHappensAfterIt)
     EXPECT_EQ(Explorer()->LoadRuns(), 3);
 }
 
+// Opened again on the folder it already shows, the explorer lists the folder as it is now.
+TEST_F(ThumbnailsTest, ReopenedOnItsFolderItListsTheFolderAsItIsNow)
+{
+    SavePicture(Folder() + "/a.png", {20, 20}, Qt::red);
+    SavePicture(Folder() + "/b.png", {20, 20}, Qt::green);
+    ShowOn(Folder());
+    EXPECT_EQ(Names(), (QStringList{"a.png", "b.png"}));
+    Explorer()->close();
+    ASSERT_TRUE(QFile::remove(Folder() + "/a.png"));
+    SavePicture(Folder() + "/c.png", {20, 20}, Qt::blue);
+    ShowOn(Folder());
+    EXPECT_EQ(Names(), (QStringList{"b.png", "c.png"}));
+}
+
 // Every folder of the shared corpora in thumbnail view: nothing crashes, every row has a cell.
 TEST_F(ThumbnailsTest, CorporaFoldersInThumbnailView)
 {
