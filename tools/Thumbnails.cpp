@@ -713,8 +713,11 @@ void TfrmThumbnails::SaveAsThumbnail1Click()
 
 void TfrmThumbnails::showEvent(QShowEvent *Event)
 {
-    FSortColumn = 0;
-    FSortAscending = true;
+    // Only when the window is opened: a minimised window brought back keeps its sort.
+    if (!Event->spontaneous()) {
+        FSortColumn = 0;
+        FSortAscending = true;
+    }
     QMainWindow::showEvent(Event);
 }
 
