@@ -471,6 +471,9 @@ void TfrmThumbnails::LoadThumbnails()
     const quint64 Generation = FListGeneration;
     std::optional<TBusyCursor> Busy(std::in_place);
     FImageList1.clear();
+    // An index of the last run points into the new list at whatever file now has that place.
+    for (int I = 0; I < FSLV2->topLevelItemCount(); ++I)
+        FSLV2->topLevelItem(I)->setData(0, kImageIndexRole, QVariant());
     const QColor Background = FSLV2->palette().color(QPalette::Base);
     FLoading = true;
     FLoadedFolder = FSTV2->Selection();
@@ -614,10 +617,14 @@ void TfrmThumbnails::SaveThumbnails(QTreeWidget *View, const QString &Folder)
     SetPanel(3, QString());
     FRunning = false;
     SetRunCommands(true);
+    // A reload asked for while the files were written stopped the save; it is done now, once.
+    const bool Reload = std::exchange(FReloadAfterRun, false);
     if (SameFileKey(Target) == SameFileKey(AddBackslash(FSTV2->Selection()))) {
         FillList(FSTV2->Selection());
         if (FViewStyle == vsIcon)
             LoadThumbnails();
+    } else if (Reload && FViewStyle == vsIcon) {
+        LoadThumbnails();
     }
     // The main window refills its list when it shows the folder written to.
     if (Form1 && !LastWritten.isEmpty())
@@ -706,8 +713,11 @@ void TfrmThumbnails::SaveAsThumbnail1Click()
 
 void TfrmThumbnails::showEvent(QShowEvent *Event)
 {
-    FSortColumn = 0;
-    FSortAscending = true;
+    // Only when the window is opened: a minimised window brought back keeps its sort.
+    if (!Event->spontaneous()) {
+        FSortColumn = 0;
+        FSortAscending = true;
+    }
     QMainWindow::showEvent(Event);
 }
 

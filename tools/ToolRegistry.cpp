@@ -93,7 +93,12 @@ void RegisterImageTools()
         frmThumbnails->tbReportClick();
         // The tree is read when first needed, so that the folder can be selected before showing.
         frmThumbnails->STV2()->HandleNeeded();
+        const QString Before = frmThumbnails->STV2()->Selection();
         frmThumbnails->STV2()->SetSelection(Folder);
+        // The same folder again is no change of the tree, but its files may have changed while the
+        // explorer was closed.
+        if (frmThumbnails->STV2()->Selection() == Before)
+            frmThumbnails->STV2Change();
         frmThumbnails->show();
         frmThumbnails->raise();
         frmThumbnails->activateWindow();

@@ -401,6 +401,79 @@ TEST_F(ThumbnailsTest, AMainWindowDeleteRefreshesTheExplorerOnItsFolder)
     EXPECT_EQ(CellOf("b.png").pixelColor(22, 0), QColor(Qt::green));
 }
 
+// A run that stops early leaves the rows it did not reach without a picture, never with a cell of the
+// earlier run's order, which now belongs to another file.
+TEST_F(ThumbnailsTest, AStoppedReloadShowsNoRowAnotherFilesPicture)
+{
+    const std::pair<const char *, QColor> Files[] = {{"a.png", Qt::red}, {"b.png", Qt::green}, {"c.png", Qt::blue}};
+    for (const auto &[Name, Colour] : Files)
+        SavePicture(Folder() + '/' + Name, {20, 20}, Colour);
+    ShowOn(Folder());
+    Explorer()->Action("tbIcon")->trigger();
+    Explorer()->Action("tbReport")->trigger();
+    Explorer()->SLV2ColumnClick(0);
+    ASSERT_EQ(Names(), (QStringList{"c.png", "b.png", "a.png"}));
+    Explorer()->Action("tbIcon")->trigger();
+    EXPECT_EQ(Explorer()->LoadRuns(), 1);
+    int Seen = 0;
+    QTimer Press;
+    QObject::connect(&Press, &QTimer::timeout, [&] {
+        if (++Seen == 2)
+            QTest::keyClick(Explorer()->IconView(), Qt::Key_Escape);
+    });
+    Press.start(0);
+    Explorer()->Refresh2Click();
+    Press.stop();
+    ASSERT_GE(Explorer()->ImageList1().size(), 1);
+    ASSERT_LT(Explorer()->ImageList1().size(), 3);
+    for (const auto &[Name, Colour] : Files) {
+        const QImage Cell = CellOf(Name);
+        if (!Cell.isNull()) {
+            EXPECT_EQ(Cell.pixelColor(22, 0), Colour) << Name;
+        }
+    }
+}
+
+// A reload asked for while files are being saved happens once the save has ended, and only once.
+TEST_F(ThumbnailsTest, AReloadAskedForDuringASaveHappensAfterIt)
+{
+    for (int I = 0; I < 4; ++I)
+        SavePicture(Folder() + QString("/p%1.png").arg(I), {40, 30}, Qt::red);
+    ShowOn(Folder());
+    Explorer()->Action("tbIcon")->trigger();
+    EXPECT_EQ(Explorer()->LoadRuns(), 1);
+    SelectAll();
+    AnswerSave("thm_", 3, 0, OtherFolder());
+    int Seen = 0;
+    QTimer Refresh;
+    QObject::connect(&Refresh, &QTimer::timeout, [&] {
+        if (++Seen == 2)
+            Explorer()->Refresh2Click();
+    });
+    Refresh.start(0);
+    Explorer()->SaveAsThumbnail1Click();
+    Refresh.stop();
+    EXPECT_FALSE(Explorer()->Running());
+    EXPECT_EQ(Explorer()->LoadRuns(), 2);
+    EXPECT_EQ(Explorer()->ImageList1().size(), 4);
+    Explorer()->Refresh2Click();
+    EXPECT_EQ(Explorer()->LoadRuns(), 3);
+}
+
+// Opened again on the folder it already shows, the explorer lists the folder as it is now.
+TEST_F(ThumbnailsTest, ReopenedOnItsFolderItListsTheFolderAsItIsNow)
+{
+    SavePicture(Folder() + "/a.png", {20, 20}, Qt::red);
+    SavePicture(Folder() + "/b.png", {20, 20}, Qt::green);
+    ShowOn(Folder());
+    EXPECT_EQ(Names(), (QStringList{"a.png", "b.png"}));
+    Explorer()->close();
+    ASSERT_TRUE(QFile::remove(Folder() + "/a.png"));
+    SavePicture(Folder() + "/c.png", {20, 20}, Qt::blue);
+    ShowOn(Folder());
+    EXPECT_EQ(Names(), (QStringList{"b.png", "c.png"}));
+}
+
 // Every folder of the shared corpora in thumbnail view: nothing crashes, every row has a cell.
 TEST_F(ThumbnailsTest, CorporaFoldersInThumbnailView)
 {
