@@ -1,0 +1,327 @@
+#include "tools/controls/BrowseDirectoryDlg.h"
+
+#include "common/ShellTestTree.h"
+#include "platform/shell/ShellFolder.h"
+#include "viewer/controls/SystemTreeView.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs Act once the dialog is open (from its own event loop), then Execute's result.
+bool ExecuteWith(TmvBrowseDirectoryDlg &Dlg, const std::function<void(TmvBrowseDirectoryDlg &)> &Act)
+{
+    const QMetaObject::Connection Once =
+        QObject::connect(&Dlg, &TmvBrowseDirectoryDlg::Create, &Dlg, [&Dlg, Act] {
+            QTimer::singleShot(0, &Dlg, [&Dlg, Act] {
+                Act(Dlg);
+                // Whatever Act left open is cancelled, so a failed expectation never hangs the test.
+                if (Dlg.Window() && Dlg.Window()->isVisible())
+                    Dlg.Window()->reject();
+            });
+        });
+    const bool Result = Dlg.Execute();
+    QObject::disconnect(Once);
+    return Result;
+}
+
+void PressOK(TmvBrowseDirectoryDlg &Dlg)
+{
+    QTest::mouseClick(Dlg.OKButton(), Qt::LeftButton);
+}
+
+QString Selected(TmvBrowseDirectoryDlg &Dlg)
+{
+    return Dlg.Tree()->Selection();
+}
+
+} // namespace
+
+TEST(BrowseDirectoryPaths, TheDialogGetsThePathWithoutItsTrailingSeparator)
+{
+    const struct
+    {
+        const char *Path;
+        const char *Expected;
+    } Cases[] = {
+        {"", ""}, {"/", "/"}, {"/home/ann/", "/home/ann"}, {"/home/ann", "/home/ann"}, {"/a//", "/a/"}};
+    for (const auto &Case : Cases)
+        EXPECT_EQ(SelectionDialogPath(Case.Path), Case.Expected) << Case.Path;
+}
+
+TEST(BrowseDirectoryPaths, ShorteningAFolderPartDropsItsFirstFolder)
+{
+    const struct
+    {
+        const char *Folder;
+        const char *Expected;
+    } Cases[] = {
+        {"/", ""},
+        {"/home/ann/Photos/", "/.../ann/Photos/"},
+        {"/.../ann/Photos/", "/.../Photos/"},
+        {"/.../Photos/", "/.../"},
+        {".../", ""},
+        {"ann/Photos/", ".../Photos/"},
+        {"Photos/", ".../"},
+    };
+    for (const auto &Case : Cases)
+        EXPECT_EQ(ShortenFolderPart(Case.Folder), Case.Expected) << Case.Folder;
+}
+
+TEST(BrowseDirectoryPaths, MinimizePathGivesUpLeadingFoldersUntilItFits)
+{
+    const QFontMetrics Metrics(QApplication::font());
+    const QString Path = "/home/ann/Photos/June/pic.jpg";
+    const char *Steps[] = {
+        "/home/ann/Photos/June/pic.jpg",
+        "/.../ann/Photos/June/pic.jpg",
+        "/.../Photos/June/pic.jpg",
+        "/.../June/pic.jpg",
+        "/.../pic.jpg",
+        ".../pic.jpg",
+        "pic.jpg",
+    };
+    for (const char *Step : Steps)
+        EXPECT_EQ(MinimizePath(Metrics, Metrics.horizontalAdvance(Step), Path), Step);
+    EXPECT_EQ(MinimizePath(Metrics, 0, Path), "pic.jpg") << "the name is never cut";
+    EXPECT_EQ(MinimizePath(Metrics, 0, "/home/ann/"), "") << "a folder's path can shrink away";
+
+    QLabel Line;
+    Line.resize(Metrics.horizontalAdvance("/.../June/pic.jpg"), 20);
+    EXPECT_EQ(MinimizePath(&Line, Path), "/.../June/pic.jpg");
+}
+
+TEST(BrowseDirectoryPaths, EllipsizeTextCutsAtTheEnd)
+{
+    const QFontMetrics Metrics(QApplication::font());
+    EXPECT_EQ(EllipsizeText(Metrics, 10000, "Hello world"), "Hello world");
+    EXPECT_EQ(EllipsizeText(Metrics, Metrics.horizontalAdvance("Hello..."), "Hello world"), "Hello...");
+    EXPECT_EQ(EllipsizeText(Metrics, 0, "Hello world"), "...");
+    EXPECT_EQ(EllipsizeText(Metrics, 0, ""), "");
+}
+
+TEST(BrowseDirectoryPaths, RootsAndFlagsMapToTheShellsNumbers)
+{
+    const struct
+    {
+        TRootID Root;
+        int Csidl;
+    } Roots[] = {
+        {TRootID::idDesktop, 0},
+        {TRootID::idStartMenu, 11},
+        {TRootID::idDesktopDirectory, 16},
+        {TRootID::idTemplates, 21},
+        {TRootID::idCommonStartMenu, 22},
+        {TRootID::idCommonDesktopDirectory, 25},
+        {TRootID::idAppData, 26},
+        {TRootID::idPrintHood, 27},
+        {TRootID::idDesktopExpanded, 65278},
+        {TRootID::idPersonal, CSIDL::PERSONAL},
+        {TRootID::idDrives, CSIDL::DRIVES},
+        {TRootID::idRecycleBin, CSIDL::BITBUCKET},
+    };
+    for (const auto &Case : Roots)
+        EXPECT_EQ(RootIDToCSIDL(Case.Root), Case.Csidl) << int(Case.Root);
+
+    const struct
+    {
+        TBrowseFlags Options;
+        const char *Status;
+        bool ShowSelection;
+        std::uint32_t Flags;
+    } Flags[] = {
+        {0, "", false, 0},
+        {bfEditBox, "", false, 0x0030},
+        {0, "x", false, 0x0004},
+        {0, "", true, 0x0004},
+        {bfDirectoriesOnly | bfIncludeFiles | bfComputers, "", false, 0x5001},
+    };
+    for (const auto &Case : Flags)
+        EXPECT_EQ(BrowseFlagsToBIF(Case.Options, Case.Status, Case.ShowSelection), Case.Flags)
+            << Case.Options;
+}
+
+TEST(BrowseDirectoryPaths, AnExistingFolderIsSelectedWithItsSeparator)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    EXPECT_EQ(Dlg.GetVersion(), "TmvBrowseDirectoryDlg v1.0");
+    Dlg.SetSelection(Tree.Path("home/Pictures"));
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Pictures/"));
+    Dlg.SetSelection(Tree.Path("home/missing"));
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/missing"));
+    Dlg.SetSelection(Tree.Path("home/a.jpg"));
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/a.jpg")) << "a file is no folder";
+    EXPECT_TRUE(IsExistingFolder("/"));
+    EXPECT_FALSE(IsExistingFolder(""));
+}
+
+TEST(BrowseDirectoryDialog, ChoosingAFolderGivesItsPath)
+{
+    const ShellTestTree Tree;
+    const std::size_t Live = ShellMalloc().LiveBlocks();
+    {
+        TmvBrowseDirectoryDlg Dlg;
+        Dlg.SetTitle("Where shall the album go?");
+        Dlg.SetSelection(Tree.Path("home/Pictures/Holiday"));
+        QString Title;
+        QString Shown;
+        const bool Chosen = ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+            Title = Open.Window()->findChild<QLabel *>("TitleLine")->text();
+            Shown = Selected(Open);
+            PressOK(Open);
+        });
+        EXPECT_TRUE(Chosen);
+        EXPECT_EQ(Title, "Where shall the album go?");
+        EXPECT_EQ(Shown, Tree.Path("home/Pictures/Holiday")) << "the dialog opens on the selection";
+        EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Pictures/Holiday"));
+        EXPECT_EQ(Dlg.DisplayName(), "Holiday");
+        ASSERT_NE(Dlg.SelectionPIDL(), nullptr);
+        EXPECT_EQ(SHGetPathFromIDList(Dlg.SelectionPIDL()), Tree.Path("home/Pictures/Holiday"));
+        EXPECT_GE(Dlg.GetImageIndex(), 0);
+        EXPECT_EQ(Dlg.Window(), nullptr) << "the dialog is gone after Execute";
+
+        // Cancelling empties the selection.
+        EXPECT_FALSE(ExecuteWith(Dlg, [](TmvBrowseDirectoryDlg &Open) { Open.Window()->reject(); }));
+        EXPECT_EQ(Dlg.GetSelection(), "");
+        EXPECT_EQ(Dlg.SelectionPIDL(), nullptr);
+    }
+    EXPECT_EQ(ShellMalloc().LiveBlocks(), Live) << "every item-id list went back";
+}
+
+TEST(BrowseDirectoryDialog, AnItemWithoutAPathIsNoChoice)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    Dlg.SetSelection(Tree.Path("home/Pictures"));
+    const bool Chosen = ExecuteWith(Dlg, [](TmvBrowseDirectoryDlg &Open) {
+        // Trash is virtual: the namespace has no path for it.
+        ItemIDListPtr Trash(SHGetSpecialFolderLocation(nullptr, CSIDL::BITBUCKET));
+        Open.Tree()->setCurrentItem(Open.Tree()->FindNodeFromIDList(Trash.get()));
+        ASSERT_EQ(Selected(Open), "");
+        PressOK(Open);
+    });
+    EXPECT_FALSE(Chosen);
+    EXPECT_EQ(Dlg.GetSelection(), "");
+}
+
+TEST(BrowseDirectoryDialog, TheOpenDialogTakesStatusOkCaptionAndSelection)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    Dlg.SetStatusText("Choose a folder");
+    Dlg.SetCaption("Album Folder");
+    Dlg.SetEnableOKButton(false);
+    const bool Chosen = ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+        EXPECT_EQ(Open.Window()->windowTitle(), "Album Folder");
+        EXPECT_EQ(Open.StatusLabel()->text(), "Choose a folder");
+        EXPECT_FALSE(Open.OKButton()->isEnabled());
+        Open.SetEnableOKButton(true);
+        EXPECT_TRUE(Open.OKButton()->isEnabled());
+        Open.SetStatusText("Next");
+        EXPECT_EQ(Open.StatusLabel()->text(), "Next");
+        Open.SetCaption("Other");
+        EXPECT_EQ(Open.Window()->windowTitle(), "Other");
+        Open.SetSelection(Tree.Path("home/Documents"));
+        EXPECT_EQ(Selected(Open), Tree.Path("home/Documents"));
+        PressOK(Open);
+    });
+    EXPECT_TRUE(Chosen);
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Documents"));
+}
+
+TEST(BrowseDirectoryDialog, TheStatusLineFollowsTheSelectionShortened)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    Dlg.SetShowSelectionInStatus(true);
+    QSignalSpy Changes(&Dlg, &TmvBrowseDirectoryDlg::SelChanged);
+    ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+        ASSERT_TRUE(Open.StatusLabel()->isVisibleTo(Open.Window()));
+        Open.StatusLabel()->resize(
+            QFontMetrics(Open.StatusLabel()->font()).horizontalAdvance("/.../Holiday/"), 20);
+        Open.SetSelection(Tree.Path("home/Pictures/Holiday"));
+        EXPECT_EQ(Open.GetStatusText(), Tree.Path("home/Pictures/Holiday"));
+        EXPECT_EQ(Open.StatusLabel()->text(), "/.../Holiday");
+    });
+    ASSERT_FALSE(Changes.isEmpty());
+    EXPECT_EQ(Changes.last().at(0).toString(), Tree.Path("home/Pictures/Holiday"));
+}
+
+TEST(BrowseDirectoryDialog, RootsTheNamespaceCannotResolveStartAtTheDesktop)
+{
+    const ShellTestTree Tree;
+    const QString Desktop =
+        SHGetDesktopFolder()->GetDisplayNameOf(ItemIDListPtr(MakeEmptyItemIDList()).get(), SHGDN::NORMAL);
+    const struct
+    {
+        TRootID Root;
+        QString RootPath;
+    } Cases[] = {
+        {TRootID::idDesktopExpanded, ""},
+        {TRootID::idControlPanel, ""},
+        {TRootID::idAppData, ""},
+        {TRootID::idPersonal, Tree.Path("home/Documents")},
+    };
+    for (const auto &Case : Cases) {
+        TmvBrowseDirectoryDlg Dlg;
+        Dlg.SetRoot(Case.Root);
+        QString RootText;
+        QString RootPath;
+        ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+            QTreeWidgetItem *Top = Open.Tree()->topLevelItem(0);
+            ASSERT_NE(Top, nullptr);
+            RootText = Top->text(0);
+            RootPath = Open.Tree()->GetNodePath(Top);
+        });
+        if (Case.RootPath.isEmpty())
+            EXPECT_EQ(RootText, Desktop) << int(Case.Root);
+        else
+            EXPECT_EQ(RootPath, Case.RootPath) << int(Case.Root);
+    }
+}
+
+TEST(BrowseDirectoryDialog, TheEditBoxTakesATypedFolder)
+{
+    const ShellTestTree Tree;
+    TmvBrowseDirectoryDlg Dlg;
+    Dlg.SetOptions(bfEditBox);
+    Dlg.SetSelection(Tree.Path("home/Pictures"));
+    QStringList Failed;
+    bool CancelOnFailure = false;
+    QObject::connect(&Dlg, &TmvBrowseDirectoryDlg::ValidateFailed, [&](const QString &Text, bool &Cancel) {
+        Failed << Text;
+        Cancel = CancelOnFailure;
+    });
+    bool StayedOpen = false;
+    EXPECT_TRUE(ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+        ASSERT_NE(Open.EditBox(), nullptr);
+        EXPECT_EQ(Open.EditBox()->text(), "Pictures");
+        Open.EditBox()->setText("nowhere");
+        PressOK(Open);
+        StayedOpen = Open.Window()->isVisible();
+        Open.EditBox()->setText("Work");
+        PressOK(Open);
+    }));
+    EXPECT_TRUE(StayedOpen);
+    EXPECT_EQ(Failed, QStringList{"nowhere"});
+    EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Pictures/Work"));
+
+    CancelOnFailure = true;
+    EXPECT_FALSE(ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
+        Open.EditBox()->setText("nowhere");
+        PressOK(Open);
+    }));
+    EXPECT_EQ(Dlg.GetSelection(), "");
+}
