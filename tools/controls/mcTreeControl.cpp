@@ -1,0 +1,405 @@
+// The plain tree control: what a native tree window kept of the items, and its rules for them.
+#include "tools/controls/mcTreeNodes.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+TmcTreeControl::TmcTreeControl() : FRoot(std::make_unique<TmcTreeNode>(nullptr))
+{
+    FRoot->FControl = this;
+    FRoot->FExpanded = true;
+    SetFont(FFont);
+}
+
+TmcTreeControl::~TmcTreeControl()
+{
+    FNotify = nullptr;
+}
+
+TmcTreeNode *TmcTreeControl::Insert(std::unique_ptr<TmcTreeNode> Node, TmcTreeNode *Parent,
+                                    TmcTreeNode *After)
+{
+    if (!Parent)
+        Parent = FRoot.get();
+    Node->FParent = Parent;
+    Node->FControl = this;
+    auto Where = Parent->FChildren.end();
+    if (!After)
+        Where = Parent->FChildren.begin();
+    else if (After != kLast)
+        if (const int I = Parent->IndexOf(After); I >= 0)
+            Where = Parent->FChildren.begin() + I + 1;
+    TmcTreeNode *Raw = Node.get();
+    Parent->FChildren.insert(Where, std::move(Node));
+    StructureChanged();
+    return Raw;
+}
+
+std::unique_ptr<TmcTreeNode> TmcTreeControl::Unlink(TmcTreeNode *Node)
+{
+    TmcTreeNode *Parent = Node->FParent;
+    const int I = Parent->IndexOf(Node);
+    std::unique_ptr<TmcTreeNode> Owned = std::move(Parent->FChildren[I]);
+    Parent->FChildren.erase(Parent->FChildren.begin() + I);
+    Node->FParent = nullptr;
+    StructureChanged();
+    return Owned;
+}
+
+void TmcTreeControl::Forget(TmcTreeNode *Node)
+{
+    if (FDropHilite == Node)
+        FDropHilite = nullptr;
+    if (FHot == Node)
+        FHot = nullptr;
+    if (FEditNode == Node)
+        FEditNode = nullptr;
+    if (FSelected == Node)
+        FSelected = nullptr;
+}
+
+void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
+{
+    if (FEditNode && FEditNode->IsInSubtreeOf(Node))
+        EndEdit(true, {});
+    while (!Node->FChildren.empty())
+        DeleteItem(Node->FChildren.back().get());
+    if (FSelected == Node) {
+        // The selection moves on as a tree moves it: the next sibling, else the one before, else the parent.
+        TmcTreeNode *Next = Node->GetNextSibling();
+        if (!Next)
+            Next = Node->GetPrevSibling();
+        if (!Next)
+            Next = Node->Parent();
+        if (FClearing || !Select(Next))
+            FSelected = nullptr;
+    }
+    TmcTreeNode *Parent = Node->FParent;
+    InvalidateNode(Node);
+    (FNotify ? FNotify : &FNoNotify)->DeleteItem(Node);
+    Forget(Node);
+    std::unique_ptr<TmcTreeNode> Owned = Unlink(Node);
+    if (Parent != FRoot.get() && Parent->FChildren.empty()) {
+        Parent->FHasChildren = false;
+        Parent->FExpanded = false;
+    }
+    Owned.reset();
+    ClampTop();
+    InvalidateAll();
+}
+
+void TmcTreeControl::StructureChanged()
+{
+    FVisibleDirty = true;
+    if (OnStructureChanged)
+        OnStructureChanged();
+    if (FNotify)
+        FNotify->LayoutChanged();
+}
+
+bool TmcTreeControl::Expand(TmcTreeNode *Node, bool Expand, bool Notify)
+{
+    if (!Node || Node->FExpanded == Expand)
+        return false;
+    if (Expand && Node->FChildren.empty() && !Node->FHasChildren)
+        return false;
+    TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
+    if (Notify && !To->ItemExpanding(Node, Expand))
+        return false;
+    Node->FExpanded = Expand;
+    // Collapsing hides the selection; it moves up to the collapsed node.
+    if (!Expand && FSelected && FSelected != Node && FSelected->IsInSubtreeOf(Node))
+        if (!Select(Node))
+            FSelected = Node;
+    StructureChanged();
+    ClampTop();
+    InvalidateAll();
+    if (Notify)
+        To->ItemExpanded(Node, Expand);
+    return true;
+}
+
+bool TmcTreeControl::Select(TmcTreeNode *Node)
+{
+    if (Node == FSelected)
+        return true;
+    TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
+    if (!To->SelChanging(Node))
+        return false;
+    TmcTreeNode *Old = FSelected;
+    FSelected = Node;
+    if (Old)
+        InvalidateNode(Old);
+    if (Node) {
+        EnsureVisible(Node);
+        InvalidateNode(Node);
+    }
+    To->SelChanged(Node);
+    return true;
+}
+
+void TmcTreeControl::SetDropHilite(TmcTreeNode *Node)
+{
+    if (FDropHilite == Node)
+        return;
+    InvalidateNode(FDropHilite);
+    FDropHilite = Node;
+    InvalidateNode(Node);
+}
+
+void TmcTreeControl::SetHotItem(TmcTreeNode *Node)
+{
+    if (FHot == Node)
+        return;
+    InvalidateNode(FHot);
+    FHot = Node;
+    InvalidateNode(Node);
+}
+
+void TmcTreeControl::SetFont(const QFont &Font)
+{
+    FFont = Font;
+    Relayout();
+}
+
+void TmcTreeControl::SetOptions(TmcTreeViewOptions Options)
+{
+    FOptions = Options;
+    Relayout();
+}
+
+void TmcTreeControl::SetIndent(int Indent)
+{
+    FIndent = std::max(Indent, 0);
+    Relayout();
+}
+
+void TmcTreeControl::SetImageSize(QSize Size)
+{
+    FImageSize = Size;
+    Relayout();
+}
+
+void TmcTreeControl::SetStateImageSize(QSize Size)
+{
+    FStateSize = Size.isEmpty() ? QSize(16, 16) : Size;
+    Relayout();
+}
+
+void TmcTreeControl::SetClientSize(QSize Size)
+{
+    FClient = Size;
+    ClampTop();
+}
+
+void TmcTreeControl::Relayout()
+{
+    // Rows as tall as the text, an image or a state image needs, kept even so the dotted lines of
+    // consecutive rows join.
+    int Height = std::max({QFontMetrics(FFont).height() + 2, FImageSize.height(), FStateSize.height()});
+    FItemHeight = Height + (Height & 1);
+    StructureChanged();
+    ClampTop();
+    InvalidateAll();
+}
+
+int TmcTreeControl::TextWidth(const QString &Text, const QFont *Font) const
+{
+    return QFontMetrics(Font ? *Font : FFont).horizontalAdvance(Text);
+}
+
+const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
+{
+    if (FVisibleDirty) {
+        FVisible.clear();
+        for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible())
+            FVisible.push_back(Node);
+        FVisibleDirty = false;
+    }
+    return FVisible;
+}
+
+int TmcTreeControl::VisibleIndex(const TmcTreeNode *Node) const
+{
+    const auto &Rows = VisibleNodes();
+    const auto It = std::find(Rows.begin(), Rows.end(), Node);
+    return It == Rows.end() ? -1 : int(It - Rows.begin());
+}
+
+int TmcTreeControl::PageRows() const
+{
+    return std::max(1, ClientSize().height() / std::max(1, FItemHeight));
+}
+
+void TmcTreeControl::ClampTop()
+{
+    const int Max = std::max(0, int(VisibleNodes().size()) - PageRows());
+    FTopIndex = std::clamp(FTopIndex, 0, Max);
+}
+
+void TmcTreeControl::SetTopIndex(int Index)
+{
+    const int Old = FTopIndex;
+    FTopIndex = Index;
+    ClampTop();
+    if (FTopIndex != Old)
+        InvalidateAll();
+}
+
+TmcTreeNode *TmcTreeControl::TopItem() const
+{
+    const auto &Rows = VisibleNodes();
+    return FTopIndex < int(Rows.size()) ? Rows[FTopIndex] : nullptr;
+}
+
+void TmcTreeControl::SetXOffset(int Offset)
+{
+    const int Clamped = std::clamp(Offset, 0, std::max(0, ContentWidth() - ClientSize().width()));
+    if (Clamped == FXOffset)
+        return;
+    FXOffset = Clamped;
+    InvalidateAll();
+}
+
+int TmcTreeControl::ContentWidth() const
+{
+    int Width = 0;
+    for (const TmcTreeNode *Node : VisibleNodes())
+        Width = std::max(Width, TextRect(Node).right() + 1 + FXOffset);
+    return Width;
+}
+
+void TmcTreeControl::EnsureVisible(TmcTreeNode *Node)
+{
+    if (!Node)
+        return;
+    for (TmcTreeNode *P = Node->Parent(); P; P = P->Parent())
+        if (!P->FExpanded)
+            Expand(P, true);
+    const int Row = VisibleIndex(Node);
+    if (Row < 0)
+        return;
+    if (Row < FTopIndex)
+        SetTopIndex(Row);
+    else if (Row >= FTopIndex + PageRows())
+        SetTopIndex(Row - PageRows() + 1);
+}
+
+QRect TmcTreeControl::ItemRect(const TmcTreeNode *Node) const
+{
+    const int Row = Node ? VisibleIndex(Node) : -1;
+    if (Row < 0)
+        return {};
+    return QRect(0, (Row - FTopIndex) * FItemHeight, ClientSize().width(), FItemHeight);
+}
+
+int TmcTreeControl::ButtonCellLeft(const TmcTreeNode *Node) const
+{
+    const int Cells = Node->Level() + (FOptions & tvoShowRoot ? 1 : 0);
+    return Cells >= 1 ? (Cells - 1) * FIndent - FXOffset : -1;
+}
+
+int TmcTreeControl::StateLeft(const TmcTreeNode *Node) const
+{
+    return (Node->Level() + (FOptions & tvoShowRoot ? 1 : 0)) * FIndent - FXOffset;
+}
+
+bool TmcTreeControl::ShowsStateColumn(const TmcTreeNode *Node) const
+{
+    if (Node->CheckboxType() != 0 || (ShowsCheck && ShowsCheck(Node)))
+        return true;
+    return Node->StateIndex() > 0 && Node->StateIndex() < StateImageCount;
+}
+
+int TmcTreeControl::ImageLeft(const TmcTreeNode *Node) const
+{
+    return StateLeft(Node) + (ShowsStateColumn(Node) ? FStateSize.width() : 0);
+}
+
+QRect TmcTreeControl::TextRect(const TmcTreeNode *Node) const
+{
+    const QRect Row = ItemRect(Node);
+    if (Row.isNull())
+        return {};
+    const int Left = ImageLeft(Node) + (FImageSize.isEmpty() ? 0 : FImageSize.width() + 2);
+    return QRect(Left, Row.top(), TextWidth(Node->Text()) + 4, FItemHeight);
+}
+
+THitTests TmcTreeControl::HitTest(QPoint Point, TmcTreeNode **Node) const
+{
+    if (Node)
+        *Node = nullptr;
+    THitTests Result;
+    if (Point.y() < 0)
+        Result |= htAbove;
+    else if (Point.y() >= ClientSize().height())
+        Result |= htBelow;
+    if (Point.x() < 0)
+        Result |= htToLeft;
+    else if (Point.x() >= ClientSize().width())
+        Result |= htToRight;
+    if (Result)
+        return Result;
+    const auto &Rows = VisibleNodes();
+    const int Row = FTopIndex + Point.y() / FItemHeight;
+    if (Row >= int(Rows.size()))
+        return htNowhere;
+    TmcTreeNode *Hit = Rows[Row];
+    if (Node)
+        *Node = Hit;
+    const int X = Point.x();
+    const QRect Label = Hit->DisplayRect(true);
+    if (X >= Label.left() && X <= Label.right())
+        return THitTests(htOnLabel) | htOnItem;
+    if (X > Label.right())
+        return htOnRight;
+    const int Image = ImageLeft(Hit);
+    if (!FImageSize.isEmpty() && X >= Image)
+        return THitTests(htOnIcon) | htOnItem;
+    const int State = StateLeft(Hit);
+    if (ShowsStateColumn(Hit) && X >= State && X < State + FStateSize.width())
+        return THitTests(htOnStateIcon) | htOnItem;
+    const int Cell = ButtonCellLeft(Hit);
+    if ((FOptions & tvoShowButtons) && Hit->HasChildren() &&
+        Hit->Level() + (FOptions & tvoShowRoot ? 1 : 0) >= 1 && X >= Cell && X < Cell + FIndent)
+        return htOnButton;
+    return htOnIndent;
+}
+
+bool TmcTreeControl::BeginEdit(TmcTreeNode *Node)
+{
+    if (!Node)
+        return false;
+    if (FEditNode)
+        EndEdit(false, {});
+    TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
+    if (!To->BeginLabelEdit(Node))
+        return false;
+    FEditNode = Node;
+    return true;
+}
+
+void TmcTreeControl::EndEdit(bool Cancel, const QString &Text)
+{
+    TmcTreeNode *Node = FEditNode;
+    if (!Node)
+        return;
+    FEditNode = nullptr;
+    (FNotify ? FNotify : &FNoNotify)->EndLabelEdit(Node, Cancel ? nullptr : &Text);
+}
+
+void TmcTreeControl::InvalidateNode(const TmcTreeNode *Node)
+{
+    if (!Node || !FNotify)
+        return;
+    const QRect Rect = ItemRect(Node);
+    if (!Rect.isNull())
+        FNotify->InvalidateRect(Rect);
+}
+
+void TmcTreeControl::InvalidateAll()
+{
+    if (FNotify)
+        FNotify->InvalidateRect(QRect(QPoint(0, 0), ClientSize()));
+}
