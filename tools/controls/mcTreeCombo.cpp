@@ -343,11 +343,14 @@ int TmcCustomTreeCombo::GetLeftIndent()
     return 1 + (FTreeView && FTreeView->Images() ? FTreeView->Images()->Width() + 2 : 0);
 }
 
-void TmcCustomTreeCombo::HideEditCaret()
+void TmcCustomTreeCombo::ShowEditCaret()
 {
-    // With matching the caret stays: typed characters are taken by KeyPress.
-    if (!FShowMatchText)
+    // A list's text is always a node's: typing reaches it only through KeyPress, never the edit's own
+    // editing (Delete, paste), so the edit stays read-only in list style even while dropped down.
+    if (GetStyle() == TmcComboStyle::csDropDownList)
         TmcCustomCombo::HideEditCaret();
+    else
+        TmcCustomCombo::ShowEditCaret();
 }
 
 bool TmcCustomTreeCombo::IsEditable()

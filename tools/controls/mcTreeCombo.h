@@ -150,7 +150,7 @@ protected:
     int GetItemCount() override;
     QPoint GetItemSize() override;
     int GetLeftIndent() override;
-    void HideEditCaret() override;
+    void ShowEditCaret() override;
     void PaintContents(QPainter &Canvas) override;
     bool IsEditable() override;
     QRect CalcEditRect() override;

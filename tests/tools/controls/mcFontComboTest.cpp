@@ -190,6 +190,22 @@ TEST_F(FontComboTest, KeysMoveThroughTheFontsAndSkipUnselectableNodes)
     EXPECT_TRUE(Combo.isModified());
 }
 
+TEST_F(FontComboTest, DeleteEmptiesTheTextOnlyWithAllowClearKey)
+{
+    Choose("Arial");
+    for (Qt::Key Key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        Combo.selectAll();
+        QTest::keyClick(&Combo, Key);
+        EXPECT_EQ(Combo.text(), "Arial") << "a list's text is always a font's";
+    }
+    Combo.SetAllowClearKey(true);
+    Combo.setCursorPosition(2);
+    QTest::keyClick(&Combo, Qt::Key_Delete);
+    EXPECT_EQ(Combo.text(), "");
+    EXPECT_EQ(Combo.TreeView()->Selected(), nullptr);
+    EXPECT_TRUE(Combo.isModified());
+}
+
 TEST_F(FontComboTest, EscapeAndAnOutsidePressRestoreTheTextAndLeaveTheRecentFonts)
 {
     Choose("Georgia");
