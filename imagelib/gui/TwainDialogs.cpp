@@ -187,6 +187,7 @@ void TTwainSourceDialog::StartReading()
 {
     SetControlsEnabled(false);
     FCancelling = false;
+    FSane.ClearCancel();
     FFrames.clear();
     if (OnTransfer)
         OnTransfer(true);
@@ -215,10 +216,12 @@ void TTwainSourceDialog::ReadDone()
     }
     if (FDone)
         FDone();
-    if (!FDIB.isEmpty()) {
-        accept();
-    } else if (FCancelling || FReadStatus == Scan::TSaneStatus::Cancelled) {
+    // A Cancel pressed while the finished read waited to be taken up still cancels.
+    if (FCancelling || (FDIB.isEmpty() && FReadStatus == Scan::TSaneStatus::Cancelled)) {
+        FDIB.clear();
         QDialog::reject();
+    } else if (!FDIB.isEmpty()) {
+        accept();
     } else {
         ShowStatus(FReadStatus);
     }

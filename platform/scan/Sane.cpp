@@ -294,7 +294,6 @@ TSaneStatus TSane::ReadFirstImage(std::int64_t MaxBytes, std::vector<TScanFrame>
     Frames.clear();
     if (!FHandle)
         return TSaneStatus::Inval;
-    FCancelled = false;
     std::int64_t Used = 0;
     TSaneStatus Status = TSaneStatus::Good;
     for (;;) {

@@ -108,6 +108,9 @@ public:
     // device ends it, within MaxBytes. Cancel from another thread ends it with Cancelled.
     TSaneStatus ReadFirstImage(std::int64_t MaxBytes, std::vector<TScanFrame> &Frames);
     void Cancel();
+    // Forgets an earlier Cancel; called before the worker starts, so that a Cancel pressed as
+    // soon as it has started is never lost.
+    void ClearCancel() { FCancelled = false; }
 
     // SANE's own text for a status.
     QString StatusText(TSaneStatus Status) const;
