@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 // ---- TmcTreeComboTreeNode
@@ -524,7 +525,11 @@ void TmcCustomTreeCombo::DropDown()
     FSelectedNode = FOriginalNode;
     if (GetStyle() == TmcComboStyle::csDropDownList)
         update();
+    // The drop-down's handlers may destroy the combo (a box that lets its window close).
+    const QPointer<TmcCustomTreeCombo> Self(this);
     TmcCustomCombo::DropDown();
+    if (!Self)
+        return;
     if (FTreeComboOptions & tcoExpandOnDropDown) {
         Tree->FullExpand();
         if ((!text().isEmpty() && FOriginalNode) || Items()->Count() == 0) {
@@ -545,12 +550,18 @@ void TmcCustomTreeCombo::DropDown()
 void TmcCustomTreeCombo::CloseUp(bool Select)
 {
     const bool WasDropped = IsDroppedDown();
+    // Every handler below may destroy the combo; it stops as soon as one has.
+    const QPointer<TmcCustomTreeCombo> Self(this);
     TmcCustomCombo::CloseUp(Select);
+    if (!Self)
+        return;
     if (WasDropped) {
         if (Select && FSelectedNode && FSelectedNode != FOriginalNode && EditCanModify()) {
             StartSelectionChange();
             setText(FSelectedNode->Text());
             DoSelectionChange();
+            if (!Self)
+                return;
             MarkModified(true);
         } else {
             // Back to what the combo held when it opened, whatever the keys did to the popup.
@@ -564,6 +575,8 @@ void TmcCustomTreeCombo::CloseUp(bool Select)
             }
         }
         DoCloseUp(Select);
+        if (!Self)
+            return;
     }
     FTreeView->StopScrollTimer();
     if (IsEditable())

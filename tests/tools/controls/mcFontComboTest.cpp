@@ -4,6 +4,9 @@
 #include "platform/screen/ScreenInfo.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QStyle>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -432,6 +435,38 @@ TEST_F(TreeComboTest, ComboNodesStreamTheirSelectableFlagAndAPlainTreeReadsThem)
     EXPECT_FALSE(A1->Selectable());
     EXPECT_TRUE(A2->Selectable());
     EXPECT_EQ(Copy.Items()->WriteData(), Data);
+}
+
+// A drop-down or close-up handler may destroy the combo (a box whose event loop lets its window
+// close); the combo then stops at once instead of going on through freed memory.
+TEST(TreeComboHandlers, AComboDestroyedByItsDropDownOrCloseUpHandlerStops)
+{
+    TFakeScreenInfo Screen{24, 16};
+    TScreenInfoOverride Override{Screen};
+    for (const bool InCloseUp : {false, true}) {
+        QWidget Window;
+        Window.setGeometry(100, 100, 300, 100);
+        QPointer<TmcCustomTreeCombo> Combo = new TmcCustomTreeCombo(&Window);
+        Combo->setStyle(Fusion());
+        Combo->Items()->Add(nullptr, "a");
+        Window.show();
+        const auto Destroy = [&Combo] {
+            QTimer::singleShot(0, [&Combo] { delete Combo.data(); });
+            QEventLoop Loop;
+            QTimer::singleShot(30, &Loop, &QEventLoop::quit);
+            Loop.exec();
+        };
+        if (InCloseUp) {
+            Combo->DropDown();
+            ASSERT_TRUE(Combo->IsDroppedDown());
+            QObject::connect(Combo.data(), &TmcCustomCombo::ClosedUp, Destroy);
+            Combo->CloseUp(true);
+        } else {
+            QObject::connect(Combo.data(), &TmcCustomCombo::DroppingDown, Destroy);
+            Combo->DropDown();
+        }
+        EXPECT_TRUE(Combo.isNull()) << (InCloseUp ? "close-up" : "drop-down");
+    }
 }
 
 } // namespace
