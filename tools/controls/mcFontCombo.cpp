@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 
 std::vector<TmcFontFamilyInfo> SystemFontFamilies()
 {
@@ -119,8 +121,11 @@ TmcCustomFontCombo::TmcCustomFontCombo(QWidget *Parent)
 
 TmcCustomFontCombo::~TmcCustomFontCombo()
 {
-    if (IsDroppedDown())
-        SetHintWindowClass(FSavedHintClass);
+    // A combo destroyed with its list open, or by a handler while closing it, still gives the
+    // application back its hint class and pause; the tree outlives this part of the combo.
+    RestoreHintWindowClass();
+    FTreeView->OnMouseMove = nullptr;
+    FTreeView->OnChange = nullptr;
 }
 
 void TmcCustomFontCombo::SetMaxMRU(int Value)
@@ -223,7 +228,9 @@ void TmcCustomFontCombo::AddFontNode(const TmcFontFamilyInfo &Info)
     const QString Name = Info.Family;
     // Outline fonts scale smoothly; bitmap fonts are what the other kind stood for.
     const TmcComboFontType Kind = Info.SmoothlyScalable ? TmcComboFontType::mcftTrueType : TmcComboFontType::mcftOther;
-    if (!DoAddFont(Name, Kind, Info) || Name.isEmpty())
+    const QPointer<TmcCustomFontCombo> Self(this);
+    const bool Accept = DoAddFont(Name, Kind, Info);
+    if (!Self || !Accept || Name.isEmpty())
         return;
     TmcTreeNode *Node = Items()->Add(nullptr, Name);
     Node->SetImageIndex(Kind == TmcComboFontType::mcftPrinter ? 1 : Kind == TmcComboFontType::mcftTrueType ? 0 : -1);
@@ -239,15 +246,22 @@ void TmcCustomFontCombo::Reload(bool RecentOnly)
     const bool Busy = hasFocus();
     if (Busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The hourglass goes whatever an OnAddFont handler does, even destroying the combo.
+    const auto Restore = qScopeGuard([Busy] {
+        if (Busy)
+            QApplication::restoreOverrideCursor();
+    });
+    const QPointer<TmcCustomFontCombo> Self(this);
     Items()->BeginUpdate();
     Items()->Clear();
-    for (const TmcFontFamilyInfo &Info : FFontSource())
+    for (const TmcFontFamilyInfo &Info : FFontSource()) {
         AddFontNode(Info);
+        if (!Self)
+            return;
+    }
     if (Sorted())
         FTreeView->AlphaSort();
     Items()->EndUpdate();
-    if (Busy)
-        QApplication::restoreOverrideCursor();
     AddRecentNodes();
 }
 
@@ -269,23 +283,45 @@ void TmcCustomFontCombo::showEvent(QShowEvent *Event)
 
 bool TmcCustomFontCombo::KeyPress(const QString &Char)
 {
+    const QPointer<TmcCustomFontCombo> Self(this);
     LoadIfNeeded();
+    if (!Self)
+        return true;
     return TmcCustomTreeCombo::KeyPress(Char);
 }
 
 void TmcCustomFontCombo::DropDown()
 {
+    // OnAddFont and the drop-down's handlers may destroy the combo.
+    const QPointer<TmcCustomFontCombo> Self(this);
     LoadIfNeeded();
+    if (!Self)
+        return;
     TmcCustomTreeCombo::DropDown();
-    FSavedHintClass = THintManager::Instance().HintWindowClass();
+    if (!Self)
+        return;
+    // Dropped down again before closing, the class to go back to is still the one saved first.
+    if (!FSavedHintClass)
+        FSavedHintClass = THintManager::Instance().HintWindowClass();
     SetHintWindowClass(&TmcToolTip::Create);
+}
+
+void TmcCustomFontCombo::RestoreHintWindowClass()
+{
+    if (!FSavedHintClass)
+        return;
+    THintManager::Instance().CancelHint(); // the preview belongs to the open list
+    SetHintWindowClass(FSavedHintClass);
+    FSavedHintClass = nullptr;
 }
 
 void TmcCustomFontCombo::CloseUp(bool Select)
 {
+    const QPointer<TmcCustomFontCombo> Self(this);
     TmcCustomTreeCombo::CloseUp(Select);
-    THintManager::Instance().CancelHint(); // the preview belongs to the open list
-    SetHintWindowClass(FSavedHintClass);
+    if (!Self)
+        return; // the destructor gave the hint settings back
+    RestoreHintWindowClass();
     if (Select && FMaxMRU != -1 && FTreeView->Selected()) {
         const QString Chosen = text();
         AddRecentFont(Chosen);
@@ -298,12 +334,18 @@ void TmcCustomFontCombo::SetHintWindowClass(THintWindowClass Class)
     if (!Class)
         return;
     THintManager &Manager = THintManager::Instance();
-    if (Class != Manager.HintWindowClass() && FImmediateHints) {
+    if (Class != Manager.HintWindowClass()) {
+        // Only a pause this combo took is given back, so switching ImmediateHints while the list
+        // is open neither leaves the pause at 0 nor puts one in that was never saved.
         if (Class == &TmcToolTip::Create) {
-            FSavedHintPause = Manager.HintPause();
-            Manager.SetHintPause(0);
-        } else {
+            if (FImmediateHints) {
+                FSavedHintPause = Manager.HintPause();
+                FHintPauseSaved = true;
+                Manager.SetHintPause(0);
+            }
+        } else if (FHintPauseSaved) {
             Manager.SetHintPause(FSavedHintPause);
+            FHintPauseSaved = false;
         }
     }
     Manager.SetHintWindowClass(Class);
@@ -311,7 +353,8 @@ void TmcCustomFontCombo::SetHintWindowClass(THintWindowClass Class)
 
 void TmcCustomFontCombo::TreeMouseMove(const QPoint &Pos)
 {
-    if (!FShowFontHint)
+    // Only the combo whose list is open switches the application's hint class.
+    if (!FShowFontHint || !FSavedHintClass)
         return;
     const bool Inside = QRect(0, 0, FTreeView->width(), FTreeView->height()).contains(Pos);
     FHintPos = FTreeView->viewport()->mapToGlobal(Pos);

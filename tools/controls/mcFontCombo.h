@@ -115,12 +115,15 @@ protected:
 
 private:
     int RecentNodeCount() const;
+    // Gives back the hint class and pause the open list took, once.
+    void RestoreHintWindowClass();
 
     THintWindowClass FSavedHintClass = nullptr;
     QString FSavedSelection;
     bool FImmediateHints = false;
     int FMaxMRU = 6;
     int FSavedHintPause = 0;
+    bool FHintPauseSaved = false;
     bool FPreLoad = false;
     bool FPreLoaded = false;
     QStringList FRecentFonts;
