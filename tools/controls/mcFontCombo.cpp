@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 std::vector<TmcFontFamilyInfo> SystemFontFamilies()
 {
     std::vector<TmcFontFamilyInfo> Families;
@@ -59,13 +61,15 @@ QImage PrinterGlyph()
 
 const TImageList *FontGlyphs()
 {
-    static TImageList *Glyphs = [] {
-        auto *List = new TImageList(12, 12, qApp);
-        List->Add(TrueTypeGlyph());
-        List->Add(PrinterGlyph());
-        List->SetBlendColor(QColor()); // the palette's highlight
-        return List;
-    }();
+    // The application owns the list; once it is gone (with the application, or deleted), the next
+    // use makes a new one instead of handing out a freed one.
+    static QPointer<TImageList> Glyphs;
+    if (!Glyphs) {
+        Glyphs = new TImageList(12, 12, qApp);
+        Glyphs->Add(TrueTypeGlyph());
+        Glyphs->Add(PrinterGlyph());
+        Glyphs->SetBlendColor(QColor()); // the palette's highlight
+    }
     return Glyphs;
 }
 
@@ -156,7 +160,11 @@ void TmcCustomFontCombo::TrimRecentFonts()
 void TmcCustomFontCombo::AddRecentFont(const QString &Name)
 {
     RemoveRecentNodes();
-    const qsizetype Index = FRecentFonts.indexOf(Name);
+    // Font names compare without case, as the font database matches them.
+    const auto Found = std::find_if(FRecentFonts.cbegin(), FRecentFonts.cend(), [&Name](const QString &Recent) {
+        return Recent.compare(Name, Qt::CaseInsensitive) == 0;
+    });
+    const qsizetype Index = Found == FRecentFonts.cend() ? -1 : Found - FRecentFonts.cbegin();
     if (Index >= 0)
         FRecentFonts.move(Index, 0);
     else
@@ -301,8 +309,10 @@ void TmcCustomFontCombo::DropDown()
     if (!Self)
         return;
     // Dropped down again before closing, the class to go back to is still the one saved first.
-    if (!FSavedHintClass)
+    if (!FSavedHintClass) {
         FSavedHintClass = THintManager::Instance().HintWindowClass();
+        FMouseInTree = false; // known once the pointer moves
+    }
     SetHintWindowClass(&TmcToolTip::Create);
 }
 
@@ -357,9 +367,14 @@ void TmcCustomFontCombo::TreeMouseMove(const QPoint &Pos)
     if (!FShowFontHint || !FSavedHintClass)
         return;
     const bool Inside = QRect(0, 0, FTreeView->width(), FTreeView->height()).contains(Pos);
+    const bool Entered = Inside && !FMouseInTree;
     FHintPos = FTreeView->viewport()->mapToGlobal(Pos);
     FMouseInTree = Inside;
     SetHintWindowClass(Inside ? &TmcToolTip::Create : FSavedHintClass);
+    // Coming onto the list previews the selected font, as any control's hint shows when the pointer
+    // comes onto it; a move that selects another font replaces it at once.
+    if (Entered && FTreeView->Selected() && !FTreeHint.isEmpty())
+        THintManager::Instance().ActivateHint(FTreeView->viewport(), FTreeHint, FHintPos);
 }
 
 void TmcCustomFontCombo::DoGenerateFontHint(const QString &FontName, QString &Hint, QFont &Font)

@@ -66,6 +66,7 @@ class TmcCustomFontCombo : public TmcCustomTreeCombo
     Q_PROPERTY(int MaxMRU READ MaxMRU WRITE SetMaxMRU)
     Q_PROPERTY(bool PreLoad READ PreLoad WRITE SetPreLoad)
     Q_PROPERTY(bool ShowFontHint READ ShowFontHint WRITE SetShowFontHint)
+    Q_PROPERTY(QStringList RecentFonts READ RecentFonts WRITE SetRecentFonts)
 
 public:
     explicit TmcCustomFontCombo(QWidget *Parent = nullptr);
@@ -84,10 +85,10 @@ public:
     // Where the families come from; the font database unless a test gives its own.
     void SetFontSource(TmcFontSource Source) { FFontSource = std::move(Source); }
 
-    void Reload(bool RecentOnly);
+    virtual void Reload(bool RecentOnly);
     // Loads the families unless they are loaded.
     void LoadIfNeeded();
-    void AddRecentFont(const QString &Name);
+    virtual void AddRecentFont(const QString &Name);
     TmcTreeNode *GetFirstNode() override;
     void DropDown() override;
     void CloseUp(bool Select) override;

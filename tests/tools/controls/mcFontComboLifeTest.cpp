@@ -231,4 +231,16 @@ TEST_F(FontComboLife, EmptyRefusedAndHugeFontListsNeitherCrashNorHang)
     EXPECT_TRUE(Combo->RecentFonts().isEmpty());
 }
 
+// Destroying the shared glyph list clears it: the next combo gets a new one, not a freed one.
+TEST(FontGlyphs, ADestroyedGlyphListIsMadeAnewOnTheNextUse)
+{
+    delete FontGlyphs();
+    const TImageList *Glyphs = FontGlyphs();
+    ASSERT_NE(Glyphs, nullptr);
+    EXPECT_EQ(Glyphs->Count(), 2);
+    EXPECT_EQ(Glyphs->Width(), 12);
+    TmcFontCombo Combo;
+    EXPECT_EQ(Combo.Images(), Glyphs);
+}
+
 } // namespace

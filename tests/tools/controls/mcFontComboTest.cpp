@@ -263,6 +263,11 @@ TEST_F(FontComboTest, RecentFontsFollowMaxMRU)
     Combo.SetMaxMRU(2);
     EXPECT_EQ(Combo.RecentFonts(), QStringList({"Comic", "Times"}));
     EXPECT_EQ(NodeTexts().mid(0, 3), QStringList({"Comic", "Times", "Arial"}));
+    // A font is one entry whatever the case it was stored in.
+    Combo.setProperty("RecentFonts", QStringList({"arial", "times"}));
+    Choose("Times");
+    EXPECT_EQ(Combo.RecentFonts(), QStringList({"times", "arial"}));
+    EXPECT_EQ(NodeTexts().mid(0, 3), QStringList({"times", "arial", "Arial"}));
 }
 
 TEST_F(FontComboTest, ALineSeparatesTheRecentFontsFromTheOthers)
@@ -317,6 +322,23 @@ TEST_F(FontComboTest, MovingOverTheListSelectsAndShowsThePreviewHintInTheFont)
     EXPECT_EQ(Hints.HintWindowClass(), Plain);
     EXPECT_EQ(Hints.HintPause(), Pause);
     EXPECT_EQ(Hints.HintWindow(), nullptr);
+}
+
+TEST_F(FontComboTest, ComingOntoTheListPreviewsTheChosenFont)
+{
+    Combo.SetImmediateHints(true);
+    Choose("Georgia");
+    DropDown();
+    TmcTreeNode *Chosen = Combo.TreeView()->Selected();
+    ASSERT_NE(Chosen, nullptr);
+    // The first move over the open list selects nothing; the selected font's preview shows all the same.
+    Move(RowCentre(Chosen));
+    auto *Tip = qobject_cast<TmcToolTip *>(THintManager::Instance().HintWindow());
+    ASSERT_NE(Tip, nullptr);
+    EXPECT_TRUE(Tip->isVisible());
+    EXPECT_EQ(Tip->Text(), "Georgia");
+    QTest::keyClick(&Combo, Qt::Key_Escape);
+    EXPECT_EQ(THintManager::Instance().HintWindow(), nullptr);
 }
 
 TEST_F(FontComboTest, HoldingTheButtonBelowTheListScrollsEvery50msAndTheReleaseAcceptsAtTheNextTick)
