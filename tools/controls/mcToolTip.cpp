@@ -78,7 +78,8 @@ THintManager::THintManager()
 
 void THintManager::SetHintWindowClass(THintWindowClass Value)
 {
-    if (Value == FClass)
+    // No class keeps the one there is: a hint always has a window to show in.
+    if (!Value || Value == FClass)
         return;
     FClass = Value;
     CancelHint();

@@ -53,7 +53,7 @@ public:
     static THintManager &Instance();
 
     THintWindowClass HintWindowClass() const { return FClass; }
-    // The window now shown, if any, is closed: the next hint uses the new class.
+    // The window now shown, if any, is closed: the next hint uses the new class. Null is ignored.
     void SetHintWindowClass(THintWindowClass Value);
     int HintPause() const { return FPause; }
     void SetHintPause(int Value) { FPause = Value; }

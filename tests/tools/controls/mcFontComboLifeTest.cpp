@@ -142,6 +142,19 @@ TEST_F(FontComboLife, TheHintSettingsComeBackHoweverTheDropDownEnds)
         ExpectHintsRestored(From ? "switched off while open" : "switched on while open");
     }
 
+    // The window hidden while the list is open.
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Combo->setFocus();
+    ASSERT_TRUE(Combo->hasFocus());
+    Combo->DropDown();
+    Window.hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Combo->IsDroppedDown());
+    EXPECT_FALSE(Combo->PopupPanel()->isVisible());
+    ExpectHintsRestored("window hidden");
+    Window.show();
+
     // Destroyed while the list is open and its preview shows.
     Combo->SetImmediateHints(true);
     Combo->DropDown();
@@ -152,6 +165,15 @@ TEST_F(FontComboLife, TheHintSettingsComeBackHoweverTheDropDownEnds)
     ExpectHintsRestored("destroyed while open");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Tip.isNull());
+
+    // No class at all is refused: the next hint still has a window to show in.
+    Hints.SetHintWindowClass(nullptr);
+    EXPECT_EQ(Hints.HintWindowClass(), Plain);
+    Hints.SetHintPause(0);
+    Hints.ActivateHint(&Window, "shown", QPoint(150, 150));
+    ASSERT_NE(Hints.HintWindow(), nullptr);
+    EXPECT_EQ(Hints.HintWindow()->Text(), "shown");
+    Hints.CancelHint();
 }
 
 TEST_F(FontComboLife, ChoosingTheRecentCopyNeverShowsAnotherFontOnTheWay)

@@ -312,6 +312,7 @@ TEST_F(FontComboTest, MovingOverTheListSelectsAndShowsThePreviewHintInTheFont)
     EXPECT_EQ(Tip->Text(), "Times");
     EXPECT_EQ(HintFont().family(), "Times");
     EXPECT_EQ(HintFont().pointSize(), 12);
+    EXPECT_EQ(Tip->font(), HintFont()) << "the tip writes in the hint font";
 
     // A click chooses the hovered font; closing gives back the hint class and pause.
     Press(At);
