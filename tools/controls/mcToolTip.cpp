@@ -87,6 +87,12 @@ void THintManager::SetHintWindowClass(THintWindowClass Value)
 
 void THintManager::ActivateHint(QWidget *Control, const QString &Hint, const QPoint &Global)
 {
+    if (Control != FControl) {
+        // A hint never outlives its control.
+        disconnect(FControlGone);
+        if (Control)
+            FControlGone = connect(Control, &QObject::destroyed, this, &THintManager::CancelHint);
+    }
     FControl = Control;
     FHint = Hint;
     FPos = Global;

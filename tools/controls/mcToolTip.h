@@ -59,7 +59,7 @@ public:
     void SetHintPause(int Value) { FPause = Value; }
 
     // Shows Hint for Control below the pointer at Global once the pause has passed (at once with
-    // pause 0); an empty hint shows nothing.
+    // pause 0); an empty hint shows nothing. The hint closes when Control is destroyed.
     void ActivateHint(QWidget *Control, const QString &Hint, const QPoint &Global);
     void CancelHint();
     THintWindow *HintWindow() const { return FWindow; }
@@ -73,6 +73,7 @@ private:
     int FPause = 500;
     QTimer FTimer;
     QPointer<QWidget> FControl;
+    QMetaObject::Connection FControlGone;
     QString FHint;
     QPoint FPos;
     QPointer<THintWindow> FWindow;

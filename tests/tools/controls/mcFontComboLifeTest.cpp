@@ -253,6 +253,40 @@ TEST_F(FontComboLife, EmptyRefusedAndHugeFontListsNeitherCrashNorHang)
     EXPECT_TRUE(Combo->RecentFonts().isEmpty());
 }
 
+// The hint manager waits the pause before a first hint, changes a shown one at once, and shows
+// nothing for a control destroyed while it waited nor keeps one shown for a control destroyed since.
+TEST(HintManager, ShowsAfterThePauseChangesAtOnceAndGoesWithItsControl)
+{
+    THintManager &Hints = THintManager::Instance();
+    const int Pause = Hints.HintPause();
+    Hints.SetHintPause(50);
+    auto Control = std::make_unique<QWidget>();
+    Hints.ActivateHint(Control.get(), "first", QPoint(100, 100));
+    EXPECT_EQ(Hints.HintWindow(), nullptr) << "not before the pause";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Hints.HintWindow() != nullptr; }, 1000));
+    EXPECT_EQ(Hints.HintWindow()->Text(), "first");
+    EXPECT_TRUE(Hints.HintWindow()->isVisible());
+    Hints.ActivateHint(Control.get(), "second", QPoint(110, 100));
+    ASSERT_NE(Hints.HintWindow(), nullptr);
+    EXPECT_EQ(Hints.HintWindow()->Text(), "second") << "a shown hint changes at once";
+    Hints.ActivateHint(Control.get(), QString(), QPoint(110, 100));
+    EXPECT_EQ(Hints.HintWindow(), nullptr) << "an empty hint closes it";
+
+    Hints.ActivateHint(Control.get(), "late", QPoint(100, 100));
+    Control.reset();
+    QTest::qWait(120);
+    EXPECT_EQ(Hints.HintWindow(), nullptr);
+
+    // A shown hint goes with its control.
+    Hints.SetHintPause(0);
+    Control = std::make_unique<QWidget>();
+    Hints.ActivateHint(Control.get(), "shown", QPoint(100, 100));
+    ASSERT_NE(Hints.HintWindow(), nullptr);
+    Control.reset();
+    EXPECT_EQ(Hints.HintWindow(), nullptr);
+    Hints.SetHintPause(Pause);
+}
+
 // Destroying the shared glyph list clears it: the next combo gets a new one, not a freed one.
 TEST(FontGlyphs, ADestroyedGlyphListIsMadeAnewOnTheNextUse)
 {
