@@ -242,7 +242,7 @@ TEST_F(FontComboTest, RecentFontsFollowMaxMRU)
         int MaxMRU;
         QStringList Recent;
     };
-    const Case Cases[] = {{6, {"Times", "Tahoma", "Symbol", "Helvetica", "Georgia", "Comic"}}, {0, {}}, {-1, {}}};
+    const Case Cases[] = {{6, {"Times", "Tahoma", "Symbol", "Helvetica", "Georgia", "Comic"}}, {0, {}}, {-1, {}}, {-5, {}}};
     for (const Case &C : Cases) {
         Combo.SetRecentFonts({});
         Combo.setText(QString());
