@@ -153,8 +153,10 @@ void TmcPopupTreeView::mousePressEvent(QMouseEvent *Event)
     if (Event->button() != Qt::LeftButton)
         return;
     FPressStarted = true;
+    // A press outside cancels, and a close-up handler may take the combo and this tree with it.
+    const QPointer<TmcPopupTreeView> Self(this);
     FCombo->CheckCancelMode(Event->globalPosition().toPoint());
-    if (!FCombo->IsDroppedDown())
+    if (!Self || !FCombo->IsDroppedDown())
         return;
     const QPoint Pos = Event->position().toPoint();
     FReleaseAllowed = viewport()->rect().contains(Pos);
@@ -218,7 +220,10 @@ void TmcPopupTreeView::mouseReleaseEvent(QMouseEvent *Event)
         if (Node != Selected())
             SetSelected(Node);
         FCombo->FSelectedNode = Selected();
+        const QPointer<TmcPopupTreeView> Self(this);
         FCombo->CloseUp(Inside);
+        if (!Self)
+            return; // a close-up handler took the combo, and this tree, away
     }
     StopScrollTimer();
     FReleaseAllowed = true;
@@ -412,8 +417,11 @@ void TmcCustomTreeCombo::StartSelectionChange()
 
 void TmcCustomTreeCombo::DoSelectionChange()
 {
+    // The handler may destroy the combo, its tree with it.
+    const QPointer<TmcPopupTreeView> Tree(FTreeView);
     emit SelectionChange();
-    FTreeView->SetTextFollowsSelection(false);
+    if (Tree)
+        Tree->SetTextFollowsSelection(false);
 }
 
 void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, int Code)
@@ -627,16 +635,22 @@ bool TmcCustomTreeCombo::KeyDown(int Key, Qt::KeyboardModifiers Shift)
                          (Shift.testFlag(Qt::ControlModifier) || !Dropped));
     if (!Moving || Items()->Count() == 0)
         return false;
+    // A selection-change handler may destroy the combo; the key then ends there.
+    const QPointer<TmcCustomTreeCombo> Self(this);
     if (List || ((Key == Qt::Key_Up || Key == Qt::Key_Down) && !Dropped)) {
         StartSelectionChange();
         if (!NavigateTree(FTreeView->Selected(), Key))
             update();
         DoSelectionChange();
+        if (!Self)
+            return true;
         MarkModified(true);
     } else if (Dropped) {
         StartSelectionChange();
         NavigateTree(FTreeView->Selected(), Key);
         DoSelectionChange();
+        if (!Self)
+            return true;
     } else {
         return false;
     }
@@ -688,8 +702,10 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
         setCursorPosition(Candidate.length());
     }
     if (Old != Found->Text()) {
+        const QPointer<TmcCustomTreeCombo> Self(this);
         DoSelectionChange();
-        MarkModified(true);
+        if (Self)
+            MarkModified(true);
     }
     return true;
 }

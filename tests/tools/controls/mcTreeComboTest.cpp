@@ -1,0 +1,140 @@
+// The plain tree combo in a window: handlers that close the window while the combo is still at work.
+#include "tools/controls/mcTreeCombo.h"
+#include "platform/screen/ScreenInfo.h"
+
+#include "WindowClosing.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QStyle *Fusion()
+{
+    static std::unique_ptr<QStyle> Style(QStyleFactory::create("Fusion"));
+    return Style.get();
+}
+
+// A window on the heap, since some cases let a handler close it; the combo holds a nested tree.
+class TreeComboWindowTest : public ::testing::Test
+{
+public: // the case tables act on the fixture
+    TFakeScreenInfo Screen{24, 16};
+    TScreenInfoOverride Override{Screen};
+    QPointer<QWidget> Window;
+    QPointer<TmcCustomTreeCombo> Combo;
+
+    ~TreeComboWindowTest() override { delete Window.data(); }
+
+    void SetUp() override { Build(); }
+    // A new window, in place of one a case let go.
+    void Build()
+    {
+        delete Window.data();
+        Window = new QWidget;
+        Combo = new TmcCustomTreeCombo(Window);
+        Window->setStyle(Fusion());
+        Window->setGeometry(100, 100, 300, 200);
+        Combo->setStyle(Fusion());
+        Combo->setGeometry(10, 10, 150, 21);
+        TmcTreeNodes *Items = Combo->Items();
+        TmcTreeNode *A = Items->Add(nullptr, "alpha");
+        Items->AddChild(A, "alpha one");
+        Items->AddChild(A, "alpha two");
+        Items->Add(nullptr, "beta");
+        Items->Add(nullptr, "gamma");
+        Items->Add(nullptr, "delta");
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        Combo->setFocus();
+    }
+
+    TmcTreeNode *Node(const char *Text) { return Combo->TreeView()->FindNode(QString(Text).toUpper(), false); }
+    void DropDown()
+    {
+        Combo->DropDown();
+        QTest::qWait(20);
+        ASSERT_TRUE(Combo->IsDroppedDown());
+    }
+    QWidget *Viewport() { return Combo->TreeView()->viewport(); }
+    QWindow *Popup() { return Combo->PopupPanel()->windowHandle(); }
+    QPoint OnPopup(QPoint Pos) { return Viewport()->mapTo(Combo->PopupPanel(), Pos); }
+    QPoint RowCentre(TmcTreeNode *N) { return Combo->TreeView()->Control()->ItemRect(N).center(); }
+    void Move(QPoint Pos) { QTest::mouseMove(Popup(), OnPopup(Pos)); }
+    void Press(QPoint Pos) { QTest::mousePress(Popup(), Qt::LeftButton, {}, OnPopup(Pos)); }
+    void Release(QPoint Pos) { QTest::mouseRelease(Popup(), Qt::LeftButton, {}, OnPopup(Pos)); }
+};
+
+// A handler that shows a box lets the window close inside the box's event loop; whatever the combo
+// or its popup tree was doing must stop there instead of going on through freed memory.
+TEST_F(TreeComboWindowTest, HandlersThatLetTheWindowCloseEndTheInput)
+{
+    struct Case
+    {
+        const char *Name;
+        bool OnSelectionChange; // else on close-up
+        std::function<void(TreeComboWindowTest &)> Act;
+    };
+    const Case Cases[] = {
+        {"click on a node", false,
+         [](TreeComboWindowTest &T) {
+             T.DropDown();
+             const QPoint At = T.RowCentre(T.Node("beta"));
+             T.Press(At);
+             T.Release(At);
+         }},
+        {"press outside", false,
+         [](TreeComboWindowTest &T) {
+             T.DropDown();
+             const QPoint Outside = T.Window->mapFromGlobal(T.Combo->PopupPanel()->geometry().topRight() + QPoint(20, 0));
+             QTest::mouseClick(T.Window->windowHandle(), Qt::LeftButton, {}, Outside);
+             QTest::qWait(60);
+         }},
+        {"release after scrolling", false,
+         [](TreeComboWindowTest &T) {
+             T.DropDown();
+             const QPoint At = T.RowCentre(T.Node("alpha"));
+             T.Move(At + QPoint(0, 1));
+             T.Move(At);
+             T.Press(At);
+             const QPoint Below(20, T.Viewport()->height() + T.Combo->height() + 5);
+             T.Move(Below);
+             T.Release(Below);
+             QTest::qWait(150);
+         }},
+        {"Down key", true, [](TreeComboWindowTest &T) { QTest::keyClick(T.Combo, Qt::Key_Down); }},
+        {"typed letter", true, [](TreeComboWindowTest &T) { QTest::keyClick(T.Combo, 'g'); }},
+        {"Down while open", true,
+         [](TreeComboWindowTest &T) {
+             T.Combo->SetStyle(TmcComboStyle::csDropDown);
+             T.DropDown();
+             QTest::keyClick(T.Combo, Qt::Key_Down);
+         }},
+    };
+    for (const Case &C : Cases) {
+        Build();
+        QWidget *W = Window;
+        if (C.OnSelectionChange)
+            QObject::connect(Combo.data(), &TmcCustomTreeCombo::SelectionChange, W, [W] { RunBoxWhileClosing(W); });
+        else
+            QObject::connect(Combo.data(), &TmcCustomCombo::ClosedUp, W, [W] { RunBoxWhileClosing(W); });
+        C.Act(*this);
+        QTest::qWait(20);
+        EXPECT_TRUE(Window.isNull()) << C.Name;
+        EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr) << C.Name;
+    }
+}
+
+
+} // namespace
+
