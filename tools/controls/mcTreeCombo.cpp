@@ -292,7 +292,15 @@ void TmcCustomTreeCombo::SetSorted(bool Value)
 
 void TmcCustomTreeCombo::SetImages(const TImageList *Value)
 {
+    if (const TImageList *Old = FTreeView->Images())
+        disconnect(Old, &QObject::destroyed, this, nullptr);
     FTreeView->SetImages(Value);
+    // The tree lets a freed list go first (it connected first); the image area then closes up.
+    if (Value)
+        connect(Value, &QObject::destroyed, this, [this] {
+            SetEditRect();
+            update();
+        });
     SetEditRect();
     update();
 }

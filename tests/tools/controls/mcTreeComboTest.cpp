@@ -1,4 +1,5 @@
-// The plain tree combo in a window: handlers that close the window while the combo is still at work.
+// The plain tree combo in a window: handlers that close the window while the combo is still at work,
+// image lists going away.
 #include "tools/controls/mcTreeCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -135,6 +136,34 @@ TEST_F(TreeComboWindowTest, HandlersThatLetTheWindowCloseEndTheInput)
     }
 }
 
+
+
+// A list freed while the combo and its tree hold it is let go: nothing paints from it afterwards.
+TEST_F(TreeComboWindowTest, AnImageListThatGoesAwayIsNoLongerDrawn)
+{
+    QImage Red(16, 16, QImage::Format_ARGB32);
+    Red.fill(Qt::red);
+    auto *Images = new TImageList(16, 16);
+    Images->Add(Red);
+    auto *States = new TImageList(16, 16);
+    States->Add(Red);
+    States->Add(Red);
+    Node("beta")->SetImageIndex(0);
+    Node("beta")->SetStateIndex(1);
+    Combo->SetImages(Images);
+    Combo->TreeView()->SetStateImages(States);
+    Combo->setText("beta");
+    const int Indent = Combo->textMargins().left();
+    DropDown();
+    delete Images;
+    delete States;
+    EXPECT_EQ(Combo->Images(), nullptr);
+    EXPECT_EQ(Combo->TreeView()->StateImages(), nullptr);
+    EXPECT_EQ(Combo->textMargins().left(), Indent - 18) << "the image area closes up";
+    Combo->grab();
+    Combo->TreeView()->viewport()->grab();
+    QTest::keyClick(Combo, Qt::Key_Escape);
+}
 
 } // namespace
 
