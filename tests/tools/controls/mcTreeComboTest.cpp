@@ -1,5 +1,5 @@
 // The plain tree combo in a window: handlers that close the window while the combo is still at work,
-// image lists going away.
+// the drop-down outliving its combo's window, image lists going away.
 #include "tools/controls/mcTreeCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -163,6 +163,37 @@ TEST_F(TreeComboWindowTest, AnImageListThatGoesAwayIsNoLongerDrawn)
     Combo->grab();
     Combo->TreeView()->viewport()->grab();
     QTest::keyClick(Combo, Qt::Key_Escape);
+}
+
+// The drop-down is a window of its own: it must not stay on the screen, nor its watch on the
+// application, when the combo or its window is hidden or the combo disabled without the focus.
+TEST_F(TreeComboWindowTest, TheDropDownGoesWithTheCombo)
+{
+    struct Case
+    {
+        const char *Name;
+        std::function<void(TreeComboWindowTest &)> Act;
+    };
+    const Case Cases[] = {
+        {"window hidden", [](TreeComboWindowTest &T) { T.Window->hide(); }},
+        {"combo hidden", [](TreeComboWindowTest &T) { T.Combo->hide(); }},
+        {"combo disabled", [](TreeComboWindowTest &T) { T.Combo->setEnabled(false); }},
+    };
+    for (const Case &C : Cases) {
+        Window->show();
+        Combo->show();
+        Combo->setEnabled(true);
+        Combo->clearFocus();
+        DropDown();
+        C.Act(*this);
+        QTest::qWait(20);
+        EXPECT_FALSE(Combo->PopupPanel()->isVisible()) << C.Name;
+        EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr) << C.Name;
+    }
+    // Deleting the combo while its drop-down is open takes the watch away.
+    DropDown();
+    delete Combo.data();
+    EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
 }
 
 } // namespace
