@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TmcTreeComboTreeNode
 
 TmcTreeComboTreeNode::TmcTreeComboTreeNode(TmcTreeNodes *Owner) : TmcTreeNode(Owner)
@@ -307,10 +309,8 @@ void TmcCustomTreeCombo::SetImages(const TImageList *Value)
 
 int TmcCustomTreeCombo::NodeImageIndex(const QString &Text) const
 {
-    for (const auto &[Name, Index] : FNodeImages)
-        if (Name.compare(Text, Qt::CaseInsensitive) == 0)
-            return Index;
-    return -1;
+    const auto It = FNodeImages.constFind(Text.toCaseFolded());
+    return It == FNodeImages.cend() ? -1 : It->front().Image;
 }
 
 bool TmcCustomTreeCombo::IsDroppedDown() const
@@ -407,10 +407,7 @@ void TmcCustomTreeCombo::SelectNodeByText(const QString &Text)
 {
     if (TmcTreeNode *Selected = FTreeView->Selected(); Selected && Selected->Text() == Text)
         return;
-    const bool Known = std::any_of(FNodeImages.begin(), FNodeImages.end(), [this](const auto &Entry) {
-        return Entry.first.compare(text(), Qt::CaseInsensitive) == 0;
-    });
-    if (!Known) {
+    if (!FNodeImages.contains(text().toCaseFolded())) {
         FTreeView->SetSelected(nullptr);
         return;
     }
@@ -434,18 +431,28 @@ void TmcCustomTreeCombo::DoSelectionChange()
 
 void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, int Code)
 {
-    const QString Key = Node->Text();
+    // Looked up by name, not searched: a tree of many thousand nodes is filled and cleared at once.
+    const QString Key = Node->Text().toCaseFolded();
     const int Image = Node->ImageIndex();
-    const auto Entry = std::find_if(FNodeImages.begin(), FNodeImages.end(), [&](const auto &E) {
-        return E.second == Image && E.first.compare(Key, Qt::CaseInsensitive) == 0;
-    });
+    const auto Named = FNodeImages.find(Key);
+    std::vector<TNodeImage>::iterator Entry;
+    const bool Found = Named != FNodeImages.end() &&
+                       (Entry = std::find_if(Named->begin(), Named->end(),
+                                             [Image](const TNodeImage &E) { return E.Image == Image; })) != Named->end();
+    const auto Take = [&] {
+        const TNodeImage Taken = *Entry;
+        Named->erase(Entry);
+        if (Named->empty())
+            FNodeImages.erase(Named);
+        return Taken;
+    };
     switch (Code) {
     case 0:
-        FNodeImages.emplace_back(Key, Image);
+        FNodeImages[Key].push_back({FNodeImageOrder++, Image});
         break;
     case 1:
-        if (Entry != FNodeImages.end())
-            FNodeImages.erase(Entry);
+        if (Found)
+            Take();
         // A node going away is no longer a choice to return to.
         if (Node == FOriginalNode)
             FOriginalNode = nullptr;
@@ -453,12 +460,17 @@ void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, in
             FSelectedNode = nullptr;
         break;
     case 2:
-        if (Entry != FNodeImages.end() && !Value.toString().isEmpty())
-            Entry->first = Value.toString();
+        if (Found && !Value.toString().isEmpty()) {
+            const TNodeImage Moved = Take();
+            std::vector<TNodeImage> &List = FNodeImages[Value.toString().toCaseFolded()];
+            List.insert(std::upper_bound(List.begin(), List.end(), Moved,
+                                         [](const TNodeImage &A, const TNodeImage &B) { return A.Order < B.Order; }),
+                        Moved);
+        }
         break;
     case 3:
-        if (Entry != FNodeImages.end())
-            Entry->second = Value.toInt();
+        if (Found)
+            Entry->Image = Value.toInt();
         break;
     default:
         break;

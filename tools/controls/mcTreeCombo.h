@@ -6,7 +6,8 @@
 #include "tools/controls/mcCombo.h"
 #include "tools/controls/mcTreeView.h"
 
-#include <utility>
+#include <QHash>
+
 #include <vector>
 
 class TmcCustomTreeCombo;
@@ -177,6 +178,13 @@ private:
     unsigned FTreeComboOptions = tcoExpandOnDropDown;
     int FDropDownWidth = 0;
     bool FDestroying = false;
-    // Text and image index of every popup node, in the order the nodes were made.
-    std::vector<std::pair<QString, int>> FNodeImages;
+    // The image index of every popup node by its case-folded text. Equally named nodes keep the
+    // order they were made in, and the first made answers for the name.
+    struct TNodeImage
+    {
+        quint64 Order;
+        int Image;
+    };
+    QHash<QString, std::vector<TNodeImage>> FNodeImages;
+    quint64 FNodeImageOrder = 0;
 };

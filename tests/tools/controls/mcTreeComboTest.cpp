@@ -1,5 +1,5 @@
 // The plain tree combo in a window: handlers that close the window while the combo is still at work,
-// the drop-down outliving its combo's window, image lists going away.
+// the drop-down outliving its combo's window, image lists going away, many nodes.
 #include "tools/controls/mcTreeCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -194,6 +194,41 @@ TEST_F(TreeComboWindowTest, TheDropDownGoesWithTheCombo)
     DropDown();
     delete Combo.data();
     EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
+}
+
+
+// The node images are kept by name, not searched: filling, renaming and clearing many thousand nodes
+// takes well under a second (it took over a minute). Equally named nodes answer in the order made.
+TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
+{
+    TmcTreeNodes *Items = Combo->Items();
+    QElapsedTimer Clock;
+    Clock.start();
+    Items->BeginUpdate();
+    for (int I = 0; I < 40000; ++I)
+        Items->Add(nullptr, QString("node %1").arg(I));
+    for (int I = 0; I < 2000; ++I)
+        Items->Item(I * 2)->SetText(QString("renamed %1").arg(I));
+    Items->EndUpdate();
+    EXPECT_EQ(Combo->NodeImageIndex("RENAMED 7"), 0);
+    EXPECT_EQ(Combo->NodeImageIndex("node 14"), -1);
+    EXPECT_EQ(Combo->NodeImageIndex("node 15"), 0);
+    Items->Clear();
+    EXPECT_LT(Clock.elapsed(), 5000);
+
+    TmcTreeNode *First = Items->Add(nullptr, "Same");
+    TmcTreeNode *Second = Items->Add(nullptr, "same");
+    TmcTreeNode *Other = Items->Add(nullptr, "other");
+    First->SetImageIndex(1);
+    Second->SetImageIndex(2);
+    Other->SetImageIndex(3);
+    EXPECT_EQ(Combo->NodeImageIndex("SAME"), 1);
+    Other->SetText("same"); // made last, so it stays behind the others
+    EXPECT_EQ(Combo->NodeImageIndex("same"), 1);
+    First->Delete();
+    EXPECT_EQ(Combo->NodeImageIndex("same"), 2);
+    Second->SetText("");
+    EXPECT_EQ(Combo->NodeImageIndex("same"), 2) << "an empty text leaves the entry";
 }
 
 } // namespace
