@@ -696,13 +696,16 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
         Start = First;
     TmcTreeNode *Found = nullptr;
     TmcTreeNode *Node = Start;
+    // The walk wraps to GetFirstNode; a start above it (a descendant's first node need not be the
+    // tree's) is never met again, so no more steps than there are nodes.
+    int Steps = Items()->Count();
     do {
         if (IsSelectable(Node) && Node->Text().toUpper().startsWith(Wanted)) {
             Found = Node;
             break;
         }
         Node = NextDepthFirst(Node);
-    } while (Node && Node != Start);
+    } while (Node && Node != Start && --Steps > 0);
 
     if (!Found) {
         if (List)

@@ -231,5 +231,32 @@ TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
     EXPECT_EQ(Combo->NodeImageIndex("same"), 2) << "an empty text leaves the entry";
 }
 
-} // namespace
+// A combo whose typing starts from a node other than the tree's first, as the font combo's does.
+class TSecondTopCombo : public TmcCustomTreeCombo
+{
+public:
+    TmcTreeNode *GetFirstNode() override { return Items()->GetFirstNode()->GetNextSibling(); }
+};
 
+// Typing from a node above it: the search ends, finding what there is or nothing.
+TEST(TreeComboTyping, ASearchStartingAboveTheFirstNodeEnds)
+{
+    TFakeScreenInfo Screen{24, 16};
+    TScreenInfoOverride Override{Screen};
+    TSecondTopCombo Combo;
+    TmcTreeNode *A = Combo.Items()->Add(nullptr, "alpha");
+    TmcTreeNode *A1 = Combo.Items()->AddChild(A, "alpha one");
+    Combo.Items()->Add(nullptr, "beta");
+    Combo.TreeView()->SetSelected(A1);
+    Combo.setText("alpha one");
+    Combo.setCursorPosition(0);
+    QTest::keyClick(&Combo, 'z');
+    EXPECT_EQ(Combo.text(), "zalpha one") << "no node starts so: typed as it is";
+    EXPECT_EQ(Combo.TreeView()->Selected(), nullptr);
+    Combo.TreeView()->SetSelected(A1);
+    Combo.selectAll();
+    QTest::keyClick(&Combo, 'b');
+    EXPECT_EQ(Combo.text(), "beta");
+}
+
+} // namespace
