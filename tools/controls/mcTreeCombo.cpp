@@ -559,7 +559,6 @@ void TmcCustomTreeCombo::DropDown()
     if (!Self)
         return;
     if (FTreeComboOptions & tcoExpandOnDropDown) {
-        Tree->FullExpand();
         if ((!text().isEmpty() && FOriginalNode) || Items()->Count() == 0) {
             if (FOriginalNode)
                 Tree->Control()->EnsureVisible(FOriginalNode);
@@ -573,6 +572,16 @@ void TmcCustomTreeCombo::DropDown()
     }
     repaint();
     SelectEditText();
+}
+
+void TmcCustomTreeCombo::DoDropDown()
+{
+    const QPointer<TmcCustomTreeCombo> Self(this);
+    TmcCustomCombo::DoDropDown();
+    // Expanded before the drop-down is measured, so the deeper and wider nodes fit, the nodes a
+    // handler just added among them.
+    if (Self && (FTreeComboOptions & tcoExpandOnDropDown))
+        FTreeView->FullExpand();
 }
 
 void TmcCustomTreeCombo::CloseUp(bool Select)

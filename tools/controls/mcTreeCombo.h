@@ -151,6 +151,7 @@ protected:
     int GetItemCount() override;
     QPoint GetItemSize() override;
     int GetLeftIndent() override;
+    void DoDropDown() override;
     void ShowEditCaret() override;
     void PaintContents(QPainter &Canvas) override;
     bool IsEditable() override;

@@ -231,6 +231,24 @@ TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
     EXPECT_EQ(Combo->NodeImageIndex("same"), 2) << "an empty text leaves the entry";
 }
 
+// The drop-down is measured with the tree expanded, so a long child's text fits when it first opens.
+TEST_F(TreeComboWindowTest, TheFirstDropDownIsWideEnoughForCollapsedChildren)
+{
+    Combo->Items()->AddChild(Node("beta"), "a rather long child text that is wider than the combo");
+    ASSERT_FALSE(Node("beta")->Expanded());
+    // A drop-down handler's nodes count too.
+    QObject::connect(Combo.data(), &TmcCustomCombo::DroppingDown, Combo.data(), [this] {
+        if (!Node("gamma")->HasChildren())
+            Combo->Items()->AddChild(Node("gamma"), "an even longer child text that a handler adds as it drops down");
+    });
+    DropDown();
+    EXPECT_TRUE(Node("gamma")->Expanded());
+    TmcTreeNode *Long = Node("gamma")->GetFirstChild();
+    const QRect Text = Combo->TreeView()->Control()->TextRect(Long);
+    EXPECT_GT(Viewport()->width(), Text.right());
+    QTest::keyClick(Combo, Qt::Key_Escape);
+}
+
 // A combo whose typing starts from a node other than the tree's first, as the font combo's does.
 class TSecondTopCombo : public TmcCustomTreeCombo
 {
