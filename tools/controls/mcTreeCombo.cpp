@@ -71,6 +71,14 @@ TmcPopupPanel::TmcPopupPanel(QWidget *Parent) : QWidget(Parent)
     Layout->setSpacing(0);
 }
 
+void TmcPopupPanel::paintEvent(QPaintEvent *)
+{
+    // The one-pixel border of the drop-down window, in the window-frame colour, around the tree.
+    QPainter P(this);
+    P.setPen(palette().color(QPalette::WindowText));
+    P.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 // ---- TmcPopupTreeView
 
 TmcPopupTreeView::TmcPopupTreeView(TmcCustomTreeCombo *Combo, QWidget *Parent)

@@ -45,6 +45,9 @@ class TmcPopupPanel : public QWidget
     Q_OBJECT
 public:
     explicit TmcPopupPanel(QWidget *Parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
 };
 
 // The tree in the drop-down. It never takes the focus; the mouse chooses, holding the button beyond

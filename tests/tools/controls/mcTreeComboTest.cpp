@@ -249,6 +249,20 @@ TEST_F(TreeComboWindowTest, TheFirstDropDownIsWideEnoughForCollapsedChildren)
     QTest::keyClick(Combo, Qt::Key_Escape);
 }
 
+// The drop-down window has a one-pixel border in the frame colour around the tree.
+TEST_F(TreeComboWindowTest, TheDropDownHasAOnePixelBorder)
+{
+    DropDown();
+    const QImage Shot = Combo->PopupPanel()->grab().toImage();
+    const QRgb Frame = Combo->PopupPanel()->palette().color(QPalette::WindowText).rgb();
+    const QRgb Back = Combo->TreeView()->palette().color(QPalette::Base).rgb();
+    const int R = Shot.width() - 1, B = Shot.height() - 1;
+    for (const QPoint At : {QPoint(0, 0), QPoint(R, 0), QPoint(0, B), QPoint(R, B), QPoint(R / 2, B)})
+        EXPECT_EQ(Shot.pixel(At), Frame) << At.x() << "," << At.y();
+    EXPECT_EQ(Shot.pixel(R - 1, B - 1), Back);
+    QTest::keyClick(Combo, Qt::Key_Escape);
+}
+
 // A combo whose typing starts from a node other than the tree's first, as the font combo's does.
 class TSecondTopCombo : public TmcCustomTreeCombo
 {
