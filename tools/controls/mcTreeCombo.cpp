@@ -608,6 +608,11 @@ void TmcCustomTreeCombo::CloseUp(bool Select)
             if (!Self)
                 return;
             MarkModified(true);
+        } else if (Select && GetStyle() == TmcComboStyle::csDropDown) {
+            // An editable combo's typed text stays when accepted, naming a node or not; the popup
+            // follows it.
+            FTreeView->SetTextFollowsSelection(false);
+            SelectNodeByText(text());
         } else {
             // Back to what the combo held when it opened, whatever the keys did to the popup.
             const bool Modified = isModified();
@@ -727,7 +732,9 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
     if (!Found) {
         if (List)
             return true; // nothing starts so: the character is dropped
+        // The typed text names no node now: nothing in the drop-down is chosen.
         FTreeView->SetSelected(nullptr);
+        FSelectedNode = nullptr;
         return false;
     }
     FTreeView->SetTextFollowsSelection(false);

@@ -263,6 +263,35 @@ TEST_F(TreeComboWindowTest, TheDropDownHasAOnePixelBorder)
     QTest::keyClick(Combo, Qt::Key_Escape);
 }
 
+// In the editable style a text that names no node is the user's: accepting keeps it, cancelling
+// gives back the text the combo opened with.
+TEST_F(TreeComboWindowTest, AcceptingKeepsATypedTextThatNamesNoNode)
+{
+    Combo->SetStyle(TmcComboStyle::csDropDown);
+    struct Case
+    {
+        const char *Keys;
+        Qt::Key Close;
+        const char *Text;
+    };
+    const Case Cases[] = {
+        {"zz", Qt::Key_Return, "zz"},   {"gx", Qt::Key_Return, "gx"}, {"g", Qt::Key_Return, "gamma"},
+        {"gx", Qt::Key_Escape, "beta"}, {"zz", Qt::Key_Tab, "zz"},
+    };
+    for (const Case &C : Cases) {
+        Combo->setFocus();
+        Combo->setText("beta");
+        DropDown();
+        Combo->selectAll();
+        QTest::keyClicks(Combo, C.Keys);
+        QTest::keyClick(Combo, C.Close);
+        EXPECT_FALSE(Combo->IsDroppedDown()) << C.Keys;
+        EXPECT_EQ(Combo->text(), C.Text) << C.Keys << " " << C.Close;
+        TmcTreeNode *Sel = Combo->TreeView()->Selected();
+        EXPECT_EQ(Sel ? Sel->Text() : QString(), Node(C.Text) ? C.Text : "") << C.Keys << " " << C.Close;
+    }
+}
+
 // A combo whose typing starts from a node other than the tree's first, as the font combo's does.
 class TSecondTopCombo : public TmcCustomTreeCombo
 {
