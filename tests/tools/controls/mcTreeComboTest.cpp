@@ -125,10 +125,13 @@ TEST_F(TreeComboWindowTest, HandlersThatLetTheWindowCloseEndTheInput)
     for (const Case &C : Cases) {
         Build();
         QWidget *W = Window;
+        // Once: the window going takes the focus from the combo, which closes up once more.
         if (C.OnSelectionChange)
-            QObject::connect(Combo.data(), &TmcCustomTreeCombo::SelectionChange, W, [W] { RunBoxWhileClosing(W); });
+            QObject::connect(Combo.data(), &TmcCustomTreeCombo::SelectionChange, W, [W] { RunBoxWhileClosing(W); },
+                             Qt::SingleShotConnection);
         else
-            QObject::connect(Combo.data(), &TmcCustomCombo::ClosedUp, W, [W] { RunBoxWhileClosing(W); });
+            QObject::connect(Combo.data(), &TmcCustomCombo::ClosedUp, W, [W] { RunBoxWhileClosing(W); },
+                             Qt::SingleShotConnection);
         C.Act(*this);
         QTest::qWait(20);
         EXPECT_TRUE(Window.isNull()) << C.Name;
@@ -290,6 +293,31 @@ TEST_F(TreeComboWindowTest, AcceptingKeepsATypedTextThatNamesNoNode)
         TmcTreeNode *Sel = Combo->TreeView()->Selected();
         EXPECT_EQ(Sel ? Sel->Text() : QString(), Node(C.Text) ? C.Text : "") << C.Keys << " " << C.Close;
     }
+}
+
+// With no node to choose, keys, typing and the mouse choose nothing and the drop-down stays open.
+TEST_F(TreeComboWindowTest, NothingIsChosenWhenNoNodeIsSelectable)
+{
+    Combo->SetStyle(TmcComboStyle::csDropDownList);
+    Combo->OnCheckSelectable = [](TmcCustomTreeCombo *, TmcTreeNode *, bool &Selectable) { Selectable = false; };
+    for (const bool Dropped : {false, true}) {
+        if (Dropped)
+            DropDown();
+        for (const Qt::Key Key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp})
+            QTest::keyClick(Combo, Key, Qt::ControlModifier);
+        QTest::keyClicks(Combo, "ab");
+        EXPECT_EQ(Combo->text(), "") << Dropped;
+        EXPECT_EQ(Combo->TreeView()->Selected(), nullptr) << Dropped;
+    }
+    const QPoint At = RowCentre(Node("beta"));
+    Move(At + QPoint(0, 1));
+    Move(At);
+    Press(At);
+    Release(At);
+    EXPECT_TRUE(Combo->IsDroppedDown());
+    EXPECT_EQ(Combo->TreeView()->Selected(), nullptr);
+    QTest::keyClick(Combo, Qt::Key_Return);
+    EXPECT_EQ(Combo->text(), "");
 }
 
 // A combo whose typing starts from a node other than the tree's first, as the font combo's does.
