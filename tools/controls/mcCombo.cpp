@@ -659,4 +659,15 @@ void TmcCustomCombo::changeEvent(QEvent *Event)
     QLineEdit::changeEvent(Event);
     if (Event->type() == QEvent::FontChange || Event->type() == QEvent::StyleChange)
         SetEditRect();
+    // The drop-down is a window of its own: it would stay on the screen, and its watch on the
+    // application, for a combo that can no longer be used.
+    if (Event->type() == QEvent::EnabledChange && !isEnabled() && IsDroppedDown())
+        CloseUp(false);
+}
+
+void TmcCustomCombo::hideEvent(QHideEvent *Event)
+{
+    QLineEdit::hideEvent(Event);
+    if (IsDroppedDown())
+        CloseUp(false);
 }

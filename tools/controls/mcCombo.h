@@ -142,6 +142,7 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
 
 private:
     friend class TComboMouseHook;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- TmcTreeComboTreeNode
 
 TmcTreeComboTreeNode::TmcTreeComboTreeNode(TmcTreeNodes *Owner) : TmcTreeNode(Owner)
@@ -67,6 +69,14 @@ TmcPopupPanel::TmcPopupPanel(QWidget *Parent) : QWidget(Parent)
     auto *Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(1, 1, 1, 1);
     Layout->setSpacing(0);
+}
+
+void TmcPopupPanel::paintEvent(QPaintEvent *)
+{
+    // The one-pixel border of the drop-down window, in the window-frame colour, around the tree.
+    QPainter P(this);
+    P.setPen(palette().color(QPalette::WindowText));
+    P.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // ---- TmcPopupTreeView
@@ -153,8 +163,10 @@ void TmcPopupTreeView::mousePressEvent(QMouseEvent *Event)
     if (Event->button() != Qt::LeftButton)
         return;
     FPressStarted = true;
+    // A press outside cancels, and a close-up handler may take the combo and this tree with it.
+    const QPointer<TmcPopupTreeView> Self(this);
     FCombo->CheckCancelMode(Event->globalPosition().toPoint());
-    if (!FCombo->IsDroppedDown())
+    if (!Self || !FCombo->IsDroppedDown())
         return;
     const QPoint Pos = Event->position().toPoint();
     FReleaseAllowed = viewport()->rect().contains(Pos);
@@ -218,7 +230,10 @@ void TmcPopupTreeView::mouseReleaseEvent(QMouseEvent *Event)
         if (Node != Selected())
             SetSelected(Node);
         FCombo->FSelectedNode = Selected();
+        const QPointer<TmcPopupTreeView> Self(this);
         FCombo->CloseUp(Inside);
+        if (!Self)
+            return; // a close-up handler took the combo, and this tree, away
     }
     StopScrollTimer();
     FReleaseAllowed = true;
@@ -287,17 +302,23 @@ void TmcCustomTreeCombo::SetSorted(bool Value)
 
 void TmcCustomTreeCombo::SetImages(const TImageList *Value)
 {
+    if (const TImageList *Old = FTreeView->Images())
+        disconnect(Old, &QObject::destroyed, this, nullptr);
     FTreeView->SetImages(Value);
+    // The tree lets a freed list go first (it connected first); the image area then closes up.
+    if (Value)
+        connect(Value, &QObject::destroyed, this, [this] {
+            SetEditRect();
+            update();
+        });
     SetEditRect();
     update();
 }
 
 int TmcCustomTreeCombo::NodeImageIndex(const QString &Text) const
 {
-    for (const auto &[Name, Index] : FNodeImages)
-        if (Name.compare(Text, Qt::CaseInsensitive) == 0)
-            return Index;
-    return -1;
+    const auto It = FNodeImages.constFind(Text.toCaseFolded());
+    return It == FNodeImages.cend() ? -1 : It->front().Image;
 }
 
 bool TmcCustomTreeCombo::IsDroppedDown() const
@@ -394,10 +415,7 @@ void TmcCustomTreeCombo::SelectNodeByText(const QString &Text)
 {
     if (TmcTreeNode *Selected = FTreeView->Selected(); Selected && Selected->Text() == Text)
         return;
-    const bool Known = std::any_of(FNodeImages.begin(), FNodeImages.end(), [this](const auto &Entry) {
-        return Entry.first.compare(text(), Qt::CaseInsensitive) == 0;
-    });
-    if (!Known) {
+    if (!FNodeImages.contains(text().toCaseFolded())) {
         FTreeView->SetSelected(nullptr);
         return;
     }
@@ -412,24 +430,37 @@ void TmcCustomTreeCombo::StartSelectionChange()
 
 void TmcCustomTreeCombo::DoSelectionChange()
 {
+    // The handler may destroy the combo, its tree with it.
+    const QPointer<TmcPopupTreeView> Tree(FTreeView);
     emit SelectionChange();
-    FTreeView->SetTextFollowsSelection(false);
+    if (Tree)
+        Tree->SetTextFollowsSelection(false);
 }
 
 void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, int Code)
 {
-    const QString Key = Node->Text();
+    // Looked up by name, not searched: a tree of many thousand nodes is filled and cleared at once.
+    const QString Key = Node->Text().toCaseFolded();
     const int Image = Node->ImageIndex();
-    const auto Entry = std::find_if(FNodeImages.begin(), FNodeImages.end(), [&](const auto &E) {
-        return E.second == Image && E.first.compare(Key, Qt::CaseInsensitive) == 0;
-    });
+    const auto Named = FNodeImages.find(Key);
+    std::vector<TNodeImage>::iterator Entry;
+    const bool Found = Named != FNodeImages.end() &&
+                       (Entry = std::find_if(Named->begin(), Named->end(),
+                                             [Image](const TNodeImage &E) { return E.Image == Image; })) != Named->end();
+    const auto Take = [&] {
+        const TNodeImage Taken = *Entry;
+        Named->erase(Entry);
+        if (Named->empty())
+            FNodeImages.erase(Named);
+        return Taken;
+    };
     switch (Code) {
     case 0:
-        FNodeImages.emplace_back(Key, Image);
+        FNodeImages[Key].push_back({FNodeImageOrder++, Image});
         break;
     case 1:
-        if (Entry != FNodeImages.end())
-            FNodeImages.erase(Entry);
+        if (Found)
+            Take();
         // A node going away is no longer a choice to return to.
         if (Node == FOriginalNode)
             FOriginalNode = nullptr;
@@ -437,12 +468,17 @@ void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, in
             FSelectedNode = nullptr;
         break;
     case 2:
-        if (Entry != FNodeImages.end() && !Value.toString().isEmpty())
-            Entry->first = Value.toString();
+        if (Found && !Value.toString().isEmpty()) {
+            const TNodeImage Moved = Take();
+            std::vector<TNodeImage> &List = FNodeImages[Value.toString().toCaseFolded()];
+            List.insert(std::upper_bound(List.begin(), List.end(), Moved,
+                                         [](const TNodeImage &A, const TNodeImage &B) { return A.Order < B.Order; }),
+                        Moved);
+        }
         break;
     case 3:
-        if (Entry != FNodeImages.end())
-            Entry->second = Value.toInt();
+        if (Found)
+            Entry->Image = Value.toInt();
         break;
     default:
         break;
@@ -531,7 +567,6 @@ void TmcCustomTreeCombo::DropDown()
     if (!Self)
         return;
     if (FTreeComboOptions & tcoExpandOnDropDown) {
-        Tree->FullExpand();
         if ((!text().isEmpty() && FOriginalNode) || Items()->Count() == 0) {
             if (FOriginalNode)
                 Tree->Control()->EnsureVisible(FOriginalNode);
@@ -545,6 +580,16 @@ void TmcCustomTreeCombo::DropDown()
     }
     repaint();
     SelectEditText();
+}
+
+void TmcCustomTreeCombo::DoDropDown()
+{
+    const QPointer<TmcCustomTreeCombo> Self(this);
+    TmcCustomCombo::DoDropDown();
+    // Expanded before the drop-down is measured, so the deeper and wider nodes fit, the nodes a
+    // handler just added among them.
+    if (Self && (FTreeComboOptions & tcoExpandOnDropDown))
+        FTreeView->FullExpand();
 }
 
 void TmcCustomTreeCombo::CloseUp(bool Select)
@@ -563,6 +608,11 @@ void TmcCustomTreeCombo::CloseUp(bool Select)
             if (!Self)
                 return;
             MarkModified(true);
+        } else if (Select && GetStyle() == TmcComboStyle::csDropDown) {
+            // An editable combo's typed text stays when accepted, naming a node or not; the popup
+            // follows it.
+            FTreeView->SetTextFollowsSelection(false);
+            SelectNodeByText(text());
         } else {
             // Back to what the combo held when it opened, whatever the keys did to the popup.
             const bool Modified = isModified();
@@ -627,16 +677,22 @@ bool TmcCustomTreeCombo::KeyDown(int Key, Qt::KeyboardModifiers Shift)
                          (Shift.testFlag(Qt::ControlModifier) || !Dropped));
     if (!Moving || Items()->Count() == 0)
         return false;
+    // A selection-change handler may destroy the combo; the key then ends there.
+    const QPointer<TmcCustomTreeCombo> Self(this);
     if (List || ((Key == Qt::Key_Up || Key == Qt::Key_Down) && !Dropped)) {
         StartSelectionChange();
         if (!NavigateTree(FTreeView->Selected(), Key))
             update();
         DoSelectionChange();
+        if (!Self)
+            return true;
         MarkModified(true);
     } else if (Dropped) {
         StartSelectionChange();
         NavigateTree(FTreeView->Selected(), Key);
         DoSelectionChange();
+        if (!Self)
+            return true;
     } else {
         return false;
     }
@@ -662,18 +718,23 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
         Start = First;
     TmcTreeNode *Found = nullptr;
     TmcTreeNode *Node = Start;
+    // The walk wraps to GetFirstNode; a start above it (a descendant's first node need not be the
+    // tree's) is never met again, so no more steps than there are nodes.
+    int Steps = Items()->Count();
     do {
         if (IsSelectable(Node) && Node->Text().toUpper().startsWith(Wanted)) {
             Found = Node;
             break;
         }
         Node = NextDepthFirst(Node);
-    } while (Node && Node != Start);
+    } while (Node && Node != Start && --Steps > 0);
 
     if (!Found) {
         if (List)
             return true; // nothing starts so: the character is dropped
+        // The typed text names no node now: nothing in the drop-down is chosen.
         FTreeView->SetSelected(nullptr);
+        FSelectedNode = nullptr;
         return false;
     }
     FTreeView->SetTextFollowsSelection(false);
@@ -688,8 +749,10 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
         setCursorPosition(Candidate.length());
     }
     if (Old != Found->Text()) {
+        const QPointer<TmcCustomTreeCombo> Self(this);
         DoSelectionChange();
-        MarkModified(true);
+        if (Self)
+            MarkModified(true);
     }
     return true;
 }

@@ -6,7 +6,8 @@
 #include "tools/controls/mcCombo.h"
 #include "tools/controls/mcTreeView.h"
 
-#include <utility>
+#include <QHash>
+
 #include <vector>
 
 class TmcCustomTreeCombo;
@@ -44,6 +45,9 @@ class TmcPopupPanel : public QWidget
     Q_OBJECT
 public:
     explicit TmcPopupPanel(QWidget *Parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
 };
 
 // The tree in the drop-down. It never takes the focus; the mouse chooses, holding the button beyond
@@ -150,6 +154,7 @@ protected:
     int GetItemCount() override;
     QPoint GetItemSize() override;
     int GetLeftIndent() override;
+    void DoDropDown() override;
     void ShowEditCaret() override;
     void PaintContents(QPainter &Canvas) override;
     bool IsEditable() override;
@@ -177,6 +182,13 @@ private:
     unsigned FTreeComboOptions = tcoExpandOnDropDown;
     int FDropDownWidth = 0;
     bool FDestroying = false;
-    // Text and image index of every popup node, in the order the nodes were made.
-    std::vector<std::pair<QString, int>> FNodeImages;
+    // The image index of every popup node by its case-folded text. Equally named nodes keep the
+    // order they were made in, and the first made answers for the name.
+    struct TNodeImage
+    {
+        quint64 Order;
+        int Image;
+    };
+    QHash<QString, std::vector<TNodeImage>> FNodeImages;
+    quint64 FNodeImageOrder = 0;
 };

@@ -204,8 +204,15 @@ void TmcCustomTreeView::SetImages(const TImageList *Value)
     if (FImages)
         disconnect(FImages, nullptr, this, nullptr);
     FImages = Value;
-    if (Value)
+    if (Value) {
         connect(Value, &TImageList::Changed, this, [this] { SetImages(FImages); });
+        // A list freed while set is let go, not drawn from (its connections go with it).
+        connect(Value, &QObject::destroyed, this, [this] {
+            FImages = nullptr;
+            SetImages(nullptr);
+            viewport()->update();
+        });
+    }
     FControl.SetImageSize(Value ? QSize(Value->Width(), Value->Height()) : QSize());
 }
 
@@ -214,8 +221,14 @@ void TmcCustomTreeView::SetStateImages(const TImageList *Value)
     if (FStateImages)
         disconnect(FStateImages, nullptr, this, nullptr);
     FStateImages = Value;
-    if (Value)
+    if (Value) {
         connect(Value, &TImageList::Changed, this, [this] { SetStateImages(FStateImages); });
+        connect(Value, &QObject::destroyed, this, [this] {
+            FStateImages = nullptr;
+            SetStateImages(nullptr);
+            viewport()->update();
+        });
+    }
     const TImageList *List = Value ? Value : &FDefStateImages;
     FControl.SetStateImageSize(QSize(List->Width(), List->Height()));
     FControl.StateImageCount = Value ? Value->Count() : 0;
