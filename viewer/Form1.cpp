@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
@@ -107,7 +108,6 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
 
 TForm1::~TForm1()
 {
-    WaitForLoaders();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -504,7 +504,7 @@ void TForm1::FormClose()
     FPGImage1->hide();
     FImage1->hide();
     HideGIFPlayer();
-    WaitForLoaders();
+    FLoaders.WaitAll();
     WriteWindowSettings();
 }
 

@@ -4,11 +4,10 @@
 // close. Handlers keep the design's names and are connected in one place, the constructor.
 
 #include "FileList.h"
+#include "LoaderSet.h"
 
 #include <QColor>
-#include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -22,7 +21,6 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAVIPlay;
-class TLoadFile;
 class TGIFPlayer;
 class TLedLamp;
 class TLoadedEvent;
@@ -108,7 +106,7 @@ public:
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     // Loads still running or not yet handed back; tests wait for zero.
-    int PendingLoads() const { return FPendingLoads; }
+    int PendingLoads() const { return FLoaders.Pending(); }
 
     // Controls other windows and tests reach.
     TmvSystemTreeView *STV1() const;
@@ -229,7 +227,6 @@ private:
     bool CopyShownGIF();
     void SetPaneColor(const QColor &Color);
     bool eventFilterRightMain(QEvent *Event);
-    void WaitForLoaders();
     void ClearPane();
     // The Rename dialog on OldName in Folder: the new name, "" when nothing was renamed.
     QString RenameFile(const QString &Folder, const QString &OldName);
@@ -260,9 +257,7 @@ private:
     bool FShown = false;
     bool FClosed = false;
     bool FDeleting = false;
-    int FLoadGeneration = 0;
-    int FPendingLoads = 0;
-    QList<QPointer<TLoadFile>> FLoaders;
+    TLoaderSet FLoaders{this}; // waits for its loaders, which post here, before the window goes
     std::unique_ptr<TPreviewPrinter> FPP1;
     TDdeServerConv *FMorvaneDdeServer = nullptr; // the topic "MorvaneDdeServer"
 };

@@ -27,25 +27,13 @@ void TForm1::ShowImageFile(const QString &FileName)
     SetBusyLamp(true);
     // The clip shown so far stops at once, with its sound, not when the next file has been read.
     StopAviPlayer();
-    // Only the latest request is shown: earlier loads stop decoding, so quick steps through large
-    // pictures do not hold many of them in memory at once.
-    for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
-        if (Earlier)
-            Earlier->requestInterruption();
-    auto *Loader = new TLoadFile(this, FileName, ++FLoadGeneration, ui->RightMain->size());
-    connect(Loader, &QThread::finished, Loader, &QObject::deleteLater);
-    FLoaders.append(Loader);
-    ++FPendingLoads;
-    Loader->start();
+    FLoaders.Start(FileName, ui->RightMain->size());
 }
 
 void TForm1::ClearPane()
 {
     // A file gone behind the list's back: nothing of the previous file may stay to label it.
-    for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
-        if (Earlier)
-            Earlier->requestInterruption();
-    ++FLoadGeneration;
+    FLoaders.Drop();
     FCurrentFile.clear();
     StopAviPlayer();
     FPGImage1->hide();
@@ -56,29 +44,12 @@ void TForm1::ClearPane()
     SetBusyLamp(false);
 }
 
-void TForm1::WaitForLoaders()
-{
-    for (const QPointer<TLoadFile> &Loader : std::as_const(FLoaders))
-        if (Loader) {
-            Loader->requestInterruption();
-            Loader->wait();
-        }
-    FLoaders.clear();
-    // Results already posted belong to requests nobody waits for any more.
-    ++FLoadGeneration;
-    FPendingLoads = 0;
-    QCoreApplication::removePostedEvents(this, TLoadedEvent::EventType);
-}
-
 void TForm1::customEvent(QEvent *Event)
 {
     if (Event->type() != TLoadedEvent::EventType)
         return QMainWindow::customEvent(Event);
     auto &Loaded = static_cast<TLoadedEvent &>(*Event);
-    FPendingLoads = std::max(0, FPendingLoads - 1);
-    FLoaders.removeAll(nullptr);
-    // Only the latest request is shown; a late result for an earlier one is dropped.
-    if (Loaded.Generation == FLoadGeneration)
+    if (FLoaders.Arrived(Loaded))
         LoadImage(Loaded);
 }
 

@@ -85,10 +85,7 @@ TfSelectFiles::TfSelectFiles(QWidget *Parent) : QMainWindow(Parent, Qt::Window |
     FSortAscending = true;
 }
 
-TfSelectFiles::~TfSelectFiles()
-{
-    WaitForLoaders();
-}
+TfSelectFiles::~TfSelectFiles() = default;
 
 QAction *TfSelectFiles::Action(const char *Name) const
 {
@@ -347,7 +344,7 @@ void TfSelectFiles::FormShow()
 
 void TfSelectFiles::FormClose()
 {
-    WaitForLoaders();
+    FLoaders.WaitAll();
     ClearPreview();
     FChangeNotify1->SetEnabled(false);
     FAutoUpdate->setChecked(false);

@@ -4,8 +4,9 @@
 // file commands of the main window on its own list, and Auto Update: a watch on the folder that
 // selects and previews each new file once its writer has closed it.
 
+#include "LoaderSet.h"
+
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,6 @@ class TChangeNotify;
 class TGIFPlayer;
 class TLedLamp;
 class TLoadedEvent;
-class TLoadFile;
 class TMetafileImage;
 class TmvStatusBar;
 class TmvSystemTreeView;
@@ -69,7 +69,7 @@ public:
     // The upper-cased extension (three letters at most) of the file the preview shows.
     QString CurrentExt() const { return FCurrentExt; }
     // Previews still loading; tests wait for zero.
-    int PendingLoads() const { return FPendingLoads; }
+    int PendingLoads() const { return FLoaders.Pending(); }
     const QStringList &Snapshot() const { return FSnapshot; }
 
     // Moves (Tag 1) or copies (Tag 2) the selected files into the main window's folder.
@@ -120,7 +120,6 @@ private:
     // The preview (SelectFilesPreview.cpp).
     void ClearPreview();
     void ShowPreview(TLoadedEvent &Loaded);
-    void WaitForLoaders();
 
     TmvSystemTreeView *FSTV4 = nullptr;
     QTreeWidget *FSLV4 = nullptr;
@@ -143,9 +142,7 @@ private:
     QStringList FSnapshot;
     QString FLastPreviewPath;
     QString FCurrentExt;
-    int FLoadGeneration = 0;
-    int FPendingLoads = 0;
-    QList<QPointer<TLoadFile>> FLoaders;
+    TLoaderSet FLoaders{this}; // waits for its loaders, which post here, before the window goes
 };
 
 extern TfSelectFiles *fSelectFiles;

@@ -15,9 +15,7 @@
 #include "viewer/controls/LedLamp.h"
 #include "viewer/controls/StatusBar.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -90,31 +88,7 @@ void TfSelectFiles::Preview1Click()
     FpnlName->setText("Loading...");
     ClearPreview();
     FCurrentExt = TLoadFile::ExtOf(Path);
-    // Only the latest request is shown; earlier ones stop decoding.
-    for (const QPointer<TLoadFile> &Earlier : std::as_const(FLoaders))
-        if (Earlier)
-            Earlier->requestInterruption();
-    FLoaders.removeAll(nullptr);
-    // Owned by the window, which waits for it before it goes.
-    auto *Loader = new TLoadFile(this, Path, ++FLoadGeneration, QSize(kPreviewBox, kPreviewBox));
-    Loader->setParent(this);
-    connect(Loader, &QThread::finished, Loader, &QObject::deleteLater);
-    FLoaders.append(Loader);
-    ++FPendingLoads;
-    Loader->start();
-}
-
-void TfSelectFiles::WaitForLoaders()
-{
-    for (const QPointer<TLoadFile> &Loader : std::as_const(FLoaders))
-        if (Loader) {
-            Loader->requestInterruption();
-            Loader->wait();
-        }
-    FLoaders.clear();
-    ++FLoadGeneration;
-    FPendingLoads = 0;
-    QCoreApplication::removePostedEvents(this, TLoadedEvent::EventType);
+    FLoaders.Start(Path, QSize(kPreviewBox, kPreviewBox));
 }
 
 void TfSelectFiles::customEvent(QEvent *Event)
@@ -122,8 +96,7 @@ void TfSelectFiles::customEvent(QEvent *Event)
     if (Event->type() != TLoadedEvent::EventType)
         return QMainWindow::customEvent(Event);
     auto &Loaded = static_cast<TLoadedEvent &>(*Event);
-    FPendingLoads = std::max(0, FPendingLoads - 1);
-    if (Loaded.Generation != FLoadGeneration)
+    if (!FLoaders.Arrived(Loaded))
         return;
     ShowPreview(Loaded);
     FLedLamp1->SetValue(false);
