@@ -2,6 +2,7 @@
 // failed load leaves.
 
 #include "common/RecordingPrompter.h"
+#include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 #include "filelist/AllMap.h"
 #include "filelist/LoaderFixtures.h"
@@ -22,9 +23,7 @@ namespace {
 std::string WriteFile(const QTemporaryDir &Dir, const char *Name, const TBytes &Data)
 {
     const QString Path = Dir.filePath(QString::fromUtf8(Name));
-    QFile File(Path);
-    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write(reinterpret_cast<const char *>(Data.data()), qint64(Data.size()));
+    WriteBytes(Path, Data);
     return QFile::encodeName(Path).toStdString();
 }
 

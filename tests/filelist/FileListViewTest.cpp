@@ -3,6 +3,7 @@
 // companions: the popup menu, Send To, the name edit and the folder combo.
 
 #include "common/ShellTestTree.h"
+#include "common/TestFiles.h"
 #include "filelist/DirectoryComboDlg.h"
 #include "filelist/FileListPopupMenu.h"
 #include "filelist/FileListViewDlg.h"
@@ -59,12 +60,6 @@ public:
 private:
     std::deque<bool> FAnswers;
 };
-
-QByteArray ReadAll(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-}
 
 // What a symbolic link holds; "<no link>" for anything else.
 QByteArray LinkText(const QString &Path)
@@ -135,11 +130,7 @@ TEST_F(FileListViewTest, SortsByEachColumnOnStoredValues)
 {
     // A sparse file of 3 GiB passes every 32-bit size; two files share one date.
     const QString Big = Folder + "/big.bin";
-    {
-        QFile File(Big);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(File.resize(qint64(3) << 30));
-    }
+    MakeSparseFile(Big, qint64(3) << 30);
     SetTime(Folder + "/photo.jpg", 1000000000);
     SetTime(Big, 1000000000);
     SetTime(Folder + "/note.txt", 1100000000);
@@ -217,7 +208,7 @@ TEST_F(FileListViewTest, RenameInPlaceNeverReplaces)
     ASSERT_TRUE(List.Model()->setData(Photo, "holiday.jpg", Qt::EditRole));
     QApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(Folder + "/photo.jpg"));
-    EXPECT_EQ(ReadAll(Folder + "/holiday.jpg"), "photo bytes");
+    EXPECT_EQ(ReadBytes(Folder + "/holiday.jpg"), "photo bytes");
     EXPECT_GE(List.FindRow("holiday.jpg"), 0);
     EXPECT_EQ(List.FindRow("photo.jpg"), -1);
     EXPECT_EQ(List.SelectedRow(), List.FindRow("holiday.jpg"));
@@ -226,8 +217,8 @@ TEST_F(FileListViewTest, RenameInPlaceNeverReplaces)
     ASSERT_TRUE(
         List.Model()->setData(List.Model()->index(List.FindRow("holiday.jpg"), 0), "note.txt", Qt::EditRole));
     QApplication::processEvents();
-    EXPECT_EQ(ReadAll(Folder + "/holiday.jpg"), "photo bytes");
-    EXPECT_EQ(ReadAll(Folder + "/note.txt"), "note");
+    EXPECT_EQ(ReadBytes(Folder + "/holiday.jpg"), "photo bytes");
+    EXPECT_EQ(ReadBytes(Folder + "/note.txt"), "note");
     EXPECT_EQ(List.Model()->Item(List.FindRow("holiday.jpg")).Caption, "holiday.jpg");
     ASSERT_EQ(Prompter.Asked.size(), 1u);
     EXPECT_NE(Prompter.Asked[0].find("holiday.jpg"), std::string::npos);
@@ -244,7 +235,7 @@ TEST_F(FileListViewTest, RenameToAnotherFolderIsRefused)
         const QModelIndex Photo = List.Model()->index(List.FindRow("photo.jpg"), 0);
         ASSERT_TRUE(List.Model()->setData(Photo, QString::fromUtf8(Typed), Qt::EditRole));
         QApplication::processEvents();
-        EXPECT_EQ(ReadAll(Folder + "/photo.jpg"), "photo bytes") << Typed;
+        EXPECT_EQ(ReadBytes(Folder + "/photo.jpg"), "photo bytes") << Typed;
         EXPECT_EQ(QDir(Folder + "/sub").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << Typed;
         EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/Pictures/up.jpg"))) << Typed;
         EXPECT_GE(List.FindRow("photo.jpg"), 0) << Typed;
@@ -254,7 +245,7 @@ TEST_F(FileListViewTest, RenameToAnotherFolderIsRefused)
     // The file operation keeps a rename in its folder, whoever asks.
     bool Aborted = false;
     EXPECT_FALSE(FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/sub/note.txt"));
-    EXPECT_EQ(ReadAll(Folder + "/note.txt"), "note");
+    EXPECT_EQ(ReadBytes(Folder + "/note.txt"), "note");
 }
 
 TEST_F(FileListViewTest, NewFolderSeries)
@@ -282,7 +273,7 @@ TEST_F(FileListViewTest, DeleteMovesToTheTrash)
     List.DeleteSelected();
     EXPECT_FALSE(QFileInfo::exists(Folder + "/photo.jpg"));
     const QString Trash = Tree.Path("share/Trash");
-    EXPECT_EQ(ReadAll(Trash + "/files/photo.jpg"), "photo bytes");
+    EXPECT_EQ(ReadBytes(Trash + "/files/photo.jpg"), "photo bytes");
     EXPECT_TRUE(QFileInfo::exists(Trash + "/info/photo.jpg.trashinfo"));
     EXPECT_EQ(List.FindRow("photo.jpg"), -1);
     // The trash pseudo folder lists it as deleted.
@@ -300,21 +291,21 @@ TEST_F(FileListViewTest, CopyAsksBeforeReplacing)
     {
         TScriptedPrompter Prompter({false});
         EXPECT_FALSE(List.CopySelectedTo(Target));
-        EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "older");
+        EXPECT_EQ(ReadBytes(Target + "/photo.jpg"), "older");
         ASSERT_EQ(Prompter.Asked.size(), 1u);
         EXPECT_NE(Prompter.Asked[0].find("Confirm File Replace"), std::string::npos);
     }
     {
         TScriptedPrompter Prompter({true});
         EXPECT_TRUE(List.CopySelectedTo(Target));
-        EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "photo bytes");
+        EXPECT_EQ(ReadBytes(Target + "/photo.jpg"), "photo bytes");
         EXPECT_EQ(Prompter.Asked.size(), 1u);
     }
     {
         // Onto itself: refused without a question, the file as it was.
         TScriptedPrompter Prompter({true});
         EXPECT_FALSE(List.CopySelectedTo(Folder));
-        EXPECT_EQ(ReadAll(Folder + "/photo.jpg"), "photo bytes");
+        EXPECT_EQ(ReadBytes(Folder + "/photo.jpg"), "photo bytes");
         ASSERT_EQ(Prompter.Asked.size(), 1u);
         EXPECT_NE(Prompter.Asked[0].find("same file"), std::string::npos);
     }
@@ -326,7 +317,7 @@ TEST_F(FileListViewTest, FileOperationCopiesFoldersButNotIntoThemselves)
     bool Aborted = false;
     const QString Target = Tree.Path("home/Documents");
     EXPECT_TRUE(FileOperation(nullptr, FO_COPY, {Folder + "/sub"}, Aborted, Target));
-    EXPECT_EQ(ReadAll(Target + "/sub/inner.txt"), "inner");
+    EXPECT_EQ(ReadBytes(Target + "/sub/inner.txt"), "inner");
     QStringList Errors;
     TFileOperationDialogs Dialogs;
     Dialogs.ReportError = [&Errors](const QString &Message) { Errors << Message; };
@@ -336,7 +327,7 @@ TEST_F(FileListViewTest, FileOperationCopiesFoldersButNotIntoThemselves)
     // A rename never replaces.
     EXPECT_FALSE(
         FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/photo.jpg", Dialogs));
-    EXPECT_EQ(ReadAll(Folder + "/photo.jpg"), "photo bytes");
+    EXPECT_EQ(ReadBytes(Folder + "/photo.jpg"), "photo bytes");
 }
 
 TEST_F(FileListViewTest, FolderCopiesTakeLinksAsLinks)
@@ -354,7 +345,7 @@ TEST_F(FileListViewTest, FolderCopiesTakeLinksAsLinks)
     bool Aborted = false;
     EXPECT_TRUE(FileOperation(nullptr, FO_COPY, {Sub}, Aborted, Target, Dialogs));
     EXPECT_EQ(Errors, QStringList());
-    EXPECT_EQ(ReadAll(Target + "/sub/inner.txt"), "inner");
+    EXPECT_EQ(ReadBytes(Target + "/sub/inner.txt"), "inner");
     for (const char *Link : {"loop", "alias.txt", "dangling"})
         EXPECT_EQ(LinkText(Target + "/sub/" + Link), LinkText(Sub + '/' + Link)) << Link;
 
@@ -396,7 +387,7 @@ TEST_F(FileListViewTest, FolderCopiedOntoItselfIsRefusedOnce)
         EXPECT_FALSE(QFileInfo::exists(Folder + "/list")) << Case.What;
         EXPECT_FALSE(QFileInfo::exists(Folder + "/sub/list")) << Case.What;
     }
-    EXPECT_EQ(ReadAll(Folder + "/sub/one.txt"), "one");
+    EXPECT_EQ(ReadBytes(Folder + "/sub/one.txt"), "one");
 }
 
 TEST_F(FileListViewTest, CopyWithoutAPrompterAsksInABoxOfItsOwn)
@@ -417,12 +408,12 @@ TEST_F(FileListViewTest, CopyWithoutAPrompterAsksInABoxOfItsOwn)
     });
     Answerer.start(10);
     EXPECT_FALSE(List.CopySelectedTo(Target));
-    EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "older");
+    EXPECT_EQ(ReadBytes(Target + "/photo.jpg"), "older");
     ASSERT_EQ(Shown.size(), 1);
     EXPECT_TRUE(Shown[0].startsWith("Confirm File Replace: ")) << Shown[0].toStdString();
     Answer = QMessageBox::Ok;
     EXPECT_TRUE(List.CopySelectedTo(Target));
-    EXPECT_EQ(ReadAll(Target + "/photo.jpg"), "photo bytes");
+    EXPECT_EQ(ReadBytes(Target + "/photo.jpg"), "photo bytes");
     EXPECT_EQ(Shown.size(), 2);
     // An error is shown as well, not swallowed.
     EXPECT_FALSE(List.CopySelectedTo(Folder));
@@ -450,7 +441,7 @@ TEST_F(FileListViewTest, DropOnAFolderItemCopiesIntoIt)
     };
     DropAt(Rect.center());
     QApplication::processEvents();
-    EXPECT_EQ(ReadAll(Folder + "/sub/dropped.txt"), "dropped");
+    EXPECT_EQ(ReadBytes(Folder + "/sub/dropped.txt"), "dropped");
     EXPECT_FALSE(QFileInfo::exists(Folder + "/dropped.txt"));
     EXPECT_EQ(List.SelectedRow(), List.FindRow("sub"));
     ASSERT_EQ(Dropped.count(), 1);
@@ -458,19 +449,15 @@ TEST_F(FileListViewTest, DropOnAFolderItemCopiesIntoIt)
     // Below the rows: into the folder shown, which is read again.
     DropAt(QPoint(5, View->viewport()->height() - 5));
     QApplication::processEvents();
-    EXPECT_EQ(ReadAll(Folder + "/dropped.txt"), "dropped");
+    EXPECT_EQ(ReadBytes(Folder + "/dropped.txt"), "dropped");
     EXPECT_GE(List.FindRow("dropped.txt"), 0);
 }
 
 TEST_F(FileListViewTest, ThumbnailCells)
 {
     const QRgb Red = qRgb(255, 0, 0);
-    for (const QSize Size : {QSize(640, 480), QSize(640, 470)}) {
-        QImage Picture(Size, QImage::Format_RGB32);
-        Picture.fill(Red);
-        const QString Name = QStringLiteral("pic%1.bmp").arg(Size.height());
-        ASSERT_TRUE(Picture.save(Folder + '/' + Name, "BMP"));
-    }
+    for (const QSize Size : {QSize(640, 480), QSize(640, 470)})
+        SavePicture(Folder + QStringLiteral("/pic%1.bmp").arg(Size.height()), Size, QColor(Red));
     Tree.WriteFile("home/Pictures/list/broken.gif", "GIF89a not really");
     List.SetThumbnailSize(64);
     List.SetViewIconStyle(TViewIconStyle::visBrowseImage);
@@ -673,7 +660,7 @@ TEST_F(FileListViewTest, SendToThreeLinks)
     };
     Select("photo.jpg");
     Menu->Item("SendTo1")->trigger();
-    EXPECT_EQ(ReadAll(Tree.Path("volume/backup/photo.jpg")), "photo bytes");
+    EXPECT_EQ(ReadBytes(Tree.Path("volume/backup/photo.jpg")), "photo bytes");
     Menu->Item("SendTo2")->trigger();
     EXPECT_EQ(Started, QStringList({Tree.Path("viewer.sh"), Folder + "/photo.jpg"}));
     EXPECT_FALSE(QFileInfo::exists(Archive + "/photo.jpg"));

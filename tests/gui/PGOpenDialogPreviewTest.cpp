@@ -5,6 +5,7 @@
 // unseen, and a thread still at work when the form goes is stopped and its picture freed.
 #include "imagelib/gui/PGOpenDialogPreview.h"
 #include "TestPictures.h"
+#include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
@@ -52,9 +53,7 @@ protected:
     }
     void Write(const std::string &Name, const QByteArray &Bytes) const
     {
-        QFile File(QString::fromStdString(Make(Name)));
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
+        WriteBytes(QString::fromStdString(Make(Name)), Bytes);
     }
 
     QTemporaryDir FFolder;
@@ -122,13 +121,8 @@ TEST_F(PGOpenDialogPreview, FilesThatAreNoPicturesGiveNone)
 {
     Write("text.bmp", "This is not a bitmap at all, just words.\n");
     Write("empty.png", "");
-    QByteArray Png;
-    {
-        const std::string Path = Save("whole.png", 64, 64);
-        QFile File(QString::fromStdString(Path));
-        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-        Png = File.readAll();
-    }
+    const QByteArray Png = ReadBytes(QString::fromStdString(Save("whole.png", 64, 64)));
+    ASSERT_NE(Png, kMissingFile);
     Write("truncated.png", Png.left(Png.size() / 3));
     ASSERT_EQ(mkfifo(Make("pipe.bmp").c_str(), 0600), 0);
     ASSERT_TRUE(QDir(FFolder.path()).mkdir("folder.bmp"));

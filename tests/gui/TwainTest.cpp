@@ -1,4 +1,5 @@
 #include "common/SaneTestBackend.h"
+#include "common/TestFiles.h"
 #include "imagelib/gui/PGTwainU.h"
 
 #include <QComboBox>
@@ -45,12 +46,6 @@ std::uint32_t Int32At(const QByteArray &Bytes, int Offset)
     return Value;
 }
 
-QByteArray ReadAll(const QString &Name)
-{
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
 struct TBoxes
 {
     QStringList Texts;
@@ -73,7 +68,7 @@ TEST(TwainSaveDIB, WritesTheComputedImageSizeIntoTheFileAndTheHeader)
     const QString Name = Dir.filePath("scan.bmp");
     ASSERT_EQ(TwainSaveDIBToFile(DIB, Name), 0);
     EXPECT_EQ(Int32At(DIB, 20), 8u) << "two rows of 4 bytes, kept in the DIB's own header";
-    const QByteArray File = ReadAll(Name);
+    const QByteArray File = ReadBytes(Name);
     ASSERT_EQ(File.size(), 14 + 40 + 1024 + 8);
     EXPECT_EQ(File.left(2), "BM");
     EXPECT_EQ(Int32At(File, 2), std::uint32_t(File.size()));
@@ -108,14 +103,11 @@ TEST(TwainSaveDIB, RefusesADIBThatClaimsMoreThanItHolds)
     for (const Case &C : Cases) {
         QTemporaryDir Dir;
         const QString Name = Dir.filePath("kept.bmp");
-        QFile Old(Name);
-        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
-        Old.write("old");
-        Old.close();
+        WriteBytes(Name, "old");
         TTwainDIB DIB = MakeDIB(5, 4, 8);
         C.Damage(DIB);
         EXPECT_EQ(TwainSaveDIBToFile(DIB, Name), -4) << C.What;
-        EXPECT_EQ(ReadAll(Name), "old") << C.What;
+        EXPECT_EQ(ReadBytes(Name), "old") << C.What;
         EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 1) << C.What;
     }
 }

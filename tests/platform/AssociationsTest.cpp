@@ -3,6 +3,7 @@
 // only the associated types' lines change; a file that cannot be written is named.
 #include "platform/associations/Associations.h"
 #include "common/PlainUser.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,17 +27,10 @@ protected:
         // Blanks, a dollar and a quote in the path: the Exec line must still start this program.
         Places.ProgramPath = Root.path() + "/my bin/mor$va\"ne";
     }
-    QByteArray Read(const QString &Name)
-    {
-        QFile File(Name);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-    }
     void Write(const QString &Name, const QByteArray &Text)
     {
         QDir().mkpath(QFileInfo(Name).absolutePath());
-        QFile File(Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Text);
+        WriteBytes(Name, Text);
     }
     QString EntryName() const { return Places.ApplicationsFolder + "/morvane.desktop"; }
     QString ListName() const { return Places.ConfigFolder + "/mimeapps.list"; }
@@ -74,7 +68,7 @@ TEST_F(AssociationsTest, JpgAndPngGiveAValidEntryThatIsTheirDefault)
 {
     AssociateType("JPG", Places, QImage(16, 16, QImage::Format_ARGB32));
     AssociateType("PNG", Places);
-    const QByteArray Entry = Read(EntryName());
+    const QByteArray Entry = ReadBytes(EntryName());
     EXPECT_EQ(DesktopEntryMimeTypes(Entry), MimeTypesForExtension("JPG") + MimeTypesForExtension("PNG"));
     EXPECT_TRUE(
         Entry.contains("Exec=\"" + QFile::encodeName(Root.path()) + "/my bin/mor\\\\$va\\\\\"ne\" %f\n"))
@@ -82,8 +76,8 @@ TEST_F(AssociationsTest, JpgAndPngGiveAValidEntryThatIsTheirDefault)
     EXPECT_TRUE(QFile::exists(Places.IconsFolder + "/hicolor/16x16/apps/morvane.png"));
     // Associating a type again changes nothing.
     AssociateType("JPG", Places);
-    EXPECT_EQ(Read(EntryName()), Entry);
-    EXPECT_EQ(Read(ListName()),
+    EXPECT_EQ(ReadBytes(EntryName()), Entry);
+    EXPECT_EQ(ReadBytes(ListName()),
               "[Default Applications]\nimage/jpeg=morvane.desktop;\nimage/png=morvane.desktop;\n");
     // Written in place of the old files, with no temporary left beside them.
     EXPECT_EQ(QDir(Places.ApplicationsFolder).entryList({"morvane*"}, QDir::Files),
@@ -147,7 +141,7 @@ TEST_F(AssociationsTest, UnrelatedLinesOfAnExistingListSurvive)
     QByteArray Expected = Before;
     Expected.replace("image/png=painter.desktop;\n[Added",
                      "image/png=morvane.desktop;painter.desktop;\n[Added");
-    EXPECT_EQ(Read(ListName()), Expected);
+    EXPECT_EQ(ReadBytes(ListName()), Expected);
 }
 
 TEST_F(AssociationsTest, UnwritableFolderNamesTheFileAndKeepsIt)
@@ -163,7 +157,7 @@ TEST_F(AssociationsTest, UnwritableFolderNamesTheFileAndKeepsIt)
         }
     });
     QFile::setPermissions(Places.ConfigFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(Read(ListName()), "[Default Applications]\ntext/html=browser.desktop;\n");
+    EXPECT_EQ(ReadBytes(ListName()), "[Default Applications]\ntext/html=browser.desktop;\n");
     EXPECT_EQ(QDir(Places.ConfigFolder).entryList(QDir::Files), QStringList({"mimeapps.list"}));
 }
 

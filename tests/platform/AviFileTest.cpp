@@ -2,6 +2,7 @@
 // corpora's clips: frames by number, sound by sample, and the conversions between them.
 #include "platform/av/AviFile.h"
 #include "common/AviClips.h"
+#include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 
 #include <QFile>
@@ -93,11 +94,9 @@ TEST_F(AviFileTest, FilesThatAreNoPlayableClipStayClosed)
                  {"text.avi", "just some text, no RIFF"},
                  {"header.avi", QByteArray("RIFF\x10\0\0\0AVI LIST", 16)}};
     for (const auto &C : Cases) {
-        QFile File(Dir.path() + '/' + C.Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(C.Bytes);
-        File.close();
-        EXPECT_FALSE(TAviFile::Open(File.fileName())) << C.Name;
+        const QString Path = Dir.path() + '/' + C.Name;
+        WriteBytes(Path, C.Bytes);
+        EXPECT_FALSE(TAviFile::Open(Path)) << C.Name;
     }
     EXPECT_FALSE(TAviFile::Open(Dir.path() + "/missing.avi"));
     EXPECT_TRUE(TAviFile::Open(Dir.path() + "/copy.avi"));
@@ -122,9 +121,8 @@ TEST_F(AviFileTest, FailedFramesFailAgainAndLeaveTheGoodOnes)
 // each opens or not, and every frame and all its sound are asked for; nothing may crash or hang.
 TEST_F(AviFileTest, DamagedClipsNeverCrashOrHang)
 {
-    QFile Source(Write("whole.avi", {.Frames = 6, .SampleRate = 8000}));
-    ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
-    const QByteArray Whole = Source.readAll();
+    const QByteArray Whole = ReadBytes(Write("whole.avi", {.Frames = 6, .SampleRate = 8000}));
+    ASSERT_NE(Whole, kMissingFile);
     QList<QByteArray> Damaged;
     for (qsizetype Cut = 0; Cut < Whole.size(); Cut += std::max<qsizetype>(1, Whole.size() / 61))
         Damaged.append(Whole.left(Cut));
@@ -136,10 +134,7 @@ TEST_F(AviFileTest, DamagedClipsNeverCrashOrHang)
     }
     const QString Path = Dir.path() + "/damaged.avi";
     for (const QByteArray &Bytes : std::as_const(Damaged)) {
-        QFile File(Path);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        File.write(Bytes);
-        File.close();
+        WriteBytes(Path, Bytes);
         auto Clip = TAviFile::Open(Path);
         if (!Clip)
             continue;

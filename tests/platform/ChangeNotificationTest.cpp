@@ -1,4 +1,5 @@
 #include "platform/watch/ChangeNotification.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,6 @@ namespace {
 
 using TWait = TChangeNotification::TWaitResult;
 using namespace FILE_NOTIFY_CHANGE;
-
-void Write(const QString &Path, const QByteArray &Data, QIODevice::OpenMode Mode = QIODevice::WriteOnly)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(Mode));
-    File.write(Data);
-}
 
 } // namespace
 
@@ -30,16 +24,17 @@ TEST(ChangeNotification, SeesTheKindsAskedFor)
         bool Signalled;
     };
     const Case Cases[] = {
-        {"a new file, names watched", FILE_NAME, [](const QString &D) { Write(D + "/new.txt", "x"); }, true},
+        {"a new file, names watched", FILE_NAME, [](const QString &D) { WriteBytes(D + "/new.txt", "x"); },
+         true},
         {"a new file, only folder names watched", DIR_NAME,
-         [](const QString &D) { Write(D + "/new.txt", "x"); }, false},
+         [](const QString &D) { WriteBytes(D + "/new.txt", "x"); }, false},
         {"a new folder, folder names watched", DIR_NAME, [](const QString &D) { QDir(D).mkdir("sub"); },
          true},
         {"a write to an existing file", LAST_WRITE,
-         [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, true},
+         [](const QString &D) { WriteBytes(D + "/old.txt", "more", QIODevice::Append); }, true},
         {"a write, only names watched", FILE_NAME | DIR_NAME,
-         [](const QString &D) { Write(D + "/old.txt", "more", QIODevice::Append); }, false},
-        {"a size: a file written and closed", SIZE, [](const QString &D) { Write(D + "/new.txt", "x"); },
+         [](const QString &D) { WriteBytes(D + "/old.txt", "more", QIODevice::Append); }, false},
+        {"a size: a file written and closed", SIZE, [](const QString &D) { WriteBytes(D + "/new.txt", "x"); },
          true},
         {"a size: a file moved in whole", SIZE,
          [](const QString &D) { QFile::rename(D + "/../outside.txt", D + "/in.txt"); }, true},
@@ -50,8 +45,8 @@ TEST(ChangeNotification, SeesTheKindsAskedFor)
         QTemporaryDir Temp;
         const QString Dir = Temp.path() + "/watched";
         QDir().mkpath(Dir);
-        Write(Dir + "/old.txt", "old");
-        Write(Temp.path() + "/outside.txt", "outside");
+        WriteBytes(Dir + "/old.txt", "old");
+        WriteBytes(Temp.path() + "/outside.txt", "outside");
         TChangeNotification Watch(Dir, false, Row.Filter);
         ASSERT_TRUE(Watch.IsValid()) << Row.What;
         EXPECT_EQ(Watch.Wait(0), TWait::Timeout) << Row.What;
@@ -80,7 +75,7 @@ TEST(ChangeNotification, SubtreeWatchSeesDeeperFolders)
     QDir().mkpath(Temp.path() + "/a/b");
     TChangeNotification Flat(Temp.path(), false, FILE_NAME);
     TChangeNotification Deep(Temp.path(), true, FILE_NAME);
-    Write(Temp.path() + "/a/b/file", "x");
+    WriteBytes(Temp.path() + "/a/b/file", "x");
     EXPECT_EQ(Flat.Wait(100), TWait::Timeout);
     EXPECT_EQ(Deep.Wait(100), TWait::Signalled);
 }

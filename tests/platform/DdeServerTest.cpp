@@ -2,6 +2,7 @@
 // unknown topics and oversized requests are refused, and a socket left by a dead copy is replaced.
 #include "platform/ipc/DdeServer.h"
 #include "common/DdeClientThread.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,9 +148,7 @@ TEST_F(DdeServerTest, DeadCopysSocketIsReplacedALiveOneIsNot)
     Live.close();
 
     // Nor is a file that is no socket removed.
-    QFile Plain(DdeSocketPath(Service));
-    ASSERT_TRUE(Plain.open(QIODevice::WriteOnly));
-    Plain.close();
+    WriteBytes(DdeSocketPath(Service));
     EXPECT_FALSE(DdeServe(Service));
     EXPECT_TRUE(QFile::exists(DdeSocketPath(Service)));
 }

@@ -3,6 +3,7 @@
 #include "platform/files/FileOperations.h"
 #include "common/PlainUser.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "platform/files/FileNames.h"
 
 #include <QDir>
@@ -21,17 +22,8 @@ class FileOperationsTest : public ::testing::Test
 protected:
     void TearDown() override { SetFileSystemFaults({}); }
     QString Path(const QString &Name) const { return QDir(Dir.path()).filePath(Name); }
-    void Write(const QString &Name, const QByteArray &Data) const
-    {
-        QFile File(Path(Name));
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Data);
-    }
-    QByteArray Read(const QString &Name) const
-    {
-        QFile File(Path(Name));
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-    }
+    void Write(const QString &Name, const QByteArray &Data) const { WriteBytes(Path(Name), Data); }
+    QByteArray Read(const QString &Name) const { return ReadBytes(Path(Name)); }
     QStringList Entries() const
     {
         return QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -1,3 +1,4 @@
+#include "common/TestFiles.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/wallpaper/Wallpaper.h"
@@ -14,10 +15,8 @@ TEST(Help, OpensThePageOfEachContextAndRefusesMissingOnes)
 {
     const QString Folder = QCoreApplication::applicationDirPath() + "/help";
     QDir().mkpath(Folder);
-    for (const char *Page : {"index.html", "500.html", "helponhelp.html"}) {
-        QFile File(Folder + '/' + Page);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    }
+    for (const char *Page : {"index.html", "500.html", "helponhelp.html"})
+        WriteBytes(Folder + '/' + Page);
     QList<QUrl> Opened;
     SetHelpOpener([&](const QUrl &Url) {
         Opened.append(Url);

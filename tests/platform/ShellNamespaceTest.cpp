@@ -1,4 +1,5 @@
 #include "common/ShellTestTree.h"
+#include "common/TestFiles.h"
 #include "platform/files/FileOperations.h"
 #include "platform/shell/ShellCommands.h"
 #include "platform/shell/ShellFolder.h"
@@ -263,10 +264,8 @@ TEST_F(ShellNamespace, CommandsOpenDeleteAndShowProperties)
     EXPECT_TRUE(Menu->InvokeCommand("delete", nullptr));
     EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/Pictures/a.jpg")));
     EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/a.jpg")));
-    QFile Info(Tree.Path("share/Trash/info/a.jpg.trashinfo"));
-    ASSERT_TRUE(Info.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        Info.readAll().contains("Path=" + QUrl::toPercentEncoding(Tree.Path("home/Pictures/a.jpg"), "/")));
+    EXPECT_TRUE(ReadBytes(Tree.Path("share/Trash/info/a.jpg.trashinfo"))
+                    .contains("Path=" + QUrl::toPercentEncoding(Tree.Path("home/Pictures/a.jpg"), "/")));
 }
 
 TEST_F(ShellNamespace, TrashWithoutTheNoReplaceFlagTakesFilesAndRefusesFolders)
@@ -300,9 +299,7 @@ TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)
     Tree.WriteFile("share/Trash/files/two.txt", "orphan");
     Tree.WriteFile("home/two.txt", "new");
     ASSERT_TRUE(MoveToTrash(Tree.Path("home/two.txt"), &Error)) << Error.toStdString();
-    QFile Orphan(Tree.Path("share/Trash/files/two.txt"));
-    ASSERT_TRUE(Orphan.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Orphan.readAll(), "orphan");
+    EXPECT_EQ(ReadBytes(Tree.Path("share/Trash/files/two.txt")), "orphan");
     EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/files/two.txt.2")));
     EXPECT_TRUE(QFileInfo::exists(Tree.Path("share/Trash/info/two.txt.2.trashinfo")));
     EXPECT_FALSE(MoveToTrash(Tree.Path("home/none.txt"), &Error));

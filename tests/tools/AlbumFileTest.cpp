@@ -2,6 +2,7 @@
 
 #include "platform/files/FileNames.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,19 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-}
-
-void WriteAll(const QString &Path, const QByteArray &Bytes)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write(Bytes);
-}
 
 TAlbumSettings SampleSettings()
 {
@@ -75,7 +63,7 @@ TEST(AlbumFileTest, RoundTripKeepsRotationsCaptionsAndNameBytes)
     EXPECT_EQ(Read.Settings, Album.Settings);
     EXPECT_EQ(Read.Entries, Album.Entries);
     // The name keeps its own byte, not the bytes of a replacement character.
-    EXPECT_TRUE(ReadAll(Name).contains("/p/caf\xE9.gif\t"));
+    EXPECT_TRUE(ReadBytes(Name).contains("/p/caf\xE9.gif\t"));
 }
 
 TEST(AlbumFileTest, FileWithoutTheSevenMarkHasNoRotationBytes)
@@ -145,7 +133,7 @@ TEST(AlbumFileTest, SavesThatCannotBeReadBackAreRefusedAndLeaveTheOldFile)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath("kept.alb");
-    WriteAll(Name, "old album");
+    WriteBytes(Name, "old album");
     const auto With = [](auto Change) {
         TAlbumContents Album{SampleSettings(), {{"/p/a.jpg", "cap", 1}}};
         Change(Album);
@@ -186,14 +174,14 @@ TEST(AlbumFileTest, SavesThatCannotBeReadBackAreRefusedAndLeaveTheOldFile)
             EXPECT_NE(Text.find(Name.toStdString()), std::string::npos) << Text;
             EXPECT_NE(Text.find(Case.Says), std::string::npos) << Text;
         }
-        EXPECT_EQ(ReadAll(Name), "old album");
+        EXPECT_EQ(ReadBytes(Name), "old album");
     }
     // The longest line that fits, and a 40-byte font name, are saved.
     EXPECT_NO_THROW(TAlbumFile::Save(Name, With([](TAlbumContents &A) {
                                          A.Settings.FontName = QString(20, QChar(0xE9));
                                          A.Entries[0].Caption = QString(2000 - 3 - 8, 'c');
                                      })));
-    EXPECT_EQ(ReadAll(Name).size(), 67 + 1000 + 1 + 2000);
+    EXPECT_EQ(ReadBytes(Name).size(), 67 + 1000 + 1 + 2000);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"kept.alb"}) << "no temporary file stays";
 }
 
@@ -203,14 +191,14 @@ TEST(AlbumFileTest, FailedWriteLeavesTheOldFileAndNamesTheNewOne)
     // A folder in the way of the file: nothing can be renamed over it.
     const QString Name = Dir.filePath("folder.alb");
     ASSERT_TRUE(QDir(Dir.path()).mkdir("folder.alb"));
-    WriteAll(Dir.filePath("folder.alb/inside"), "kept");
+    WriteBytes(Dir.filePath("folder.alb/inside"), "kept");
     try {
         TAlbumFile::Save(Name, {SampleSettings(), {{"/p/a.jpg", "", 0}}});
         ADD_FAILURE() << "saved over a folder";
     } catch (const EAlbumFile &Error) {
         EXPECT_NE(std::string(Error.what()).find(Name.toStdString()), std::string::npos) << Error.what();
     }
-    EXPECT_EQ(ReadAll(Dir.filePath("folder.alb/inside")), "kept");
+    EXPECT_EQ(ReadBytes(Dir.filePath("folder.alb/inside")), "kept");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{});
 
     try {

@@ -1,4 +1,5 @@
 #include "tools/Album.h"
+#include "tests/common/TestFiles.h"
 #include "tools/APrefs.h"
 #include "tools/AlbumEdit.h"
 #include "tools/AlbumPages.h"
@@ -81,10 +82,8 @@ protected:
     // A picture file of one colour, written by Qt.
     QString Picture(const QString &Name, int Width, int Height, QColor Color = Qt::red)
     {
-        QImage Image(Width, Height, QImage::Format_RGB32);
-        Image.fill(Color);
         const QString Path = Dir.filePath(Name);
-        EXPECT_TRUE(Image.save(Path));
+        SavePicture(Path, {Width, Height}, Color);
         return Path;
     }
     void SetFrame(int Rows, int Cols, int Border, bool Frames, int Caption)
@@ -284,10 +283,7 @@ TEST_F(AlbumTest, AFailedBuildGivesTheCommandsBack)
 TEST_F(AlbumTest, UnreadablePicturesAreReportedAndTheBuildGoesOn)
 {
     const QString Broken = Dir.filePath("broken.jpg");
-    QFile File(Broken);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("\xFF\xD8\xFF not really");
-    File.close();
+    WriteBytes(Broken, "\xFF\xD8\xFF not really");
     fAlbum->AddEntry({Broken, "", 0});
     fAlbum->AddEntry({Dir.filePath("missing.png"), "", 2});
     fAlbum->AddEntry({Picture("good.png", 20, 20), "", 0});
@@ -345,10 +341,7 @@ TEST_F(AlbumTest, OpenAppliesOnlyAWholeFileAndSaveWritesBackToIt)
     Album.Settings.FontSize = 14;
     Album.Entries = {{"/p/a.jpg", "first", 1}, {"/p/b.jpg", "second", 3}};
     TAlbumFile::Save(Good, Album);
-    QFile BadFile(Dir.filePath("bad.alb"));
-    ASSERT_TRUE(BadFile.open(QIODevice::WriteOnly));
-    BadFile.write(TAlbumFile::Bytes({Album.Settings, {}}, "x").replace(0, 3, "  9"));
-    BadFile.close();
+    WriteBytes(Dir.filePath("bad.alb"), TAlbumFile::Bytes({Album.Settings, {}}, "x").replace(0, 3, "  9"));
 
     fAlbum->AddEntry({"/p/kept.jpg", "kept", 2});
     SetFrame(2, 2, 40, false, 0);

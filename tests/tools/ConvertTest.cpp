@@ -1,6 +1,5 @@
 // The converter and its transparency picker on a real temporary folder and a real trash, with the
 // window's boxes answered by script and the picker driven with the mouse.
-#include "tests/common/TemporaryUserFolders.h"
 #include "tools/Convert.h"
 #include "common/QtPrinters.h"
 #include "imagelib/core/FileFormat.h"
@@ -11,6 +10,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/ShellFolder.h"
+#include "tests/common/TemporaryUserFolders.h"
+#include "tests/common/TestFiles.h"
 #include "tools/ConvertNames.h"
 #include "tools/GIFExport.h"
 #include "tools/GIFTrans.h"
@@ -72,10 +73,7 @@ TEST(ConvertNames, DerivedNamesAndSizes)
     } Sizes[] = {{0, "1K"}, {1023, "1K"}, {1024, "2K"}, {2047, "2K"}, {2048, "3K"}};
     for (const auto &Case : Sizes) {
         const QString Path = Dir.path() + "/f" + QString::number(Case.Size);
-        QFile File(Path);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(QByteArray(Case.Size, 'x'));
-        File.close();
+        WriteBytes(Path, QByteArray(Case.Size, 'x'));
         EXPECT_EQ(ConvertPanelText(Path), Path + ' ' + Case.Text);
     }
     EXPECT_EQ(ConvertPanelText(Dir.path() + "/gone"), Dir.path() + "/gone 1K");
@@ -84,10 +82,8 @@ TEST(ConvertNames, DerivedNamesAndSizes)
 TEST(ConvertNames, TakenNamesAskAndGainExclamationMarks)
 {
     QTemporaryDir Dir;
-    for (const char *Name : {"a.png", "!a.png"}) {
-        QFile File(Dir.path() + '/' + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    }
+    for (const char *Name : {"a.png", "!a.png"})
+        WriteBytes(Dir.path() + '/' + Name);
     const QString A = Dir.path() + "/a.png";
     QStringList Asked;
     auto No = [&Asked](const QString &Question) {
@@ -160,11 +156,6 @@ protected:
     }
     void ChooseType(int Index) { Convert->cbFileType()->setCurrentIndex(Index); }
     QString Panel(int Index) const { return Convert->SB1()->Panels()[Index]->Text(); }
-    static QByteArray Read(const QString &Path)
-    {
-        QFile File(Path);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-    }
 
     QTemporaryDir Dir;
     TTemporaryUserFolders UserDir;
@@ -237,11 +228,11 @@ TEST_F(ConvertTest, JpegQualityComesFromTheSlider)
     Convert->ToolButton7Click();
     EXPECT_EQ(JPEGQuality, 10);
     // The luminance table's DC step: 16 scaled by 5000 / 10 percent.
-    EXPECT_EQ(FirstQuantValue(Read(Folder() + "/q.jpg")), 80);
+    EXPECT_EQ(FirstQuantValue(ReadBytes(Folder() + "/q.jpg")), 80);
     Convert->TrackBar1()->setValue(100);
     Answer = true;
     Convert->ToolButton7Click();
-    EXPECT_EQ(FirstQuantValue(Read(Folder() + "/q.jpg")), 1);
+    EXPECT_EQ(FirstQuantValue(ReadBytes(Folder() + "/q.jpg")), 1);
 }
 
 TEST_F(ConvertTest, GifsGetAtMost252ColoursAndTheSizeOfTheirMode)
@@ -262,7 +253,7 @@ TEST_F(ConvertTest, GifsGetAtMost252ColoursAndTheSizeOfTheirMode)
     EXPECT_LE(Colours.size(), 252u);
     EXPECT_GT(Colours.size(), 100u);
     // The interlace flag of the image descriptor.
-    const QByteArray Bytes = Read(Written);
+    const QByteArray Bytes = ReadBytes(Written);
     const qsizetype Descriptor = Bytes.indexOf(',');
     ASSERT_GT(Descriptor, 0);
     EXPECT_TRUE(std::uint8_t(Bytes[Descriptor + 9]) & 0x40);
@@ -407,7 +398,7 @@ TEST_F(ConvertTest, TheSourceIsNeverOverwrittenNorOfferedForDeletion)
     DeletionMode = 1;
     ShowOn(Cases[0].Source);
     for (const auto &Case : Cases) {
-        const QByteArray Before = Read(Case.Source);
+        const QByteArray Before = ReadBytes(Case.Source);
         const ino_t Node = Inode(Case.Source);
         Convert->LoadSourceFile(Case.Source);
         ChooseType(Case.Type);
@@ -417,7 +408,7 @@ TEST_F(ConvertTest, TheSourceIsNeverOverwrittenNorOfferedForDeletion)
         Convert->ToolButton7Click();
         EXPECT_EQ(Questions, QStringList{Case.Target + " exists. Overwrite?"}) << Case.Source.toStdString();
         EXPECT_EQ(Messages, QStringList{"Can't overwrite " + Case.Target + ": it is the file being converted"});
-        EXPECT_EQ(Read(Case.Source), Before) << Case.Source.toStdString();
+        EXPECT_EQ(ReadBytes(Case.Source), Before) << Case.Source.toStdString();
         EXPECT_EQ(Inode(Case.Source), Node) << Case.Source.toStdString();
         EXPECT_TRUE(Convert->ConvertedFileName().isEmpty());
         EXPECT_TRUE(Convert->pgRight()->IsEmpty());
@@ -430,7 +421,7 @@ TEST_F(ConvertTest, TheSourceIsNeverOverwrittenNorOfferedForDeletion)
         EXPECT_EQ(Convert->ConvertedFileName(), Copy);
         Convert->DeleteConvertedFile1Click();
         EXPECT_FALSE(QFile::exists(Copy));
-        EXPECT_EQ(Read(Case.Source), Before) << Case.Source.toStdString();
+        EXPECT_EQ(ReadBytes(Case.Source), Before) << Case.Source.toStdString();
     }
 }
 
@@ -439,10 +430,7 @@ TEST_F(ConvertTest, AnUnreadableSourceClearsBothSides)
 {
     const QString Good = SaveGradient("good.png", 10, 10);
     const QString Broken = Folder() + "/broken.png";
-    QFile File(Broken);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("not a picture");
-    File.close();
+    WriteBytes(Broken, "not a picture");
     ShowOn(Good);
     Convert->ToolButton7Click();
     ASSERT_FALSE(Convert->ConvertedFileName().isEmpty());
@@ -494,13 +482,8 @@ TEST_F(ConvertTest, AFailedDeletionIsReportedAndAFileStillThereStaysShown)
 TEST_F(ConvertTest, ListRowsDroppedOnTheSource)
 {
     SaveGradient("drop.png", 16, 16);
-    QFile Text(Folder() + "/notes.txt");
-    ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
-    Text.close();
-    QFile Broken(Folder() + "/broken.png");
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-    Broken.write("not a picture");
-    Broken.close();
+    WriteBytes(Folder() + "/notes.txt");
+    WriteBytes(Folder() + "/broken.png", "not a picture");
     ShowOn(SaveGradient("first.png", 8, 8));
     QTreeWidget List;
     List.setProperty("Tag", 2);

@@ -1,6 +1,7 @@
 // The editor's dialogs driven through its commands as a user would: each command's dialog, its
 // result in the picture, Undo, Cancel, and the values the dialogs keep.
 #include "tools/EditorDialogs.h"
+#include "common/TestFiles.h"
 #include "gui/ViewTestSupport.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -442,13 +443,8 @@ TEST_F(EditorDialogsTest, BarrelAppliesOnItsThreadAndTheEditorTakesTheResult)
 
 TEST_F(EditorDialogsTest, BarrelTakesListDropsAndOpensItsHelp)
 {
-    QImage Picture(30, 20, QImage::Format_RGB32);
-    Picture.fill(Qt::blue);
-    Picture.save(Dir.path() + "/one.png");
-    QFile Text(Dir.path() + "/notes.txt");
-    ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
-    Text.write("text");
-    Text.close();
+    SavePicture(Dir.path() + "/one.png", {30, 20}, Qt::blue);
+    WriteBytes(Dir.path() + "/notes.txt", "text");
     const QString Folder = QDir(Dir.path()).canonicalPath();
     SetThumbnailFolderSource([Folder] { return Folder; });
     QTreeWidget List;
@@ -638,17 +634,12 @@ TEST_F(EditorDialogsTest, HostileSizesDepthsAndCutFilesAreHandled)
         Run("RadialAdjustment1");
     }
     // A truncated picture dropped on the barrel's original.
-    QImage Picture(300, 200, QImage::Format_RGB32);
-    Picture.fill(Qt::blue);
-    Picture.save(Dir.path() + "/whole.jpg");
-    QFile Whole(Dir.path() + "/whole.jpg");
-    ASSERT_TRUE(Whole.open(QIODevice::ReadOnly));
-    const QByteArray Bytes = Whole.readAll();
-    for (const char *Name : {"cut.jpg", "cut.png", "cut.gif", "cut.bmp", "cut.tif"}) {
-        QFile Cut(Dir.path() + "/" + Name);
-        ASSERT_TRUE(Cut.open(QIODevice::WriteOnly));
-        Cut.write(Bytes.left(QString(Name).endsWith("jpg") ? Bytes.size() / 2 : 30));
-    }
+    SavePicture(Dir.path() + "/whole.jpg", {300, 200}, Qt::blue);
+    const QByteArray Bytes = ReadBytes(Dir.path() + "/whole.jpg");
+    ASSERT_NE(Bytes, kMissingFile);
+    for (const char *Name : {"cut.jpg", "cut.png", "cut.gif", "cut.bmp", "cut.tif"})
+        WriteBytes(Dir.path() + "/" + Name,
+                   Bytes.left(QString(Name).endsWith("jpg") ? Bytes.size() / 2 : 30));
     const QString Folder = QDir(Dir.path()).canonicalPath();
     SetThumbnailFolderSource([Folder] { return Folder; });
     QTreeWidget List;

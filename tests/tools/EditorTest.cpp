@@ -1,5 +1,6 @@
 // The image editor driven as a user would: its commands, undo, zoom, drops, the filter dialogs,
 // Save As, its settings and the main window's hand-off.
+#include "common/TestFiles.h"
 #include "gui/ViewTestSupport.h"
 #include "imagelib/core/Filters.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -459,12 +460,9 @@ TEST_F(EditorTest, ZoomStepsStopsAndScrollsTowardsTheClick)
 
 TEST_F(EditorTest, DropsLoadOneListedPicture)
 {
-    QImage(30, 20, QImage::Format_RGB32).save(Folder() + "/one.png");
-    QImage(10, 10, QImage::Format_RGB32).save(Folder() + "/two.png");
-    QFile Text(Folder() + "/notes.txt");
-    ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
-    Text.write("just text");
-    Text.close();
+    SavePicture(Folder() + "/one.png", {30, 20});
+    SavePicture(Folder() + "/two.png", {10, 10});
+    WriteBytes(Folder() + "/notes.txt", "just text");
     QFile::copy(Folder() + "/notes.txt", Folder() + "/fake.jpg");
     SetThumbnailFolderSource([this] { return Folder(); });
     QTreeWidget List;
@@ -591,9 +589,7 @@ protected:
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
         SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
-        QImage Image(40, 30, QImage::Format_RGB32);
-        Image.fill(Qt::red);
-        ASSERT_TRUE(Image.save(Folder() + "/a.png"));
+        SavePicture(Folder() + "/a.png", {40, 30}, Qt::red);
         WriteSetting(kSettingsKey, "Directory", Folder());
         RegisterImageTools();
         CreateLongLivedWindows({});
@@ -649,10 +645,7 @@ TEST_F(EditorHandOffTest, ADoubleClickOpensTheFileAtZoomOneWithoutUndo)
     EXPECT_TRUE(frmAcquire->isVisible());
 
     // A file that cannot be loaded is named.
-    QFile Broken(Folder() + "/a.png");
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    Broken.write("not a picture");
-    Broken.close();
+    WriteBytes(Folder() + "/a.png", "not a picture");
     Form1->Action("InMorvane1")->trigger();
     EXPECT_EQ(Messages, QStringList{"Can not edit " + Folder() + "/a.png"});
 

@@ -1,6 +1,7 @@
 #include "tools/PubWizard.h"
 
 #include "PublishedFolder.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/help/Help.h"
 #include "platform/shell/ShellFolder.h"
@@ -64,7 +65,7 @@ protected:
     {
         for (int Index = 0; Index < Count; ++Index) {
             const QString Path = Dir.path() + QString("/pic%1.png").arg(Index);
-            ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(Path));
+            SavePicture(Path, {40, 30});
             fAlbum->AddEntry({Path, QString("Picture %1").arg(Index), Index % 4});
         }
     }
@@ -177,9 +178,7 @@ TEST_F(PubWizardTest, FolderFailuresAreShownAndNothingOpens)
     AddPictures(2);
     fAPrefs->SetCols(3);
     fAPrefs->SetRows(2);
-    QFile Blocker(Dir.path() + "/file");
-    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
-    Blocker.close();
+    WriteBytes(Dir.path() + "/file");
     Wizard->show();
     Child<QLineEdit>("eWebFolder")->setText(Dir.path() + "/file/web");
     Child<QStackedWidget>("PageControl1")->setCurrentIndex(2);
@@ -283,9 +282,7 @@ TEST_F(PubWizardTest, TheQualitySliderRisesTowardsHighest)
 // The folder is checked when the user leaves its edit, not when the focus leaves with the window.
 TEST_F(PubWizardTest, LeavingTheFolderEditChecksItButClosingDoesNot)
 {
-    QFile Blocker(Dir.path() + "/file");
-    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
-    Blocker.close();
+    WriteBytes(Dir.path() + "/file");
     const QString Bad = Dir.path() + "/file/web";
     auto *Edit = Child<QLineEdit>("eWebFolder");
     const auto ShowWithFocusInTheEdit = [&] {

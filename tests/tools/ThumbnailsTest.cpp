@@ -1,13 +1,14 @@
 // The thumbnail explorer and the saving of thumbnail files, on real temporary folders with the
 // main window the program makes, its boxes recorded and its dialogs answered by script.
-#include "tests/common/TemporaryUserFolders.h"
+#include "tools/Thumbnails.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PixelGraphicImage.h"
 #include "platform/files/FileNames.h"
+#include "tests/common/TemporaryUserFolders.h"
+#include "tests/common/TestFiles.h"
 #include "tools/SaveThumbnail.h"
 #include "tools/ThumbnailFit.h"
-#include "tools/Thumbnails.h"
 #include "tools/ToolRegistry.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
@@ -108,23 +109,6 @@ protected:
     static TfrmThumbnails *Explorer() { return frmThumbnails; }
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
     QString OtherFolder() const { return QDir(Other.path()).canonicalPath(); }
-    static void SavePicture(const QString &Path, QSize Size, QColor Colour)
-    {
-        QImage Image(Size, QImage::Format_RGB32);
-        Image.fill(Colour);
-        ASSERT_TRUE(Image.save(Path)) << Path.toStdString();
-    }
-    static void WriteBytes(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile File(Path);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
-    }
-    static QByteArray Read(const QString &Path)
-    {
-        QFile File(Path);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-    }
     void ShowOn(const QString &Path)
     {
         Form1->STV1()->SetSelection(Path);
@@ -369,7 +353,7 @@ TEST_F(ThumbnailsTest, AnEmptyPrefixLeavesEverySourceUntouched)
     const QStringList Files = {"holiday.2004.jpg", "holiday.jpg", "beach.jpg"};
     QList<QByteArray> Bytes;
     for (const QString &Name : Files)
-        Bytes.append(Read(Folder() + '/' + Name));
+        Bytes.append(ReadBytes(Folder() + '/' + Name));
     ShowOn(Folder());
     // Only the first is selected: its name would replace the one not selected.
     Explorer()->SLV2()->findItems("holiday.2004.jpg", Qt::MatchExactly).first()->setSelected(true);
@@ -378,7 +362,7 @@ TEST_F(ThumbnailsTest, AnEmptyPrefixLeavesEverySourceUntouched)
     SelectAll();
     Explorer()->SaveAsThumbnail1Click();
     for (int I = 0; I < Files.size(); ++I)
-        EXPECT_EQ(Read(Folder() + '/' + Files[I]), Bytes[I]) << Files[I].toStdString();
+        EXPECT_EQ(ReadBytes(Folder() + '/' + Files[I]), Bytes[I]) << Files[I].toStdString();
     EXPECT_EQ(Messages.size(), 4) << Messages.join('|').toStdString();
     for (const QString &Text : Messages)
         EXPECT_TRUE(Text.startsWith("Not saved: ")) << Text.toStdString();

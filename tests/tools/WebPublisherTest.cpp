@@ -1,6 +1,7 @@
 #include "tools/WebPublisher.h"
 
 #include "PublishedFolder.h"
+#include "common/TestFiles.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -239,10 +240,7 @@ TEST_F(WebPublisherTest, TypedTextsAreWrittenAsTypedInAscii)
 
 TEST_F(WebPublisherTest, EntriesThatFailAreReportedByNameAndGetNoCell)
 {
-    QFile Broken(Sources + "/broken.jpg");
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-    Broken.write("\xFF\xD8 not really a JPEG");
-    Broken.close();
+    WriteBytes(Sources + "/broken.jpg", "\xFF\xD8 not really a JPEG");
     // A folder where a picture would go makes that one save fail.
     QDir().mkpath(Out + "/blocked.jpg");
     Options.Cols = 2;
@@ -281,9 +279,7 @@ TEST_F(WebPublisherTest, StoppingKeepsThePicturesDoneButIsNotComplete)
 
 TEST_F(WebPublisherTest, AFolderThatCannotBeMadeIsReported)
 {
-    QFile File(Dir.path() + "/file");
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.close();
+    WriteBytes(Dir.path() + "/file");
     Options.Folder = Dir.path() + "/file/web";
     const TWebPublishResult Result = TWebPublisher().Publish(Options, Tiny(1));
     EXPECT_EQ(Result.Messages, QStringList("Error creating folder " + Options.Folder +

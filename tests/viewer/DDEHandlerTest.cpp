@@ -3,6 +3,7 @@
 // local socket, also after a copy was killed and left its socket behind.
 #include "viewer/DDEHandler.h"
 #include "common/DdeClientThread.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/settings/Settings.h"
 #include "viewer/Form1.h"
@@ -99,11 +100,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Runtime));
         QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
-        for (const char *Name : {"a.jpg", "b.jpg"}) {
-            QImage Image(30, 20, QImage::Format_RGB32);
-            Image.fill(Qt::red);
-            ASSERT_TRUE(Image.save(Folder() + '/' + Name));
-        }
+        for (const char *Name : {"a.jpg", "b.jpg"})
+            SavePicture(Folder() + '/' + Name, {30, 20}, Qt::red);
         WriteSetting(kSettingsKey, "Directory", Folder());
     }
     void TearDown() override
@@ -180,10 +178,8 @@ TEST_F(CommandServerTest, OnlyOneFileTheCommandCanCarryIsHandedOver)
     DDEHandler = &Handler;
     ASSERT_TRUE(DdeServe("ddestart"));
     // A quote or "][" in the name would cut it in the running copy: such a start opens its own window.
-    for (const char *Name : {"a\"b.jpg", "c][d.jpg"}) {
-        QFile File(Folder() + '/' + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    }
+    for (const char *Name : {"a\"b.jpg", "c][d.jpg"})
+        WriteBytes(Folder() + '/' + Name);
     const QStringList NotHandedOver[] = {{Folder() + "/a\"b.jpg"},
                                          {Folder() + "/c][d.jpg"},
                                          {Folder() + "/a.jpg", Folder() + "/b.jpg"},

@@ -2,6 +2,7 @@
 // data and a file that cannot be opened.
 #include "viewer/EXIF.h"
 #include "common/ExifJpeg.h"
+#include "common/TestFiles.h"
 #include "imagelib/core/Exceptions.h"
 
 #include <QFile>
@@ -23,10 +24,9 @@ QStringList Rows(const TfrmEXIF &Window)
 
 QString Write(const QTemporaryDir &Dir, const QString &Name, const QByteArray &Bytes)
 {
-    QFile File(Dir.filePath(Name));
-    EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write(Bytes);
-    return File.fileName();
+    const QString Path = Dir.filePath(Name);
+    WriteBytes(Path, Bytes);
+    return Path;
 }
 
 TEST(EXIFWindow, LooksAsDesigned)

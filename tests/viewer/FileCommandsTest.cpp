@@ -1,6 +1,7 @@
 // The main window's commands on files and folders, on a real temporary folder and a real trash,
 // with the window's boxes and dialogs answered by script.
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
@@ -32,9 +33,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -52,7 +51,7 @@ protected:
         Environment.DataHome = UserDir.path() + "/data";
         SetShellEnvironment(Environment);
         for (const char *Name : {"a.png", "b.png", "c.png"})
-            SaveImage(Folder() + '/' + Name, 20, 10);
+            SavePicture(Folder() + '/' + Name, {20, 10});
         WriteSetting(kSettingsKey, "Directory", Folder());
     }
     void TearDown() override
@@ -68,17 +67,6 @@ protected:
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
     QString OtherFolder() const { return QDir(Other.path()).canonicalPath(); }
     QString Trash() const { return UserDir.path() + "/data/Trash"; }
-    static void SaveImage(const QString &Path, int W, int H)
-    {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Qt::darkCyan);
-        ASSERT_TRUE(Image.save(Path)) << Path.toStdString();
-    }
-    static QByteArray Read(const QString &Path)
-    {
-        QFile File(Path);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-    }
 
     void Start()
     {
@@ -177,7 +165,7 @@ TEST_F(FileCommandsTest, DeleteSelectsTheNeighbourOfTheFirstDeleted)
         SCOPED_TRACE(Case.What);
         for (const char *Name : {"a.png", "b.png", "c.png"})
             if (!QFile::exists(Folder() + '/' + Name))
-                SaveImage(Folder() + '/' + Name, 20, 10);
+                SavePicture(Folder() + '/' + Name, {20, 10});
         Form1->Action("Update1")->trigger();
         Select(Case.Selected);
         QTest::keyClick(List(), Qt::Key_Delete);
@@ -208,7 +196,7 @@ TEST_F(FileCommandsTest, DeleteToTheTrashAsksFirst)
     Form1->Action("DeleteFile1")->trigger();
     EXPECT_EQ(Names(), QStringList({"a.png", "c.png"}));
     EXPECT_TRUE(QFile::exists(Trash() + "/files/b.png"));
-    const QByteArray Info = Read(Trash() + "/info/b.png.trashinfo");
+    const QByteArray Info = ReadBytes(Trash() + "/info/b.png.trashinfo");
     EXPECT_TRUE(Info.contains("Path=" + QUrl::toPercentEncoding(Folder() + "/b.png", "/") + "\n"))
         << Info.toStdString();
 
@@ -232,7 +220,7 @@ TEST_F(FileCommandsTest, AFileThatFailsIsNamedAndTheRestGo)
         Messages.clear();
         for (const char *Name : {"a.png", "b.png", "c.png"})
             if (!QFile::exists(Folder() + '/' + Name))
-                SaveImage(Folder() + '/' + Name, 20, 10);
+                SavePicture(Folder() + '/' + Name, {20, 10});
         Form1->Action("Update1")->trigger();
         DeletionMode = Mode;
         Select({"a.png", "b.png", "c.png"});
@@ -250,7 +238,7 @@ TEST_F(FileCommandsTest, AFileThatFailsIsNamedAndTheRestGo)
 TEST_F(FileCommandsTest, RenameNeverReplacesAFile)
 {
     Start();
-    const QByteArray A = Read(Folder() + "/a.png"), B = Read(Folder() + "/b.png");
+    const QByteArray A = ReadBytes(Folder() + "/a.png"), B = ReadBytes(Folder() + "/b.png");
     QString Typed;
     FillDialog = [&Typed](QDialog *Dialog) {
         auto *Rename = qobject_cast<TfRename *>(Dialog);
@@ -272,8 +260,8 @@ TEST_F(FileCommandsTest, RenameNeverReplacesAFile)
         QTest::keyClick(List(), Qt::Key_F2);
         EXPECT_EQ(Messages, Case.Renamed ? QStringList() : QStringList{"Error changing name"});
         EXPECT_EQ(SelectedNames(), QStringList{Case.Renamed ? Typed : "a.png"});
-        EXPECT_EQ(Read(Folder() + '/' + (Case.Renamed ? Typed : "a.png")), A);
-        EXPECT_EQ(Read(Folder() + "/b.png"), B);
+        EXPECT_EQ(ReadBytes(Folder() + '/' + (Case.Renamed ? Typed : "a.png")), A);
+        EXPECT_EQ(ReadBytes(Folder() + "/b.png"), B);
     }
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList({"b.png", "c.png", "new name.png"}));
     // The renamed row sorts by its new name.
@@ -335,7 +323,7 @@ TEST_F(FileCommandsTest, FoldersAreAddedAndDeletedOnlyWhenEmpty)
     Messages.clear();
 
     // Not empty: refused, and the folder stays.
-    QFile(Made + "/keep.txt").open(QIODevice::WriteOnly);
+    WriteBytes(Made + "/keep.txt");
     Form1->STV1()->SetSelection(Made);
     Form1->Action("DeleteFolder1")->trigger();
     EXPECT_EQ(Questions, QStringList{"Delete folder " + Made + "?"});
@@ -359,11 +347,11 @@ TEST_F(FileCommandsTest, FoldersAreAddedAndDeletedOnlyWhenEmpty)
 TEST_F(FileCommandsTest, DroppedFilesMoveInUnlessTakenOrEmpty)
 {
     Start();
-    SaveImage(OtherFolder() + "/dropped.png", 8, 8);
-    SaveImage(OtherFolder() + "/b.png", 9, 9);
-    QFile(OtherFolder() + "/empty.png").open(QIODevice::WriteOnly);
-    const QByteArray Dropped = Read(OtherFolder() + "/dropped.png");
-    const QByteArray TakenB = Read(OtherFolder() + "/b.png");
+    SavePicture(OtherFolder() + "/dropped.png", {8, 8});
+    SavePicture(OtherFolder() + "/b.png", {9, 9});
+    WriteBytes(OtherFolder() + "/empty.png");
+    const QByteArray Dropped = ReadBytes(OtherFolder() + "/dropped.png");
+    const QByteArray TakenB = ReadBytes(OtherFolder() + "/b.png");
     Select({"a.png"});
 
     Drop({OtherFolder() + "/b.png", OtherFolder() + "/empty.png", OtherFolder() + "/dropped.png"});
@@ -374,10 +362,10 @@ TEST_F(FileCommandsTest, DroppedFilesMoveInUnlessTakenOrEmpty)
              OtherFolder() + "/empty.png has a size of zero. This may be because it is not yet closed."}));
     EXPECT_EQ(Names(), QStringList({"a.png", "b.png", "c.png", "dropped.png"}));
     EXPECT_EQ(SelectedNames(), QStringList{"dropped.png"});
-    EXPECT_EQ(Read(Folder() + "/dropped.png"), Dropped);
+    EXPECT_EQ(ReadBytes(Folder() + "/dropped.png"), Dropped);
     EXPECT_FALSE(QFile::exists(OtherFolder() + "/dropped.png"));
-    EXPECT_EQ(Read(OtherFolder() + "/b.png"), TakenB);
-    EXPECT_NE(Read(Folder() + "/b.png"), TakenB);
+    EXPECT_EQ(ReadBytes(OtherFolder() + "/b.png"), TakenB);
+    EXPECT_NE(ReadBytes(Folder() + "/b.png"), TakenB);
     EXPECT_TRUE(QFile::exists(OtherFolder() + "/empty.png"));
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(Form1->CurrentFile(), Folder() + "/dropped.png");
@@ -392,23 +380,14 @@ TEST_F(FileCommandsTest, DroppedFilesMoveInUnlessTakenOrEmpty)
 TEST_F(FileCommandsTest, DroppedFileAcrossVolumesIsCopiedThenRemoved)
 {
     Start();
-    SaveImage(OtherFolder() + "/far.png", 8, 8);
-    QFile Big(OtherFolder() + "/big.bmp");
-    ASSERT_TRUE(Big.open(QIODevice::WriteOnly));
-    Big.write(QByteArray(256 * 1024, 'x'));
-    Big.close();
+    SavePicture(OtherFolder() + "/far.png", {8, 8});
+    WriteBytes(OtherFolder() + "/big.bmp", QByteArray(256 * 1024, 'x'));
     // The second file meets a full disk half-way: it is named, nothing of it is left in the folder.
-    struct rlimit Saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Low = Saved;
-    Low.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Low), 0);
-    SetFileSystemFaults({false, true});
-    Drop({OtherFolder() + "/far.png", OtherFolder() + "/big.bmp"});
-    SetFileSystemFaults({});
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, OldHandler);
+    WithFileSizeLimit(64 * 1024, [&] {
+        SetFileSystemFaults({false, true});
+        Drop({OtherFolder() + "/far.png", OtherFolder() + "/big.bmp"});
+        SetFileSystemFaults({});
+    });
     EXPECT_EQ(Messages, QStringList{"error moving file " + OtherFolder() + "/big.bmp"});
     EXPECT_EQ(SelectedNames(), QStringList{"far.png"});
     EXPECT_FALSE(QFile::exists(OtherFolder() + "/far.png"));
@@ -432,7 +411,7 @@ QStringList ChildTexts(const QTreeWidgetItem *Node)
 TEST_F(FileCommandsTest, TheListAlwaysBelongsToTheTreesFolder)
 {
     ASSERT_TRUE(QDir(Folder()).mkpath("sub/inner"));
-    SaveImage(Folder() + "/sub/x.png", 4, 4);
+    SavePicture(Folder() + "/sub/x.png", {4, 4});
     Start();
     Form1->STV1()->SetSelection(Folder() + "/sub");
     EXPECT_EQ(Names(), QStringList{"x.png"});
@@ -494,7 +473,7 @@ TEST_F(FileCommandsTest, AVirtualFolderListsNothingForTheCommandsToTake)
     EXPECT_TRUE(Names().isEmpty());
     EXPECT_EQ(Form1->SB1()->Panels()[1]->Text(), "0 files");
     // No folder to move into: a drop is not taken.
-    SaveImage(OtherFolder() + "/x.png", 4, 4);
+    SavePicture(OtherFolder() + "/x.png", {4, 4});
     auto *Data = new QMimeData;
     Data->setUrls({QUrl::fromLocalFile(OtherFolder() + "/x.png")});
     QDragEnterEvent Enter(QPoint(5, 5), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
@@ -518,8 +497,8 @@ TEST_F(FileCommandsTest, HostileNamesGoToTheTrashAsThemselves)
     const QString Raw = FileNameFromBytes("caf\xE9.png");
     // No room for ".trashinfo" after it.
     const QString Long = QString(250, QChar(0xE9)).left(122) + "-long.png";
-    SaveImage(Folder() + '/' + Odd, 4, 4);
-    SaveImage(Folder() + '/' + Long, 4, 4);
+    SavePicture(Folder() + '/' + Odd, {4, 4});
+    SavePicture(Folder() + '/' + Long, {4, 4});
     ASSERT_EQ(link(FileNameToBytes(Folder() + "/a.png").constData(), FileNameToBytes(Folder() + '/' + Raw).constData()), 0);
     Start();
     List()->clearSelection();
@@ -533,11 +512,11 @@ TEST_F(FileCommandsTest, HostileNamesGoToTheTrashAsThemselves)
     EXPECT_EQ(Names(), QStringList({"a.png", "b.png", "c.png"}));
     EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Odd));
     EXPECT_TRUE(PathEntryExists(Trash() + "/files/" + Raw));
-    EXPECT_TRUE(Read(Trash() + "/info/" + Odd + ".trashinfo").contains("/-rf%0Aname.png\n"));
+    EXPECT_TRUE(ReadBytes(Trash() + "/info/" + Odd + ".trashinfo").contains("/-rf%0Aname.png\n"));
     // The long name is kept whole in its .trashinfo, beside a shorter name in the trash.
     const QString LongInfo = QDir(Trash() + "/info").entryList(QDir::Files).filter(QString(QChar(0xE9))).value(0);
     ASSERT_FALSE(LongInfo.isEmpty());
-    EXPECT_TRUE(Read(Trash() + "/info/" + LongInfo).contains(QUrl::toPercentEncoding(Long) + "\n"));
+    EXPECT_TRUE(ReadBytes(Trash() + "/info/" + LongInfo).contains(QUrl::toPercentEncoding(Long) + "\n"));
     for (const QString &Left : {Trash() + "/files/" + Raw, Trash() + "/info/" + Raw + ".trashinfo"})
         unlink(FileNameToBytes(Left).constData());
 }
@@ -550,7 +529,7 @@ TEST_F(FileCommandsTest, ATrashOnAnotherVolumeThatCannotTakeTheFileIsNamed)
     QTemporaryDir Shm("/dev/shm/morvane-XXXXXX");
     ASSERT_TRUE(Shm.isValid());
     const QString Raw = FileNameFromBytes("caf\xE9.png");
-    SaveImage(Shm.path() + "/a.png", 4, 4);
+    SavePicture(Shm.path() + "/a.png", {4, 4});
     ASSERT_EQ(link(FileNameToBytes(Shm.path() + "/a.png").constData(), FileNameToBytes(Shm.path() + '/' + Raw).constData()), 0);
     WriteSetting(kSettingsKey, "Directory", Shm.path());
     Start();
@@ -589,7 +568,7 @@ TEST_F(FileCommandsTest, DroppedUrlsThatNameNoLocalFileMoveNothing)
 {
     Start();
     ASSERT_TRUE(QDir(OtherFolder()).mkdir("sub"));
-    SaveImage(OtherFolder() + "/sub/x.png", 4, 4);
+    SavePicture(OtherFolder() + "/sub/x.png", {4, 4});
     const QString Encoded = QString::fromLatin1(FileNameUrl(OtherFolder() + "/sub/x.png").toEncoded());
     const struct
     {
@@ -618,11 +597,11 @@ TEST_F(FileCommandsTest, AFolderChosenDuringABoxKeepsItsOwnSelection)
 {
     // The folder chosen while a box was up holds files of the same names as the folder the
     // command worked on; none of them may be selected and shown for the command's follow-up.
-    SaveImage(OtherFolder() + "/a.png", 5, 5);
-    SaveImage(OtherFolder() + "/moved.png", 6, 6);
+    SavePicture(OtherFolder() + "/a.png", {5, 5});
+    SavePicture(OtherFolder() + "/moved.png", {6, 6});
     QTemporaryDir Source;
-    SaveImage(Source.path() + "/moved.png", 7, 7);
-    QFile(Source.path() + "/empty.png").open(QIODevice::WriteOnly);
+    SavePicture(Source.path() + "/moved.png", {7, 7});
+    WriteBytes(Source.path() + "/empty.png");
     Start();
     int Boxes = 0;
     Form1->MessageBox = [this, &Boxes](const QString &Text) {
@@ -698,7 +677,7 @@ namespace {
 
 TEST_F(FileCommandsTest, TheWindowsBoxesShowANameAsItIsSpelt)
 {
-    SaveImage(Folder() + "/<b>bold.png", 4, 4);
+    SavePicture(Folder() + "/<b>bold.png", {4, 4});
     // The window's own boxes, not the script's.
     CreateLongLivedWindows({});
     Form1->show();

@@ -1,5 +1,6 @@
 #include "viewer/FileList.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "viewer/Bookmarks.h"
 #include "viewer/PaneFit.h"
 
@@ -173,9 +174,7 @@ TEST(Bookmarks, FileRoundTripsWithCrLfLines)
     EXPECT_TRUE(LoadBookmarkFile(File).isEmpty());
     const QStringList Lines{"/home/u/Pictures", "/media/Ü ber", "/srv/a&b"};
     SaveBookmarkFile(File, Lines);
-    QFile Raw(File);
-    ASSERT_TRUE(Raw.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Raw.readAll(), QString("/home/u/Pictures\r\n/media/Ü ber\r\n/srv/a&b\r\n").toUtf8());
+    EXPECT_EQ(ReadBytes(File), QString("/home/u/Pictures\r\n/media/Ü ber\r\n/srv/a&b\r\n").toUtf8());
     EXPECT_EQ(LoadBookmarkFile(File), Lines);
     EXPECT_TRUE(IsBookmarked(Lines, "/home/u/Pictures"));
     EXPECT_FALSE(IsBookmarked(Lines, "/home/u/pictures"));

@@ -3,14 +3,13 @@
 #include "viewer/FileUtils.h"
 #include "common/PlainUser.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -21,19 +20,6 @@ QByteArray Pattern(qint64 Size)
     for (qint64 I = 0; I < Size; ++I)
         Data[I] = char(I * 31 + 7);
     return Data;
-}
-
-void Write(const QString &Path, const QByteArray &Data)
-{
-    QFile File(Path);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Path.toStdString();
-    File.write(Data);
-}
-
-QByteArray Read(const QString &Path)
-{
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
 }
 
 QStringList Entries(const QString &Folder)
@@ -93,20 +79,20 @@ TEST_F(FileUtilsTest, MoveFileOrCopy)
         SetFileSystemFaults({false, Case.ForcedCrossVolume});
         const QString Source = From.path() + "/pic.jpg";
         const QString Dest = Target + "/pic.jpg";
-        Write(Source, Data);
+        WriteBytes(Source, Data);
         if (Case.DestExists)
-            Write(Dest, "other");
+            WriteBytes(Dest, "other");
         if (Case.ReadOnlySource) {
             ASSERT_EQ(FileSetAttr(Source, faReadOnly), 0);
         }
         if (Case.Moves) {
             EXPECT_NO_THROW(MoveFileOrCopy(Source, Dest));
-            EXPECT_EQ(Read(Dest), Data);
+            EXPECT_EQ(ReadBytes(Dest), Data);
             EXPECT_FALSE(QFile::exists(Source));
         } else {
             EXPECT_THROW(MoveFileOrCopy(Source, Dest), EStreamError);
-            EXPECT_EQ(Read(Source), Data);
-            EXPECT_EQ(Read(Dest), Case.DestExists ? QByteArray("other") : QByteArray("<missing>"));
+            EXPECT_EQ(ReadBytes(Source), Data);
+            EXPECT_EQ(ReadBytes(Dest), Case.DestExists ? QByteArray("other") : kMissingFile);
         }
         EXPECT_EQ(Entries(Target).size(), Case.Moves || Case.DestExists ? 1 : 0)
             << Entries(Target).join(",").toStdString();
@@ -121,7 +107,7 @@ TEST_F(FileUtilsTest, ReadOnlySourceAcrossVolumesSaysCannotMove)
 {
     SetFileSystemFaults({false, true});
     const QString Source = From.path() + "/a.png";
-    Write(Source, "x");
+    WriteBytes(Source, "x");
     ASSERT_EQ(FileSetAttr(Source, faReadOnly), 0);
     try {
         MoveFileOrCopy(Source, To.path() + "/a.png");
@@ -136,26 +122,20 @@ TEST_F(FileUtilsTest, CopyFailingPartWayLeavesNoDestination)
     // The process may write no file past 64 KiB; the write fails instead of killing it.
     const QByteArray Data = Pattern(200 * 1024);
     const QString Source = From.path() + "/big.bmp";
-    Write(Source, Data);
-    struct rlimit Saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Saved), 0);
-    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit Low = Saved;
-    Low.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Low), 0);
-    SetFileSystemFaults({false, true});
-    EXPECT_THROW(MoveFileOrCopy(Source, To.path() + "/big.bmp"), EWriteError);
-    EXPECT_THROW(CopyFileInChunks(Source, To.path() + "/copy.bmp"), EWriteError);
-    setrlimit(RLIMIT_FSIZE, &Saved);
-    std::signal(SIGXFSZ, OldHandler);
+    WriteBytes(Source, Data);
+    WithFileSizeLimit(64 * 1024, [&] {
+        SetFileSystemFaults({false, true});
+        EXPECT_THROW(MoveFileOrCopy(Source, To.path() + "/big.bmp"), EWriteError);
+        EXPECT_THROW(CopyFileInChunks(Source, To.path() + "/copy.bmp"), EWriteError);
+    });
     EXPECT_TRUE(Entries(To.path()).isEmpty()) << Entries(To.path()).join(",").toStdString();
-    EXPECT_EQ(Read(Source), Data);
+    EXPECT_EQ(ReadBytes(Source), Data);
 }
 
 TEST_F(FileUtilsTest, CopyFailuresNameTheirFiles)
 {
     const QString Source = From.path() + "/a.gif";
-    Write(Source, "gif");
+    WriteBytes(Source, "gif");
     const struct
     {
         const char *What;
@@ -177,25 +157,23 @@ TEST_F(FileUtilsTest, CopyFailuresNameTheirFiles)
         }
     }
     // A copy replaces an existing file only when it is whole.
-    Write(To.path() + "/a.gif", "old");
+    WriteBytes(To.path() + "/a.gif", "old");
     CopyFileInChunks(Source, To.path() + "/a.gif");
-    EXPECT_EQ(Read(To.path() + "/a.gif"), "gif");
+    EXPECT_EQ(ReadBytes(To.path() + "/a.gif"), "gif");
     EXPECT_EQ(Entries(To.path()), QStringList{"a.gif"});
 }
 
 TEST_F(FileUtilsTest, SizeTimeAndAttributes)
 {
     const QString File = From.path() + "/big.tif";
-    Write(File, "1234");
+    WriteBytes(File, "1234");
     EXPECT_EQ(FileSizeOf(File), 4);
     EXPECT_EQ(FileSizeOf(From.path()), 0);
     EXPECT_EQ(FileSizeOf(From.path() + "/none"), -1);
     // A sparse file of 3 GiB is counted, not wrapped into a negative or zero size.
-    QFile Large(From.path() + "/large.avi");
-    ASSERT_TRUE(Large.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(Large.resize(qint64(3) << 30));
-    Large.close();
-    EXPECT_EQ(FileSizeOf(Large.fileName()), qint64(3) << 30);
+    const QString Large = From.path() + "/large.avi";
+    MakeSparseFile(Large, qint64(3) << 30);
+    EXPECT_EQ(FileSizeOf(Large), qint64(3) << 30);
     EXPECT_LE(qAbs(FileModifiedTime(File).secsTo(QDateTime::currentDateTime())), 5);
     EXPECT_FALSE(FileModifiedTime(From.path() + "/none").isValid());
     EXPECT_FALSE(FileHasAttributes(File, faReadOnly));
@@ -212,7 +190,7 @@ TEST_F(FileUtilsTest, AMoveAcrossVolumesKeepsAPrivateFilePrivate)
         SetFileSystemFaults({false, true});
         const QString Source = From.path() + "/private.jpg";
         const QString Dest = To.path() + "/private.jpg";
-        Write(Source, "x");
+        WriteBytes(Source, "x");
         ASSERT_EQ(chmod(QFile::encodeName(Source).constData(), 0600), 0);
         Move ? MoveFileOrCopy(Source, Dest) : CopyFileInChunks(Source, Dest);
         struct stat Info;
@@ -227,12 +205,12 @@ TEST_F(FileUtilsTest, ASourceThatCannotGoTakesItsCopyBack)
 {
     // A folder its user may not write, on another volume: the file there can be copied, not moved.
     const QString Source = From.path() + "/a.png";
-    Write(Source, "x");
+    WriteBytes(Source, "x");
     ASSERT_EQ(chmod(QFile::encodeName(From.path()).constData(), 0555), 0);
     SetFileSystemFaults({false, true});
     AsPlainUser([&] { EXPECT_THROW(MoveFileOrCopy(Source, To.path() + "/a.png"), ECannotMoveFile); });
     chmod(QFile::encodeName(From.path()).constData(), 0755);
-    EXPECT_EQ(Read(Source), "x");
+    EXPECT_EQ(ReadBytes(Source), "x");
     EXPECT_TRUE(Entries(To.path()).isEmpty()) << Entries(To.path()).join(",").toStdString();
 }
 

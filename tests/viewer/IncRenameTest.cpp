@@ -1,6 +1,7 @@
 // The incremental rename on a real temporary folder: the numbering, the names it refuses to
 // replace, and the window's list commands, driven as a user would.
 #include "viewer/IncRename.h"
+#include "common/TestFiles.h"
 #include "platform/files/FileOperations.h"
 #include "viewer/DragRule.h"
 
@@ -39,9 +40,7 @@ protected:
     {
         QStringList Paths;
         for (const QString &Name : Names) {
-            QFile File(Folder + Name);
-            EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-            File.write(Name.toUtf8());
+            WriteBytes(Folder + Name, Name.toUtf8());
             Paths << Folder + Name;
         }
         return Paths;
@@ -54,11 +53,7 @@ protected:
         return Paths;
     }
     QStringList Listing() const { return QDir(Folder).entryList(QDir::Files, QDir::Name); }
-    QByteArray Read(const QString &Name) const
-    {
-        QFile File(Folder + Name);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-    }
+    QByteArray Read(const QString &Name) const { return ReadBytes(Folder + Name); }
     QStringList Lines() const
     {
         QStringList Texts;

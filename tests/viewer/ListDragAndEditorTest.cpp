@@ -1,5 +1,6 @@
 // The drag rule between lists and the choice of an external editor, as tables.
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "platform/files/FileNames.h"
 #include "viewer/DragRule.h"
 #include "viewer/ExternalEditor.h"
@@ -97,19 +98,14 @@ TEST(ExternalEditor, AScriptGetsANameWithBlanksAsOneArgument)
     QTemporaryDir Dir;
     const QString Script = Dir.path() + "/editor.sh";
     const QString Out = Dir.path() + "/args.txt";
-    QFile File(Script);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" '" + Out.toUtf8() +
-               "'\n");
-    File.close();
-    File.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteBytes(Script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" '" +
+                           Out.toUtf8() + "'\n");
+    QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const TEditorLaunch Launch = ExternalEditorLaunch(Dir.path() + "/my holiday pic.jpg",
                                                       [&Script](const QString &) { return Script; });
     ASSERT_TRUE(QProcess::startDetached(Launch.Program, Launch.Arguments, "/"));
     ASSERT_TRUE(QTest::qWaitFor([&Out] { return QFile::exists(Out); }, 10000));
-    QFile Args(Out);
-    ASSERT_TRUE(Args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Args.readAll(), "1|" + Dir.path().toUtf8() + "/my holiday pic.jpg|");
+    EXPECT_EQ(ReadBytes(Out), "1|" + Dir.path().toUtf8() + "/my holiday pic.jpg|");
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 #include "common/ExifJpeg.h"
 #include "common/LookAlikeNames.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGTwainU.h"
-#include "platform/scan/Sane.h"
 #include "platform/help/Help.h"
+#include "platform/scan/Sane.h"
 #include "platform/settings/Settings.h"
 #include "viewer/BMEdit.h"
 #include "viewer/Bookmarks.h"
@@ -56,8 +57,7 @@ protected:
         SaveImage("a.png", 40, 30, Qt::red);
         SaveImage("b.jpg", 600, 20, Qt::green);
         SaveImage("c.bmp", 10, 10, Qt::blue);
-        QFile Text(Folder() + "/notes.txt");
-        ASSERT_TRUE(Text.open(QIODevice::WriteOnly));
+        WriteBytes(Folder() + "/notes.txt");
         WriteSetting(kSettingsKey, "Directory", Folder());
     }
     void TearDown() override
@@ -69,9 +69,7 @@ protected:
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
     void SaveImage(const QString &Name, int W, int H, Qt::GlobalColor Color)
     {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Color);
-        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
+        SavePicture(Folder() + '/' + Name, {W, H}, Color);
     }
 
     void Start(const QStringList &Arguments = {})
@@ -220,10 +218,7 @@ TEST_F(MainWindowTest, CommandLineFileIsShownAndFailuresAreNamed)
 {
     const QString Other = Folder() + "/other";
     ASSERT_TRUE(QDir().mkdir(Other));
-    QFile Broken(Other + "/broken.png");
-    ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-    Broken.write("\x89PNG\r\n\x1a\n garbage");
-    Broken.close();
+    WriteBytes(Other + "/broken.png", "\x89PNG\r\n\x1a\n garbage");
     SaveImage("other/d.png", 20, 10, Qt::yellow);
 
     Start({Other + "/d.png"});
@@ -336,9 +331,7 @@ TEST_F(MainWindowByteNames, RawFolderOpensFromTheCommandLineAndComesBackFromSett
     // A bookmark holds the same form, shows the name as it looks and opens the folder itself.
     WriteSetting(kSettingsKey, "Directory", Folder());
     SaveBookmarkFile(BookmarkFileName(), {RawFolderPath()});
-    QFile Saved(BookmarkFileName());
-    ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Saved.readAll(), FileNameToText(RawFolderPath()).toUtf8() + "\r\n");
+    EXPECT_EQ(ReadBytes(BookmarkFileName()), FileNameToText(RawFolderPath()).toUtf8() + "\r\n");
     Start();
     QAction *Bookmark = Form1->Bookmarks1()->actions()[3];
     EXPECT_EQ(Bookmark->iconText(), FileNameForDisplay(RawFolderPath()));
@@ -444,11 +437,8 @@ QStringList ExifRows()
 
 TEST_F(MainWindowTest, TheEXIFWindowOpensOnTheSelectedFileAndFollowsTheSelectionWhileShown)
 {
-    for (const auto &[Name, Make] : {std::pair{"e.jpg", "First"}, std::pair{"f.jpg", "Second"}}) {
-        QFile File(Folder() + '/' + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(ExifJpeg(Make));
-    }
+    for (const auto &[Name, Make] : {std::pair{"e.jpg", "First"}, std::pair{"f.jpg", "Second"}})
+        WriteBytes(Folder() + '/' + Name, ExifJpeg(Make));
     Start();
     Select("e.jpg");
     ASSERT_FALSE(frmEXIF->isVisible());

@@ -1,12 +1,13 @@
 // The preferences dialog driven from the main window: the "FileTypes" flags and the list they
 // choose, the deletion choice in force at once and after a restart, the editors, and Associate
 // writing into a temporary XDG tree, with the hourglass gone also when that fails.
-#include "tests/common/TemporaryUserFolders.h"
 #include "viewer/Prefs.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/associations/Associations.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/ShellFolder.h"
+#include "tests/common/TemporaryUserFolders.h"
+#include "tests/common/TestFiles.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
@@ -35,11 +36,8 @@ protected:
     {
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
-        for (const char *Name : {"a.png", "b.jpg", "c.bmp"}) {
-            QImage Image(20, 10, QImage::Format_RGB32);
-            Image.fill(Qt::darkCyan);
-            ASSERT_TRUE(Image.save(Folder() + '/' + Name));
-        }
+        for (const char *Name : {"a.png", "b.jpg", "c.bmp"})
+            SavePicture(Folder() + '/' + Name, {20, 10});
         WriteSetting(kSettingsKey, "Directory", Folder());
     }
     void TearDown() override
@@ -190,9 +188,7 @@ TEST_F(PrefsTest, SettingsThatCannotBeWrittenAreSaidAndNotTakenAsDone)
         // A file where the settings' folder should be.
         const QString Store = UserDir.path() + "/config/Brenmoor";
         ASSERT_TRUE(QDir(Store).removeRecursively());
-        QFile Blocker(Store);
-        ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
-        Blocker.close();
+        WriteBytes(Store);
         try {
             fPrefs->BitBtn1Click();
             ADD_FAILURE() << "no error";
@@ -201,7 +197,7 @@ TEST_F(PrefsTest, SettingsThatCannotBeWrittenAreSaidAndNotTakenAsDone)
         }
         EXPECT_EQ(DeletionMode, 0);
         EXPECT_TRUE(fPrefs->isVisible());
-        Blocker.remove();
+        QFile::remove(Store);
         fPrefs->reject();
     };
     Form1->Action("SetPreferences1")->trigger();
@@ -257,17 +253,14 @@ TEST_F(PrefsTest, AssociateWritesTheTickedTypesAndAFailureLeavesNoHourglass)
         fPrefs->Button1Click();
         EXPECT_EQ(Questions,
                   QStringList(2, "Would you like to associate the selected file types with Morvane?"));
-        QFile Entry(fPrefs->AssociationPlaces.ApplicationsFolder + "/morvane.desktop");
-        ASSERT_TRUE(Entry.open(QIODevice::ReadOnly));
-        EXPECT_EQ(DesktopEntryMimeTypes(Entry.readAll()),
+        EXPECT_EQ(DesktopEntryMimeTypes(
+                      ReadBytes(fPrefs->AssociationPlaces.ApplicationsFolder + "/morvane.desktop")),
                   MimeTypesForExtension("JPG") + MimeTypesForExtension("PNG"));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
         // A file standing where the configuration folder should be: mimeapps.list cannot be made.
         const QString Blocked = UserDir.path() + "/blocked";
-        QFile Blocker(Blocked);
-        ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
-        Blocker.close();
+        WriteBytes(Blocked);
         fPrefs->AssociationPlaces.ConfigFolder = Blocked;
         try {
             fPrefs->Button1Click();

@@ -2,6 +2,7 @@
 // the busy lamp while it loads, and Copy taking frame 1.
 #include "common/PaneSelection.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
@@ -60,9 +61,7 @@ protected:
             List.Frames.push_back(FrameOf(Filled(W, H, Color), 0, 0, 100));
         TMemoryStream Stream;
         ASSERT_TRUE(WriteGIFStream(List, Stream));
-        QFile File(Folder() + '/' + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(reinterpret_cast<const char *>(Stream.Data().data()), qint64(Stream.Data().size()));
+        WriteBytes(Folder() + '/' + Name, Stream.Data());
     }
     void Start()
     {
@@ -148,10 +147,7 @@ TEST_F(PreviewPaneGIFTest, CopyTakesTheFirstFrameWhileTheAnimationShowsAnother)
 
 TEST_F(PreviewPaneGIFTest, AFileTheViewerCannotReadLeavesThePaneEmptyAndSaysWhy)
 {
-    QFile File(Folder() + "/bad.gif");
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("GIF89a but nothing more");
-    File.close();
+    WriteBytes(Folder() + "/bad.gif", "GIF89a but nothing more");
     WriteGIF("good.gif", {qRgb(255, 0, 0), qRgb(0, 255, 0)}, 4, 4);
     Start();
     Show("good.gif");

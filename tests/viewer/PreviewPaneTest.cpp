@@ -3,6 +3,7 @@
 #include "common/AviClips.h"
 #include "common/PaneSelection.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "formats/MetafileBuilder.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGImage.h"
@@ -65,18 +66,8 @@ protected:
     }
 
     QString Folder() const { return QDir(Dir.path()).canonicalPath(); }
-    void SaveImage(const QString &Name, int W, int H)
-    {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Qt::red);
-        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
-    }
-    void WriteFile(const QString &Name, const QByteArray &Bytes)
-    {
-        QFile File(Folder() + '/' + Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
-    }
+    void SaveImage(const QString &Name, int W, int H) { SavePicture(Folder() + '/' + Name, {W, H}, Qt::red); }
+    void WriteFile(const QString &Name, const QByteArray &Bytes) { WriteBytes(Folder() + '/' + Name, Bytes); }
     void Start()
     {
         CreateLongLivedWindows({});
@@ -288,9 +279,7 @@ TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
     const QString Made = Folder() + "/my-2.bmp";
     QImage Bitmap(Made);
     EXPECT_EQ(Bitmap.size(), QSize(16, 8));
-    QFile Kept(Folder() + "/my.bmp");
-    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Kept.readAll(), "keep me");
+    EXPECT_EQ(ReadBytes(Folder() + "/my.bmp"), "keep me");
     // The list shows the new bitmap, and the picture it came from stays selected.
     EXPECT_EQ(Form1->SLV1()->findItems("my-2.bmp", Qt::MatchExactly).size(), 1);
     ASSERT_EQ(Form1->SLV1()->selectedItems().size(), 1);
@@ -345,12 +334,8 @@ TEST_F(PreviewPaneTest, ClipsPlayAtTheirSizeOrShrunkToTheirLongSideAndGiveWay)
 {
     ASSERT_TRUE(WriteTestClip(Folder() + "/small.avi", {.Width = 40, .Height = 30, .Frames = 3}));
     ASSERT_TRUE(WriteTestClip(Folder() + "/large.avi", {.Width = 320, .Height = 240, .Frames = 2}));
-    ASSERT_TRUE(QImage(10, 10, QImage::Format_RGB32).save(Folder() + "/still.png"));
-    {
-        QFile Broken(Folder() + "/broken.avi");
-        ASSERT_TRUE(Broken.open(QIODevice::WriteOnly));
-        Broken.write("RIFF\x04\0\0\0AVI ");
-    }
+    SavePicture(Folder() + "/still.png", {10, 10});
+    WriteBytes(Folder() + "/broken.avi", "RIFF\x04\0\0\0AVI ");
     Start();
     Form1->resize(420, 300);
     ASSERT_TRUE(QTest::qWaitFor(

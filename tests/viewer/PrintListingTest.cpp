@@ -3,6 +3,7 @@
 #include "common/ByteNamesTempDir.h"
 #include "common/PageInk.h"
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/settings/Settings.h"
@@ -52,10 +53,9 @@ protected:
         RegisterStandardFileFormats();
         ASSERT_TRUE(Dir.isValid() && UserDir.isValid());
         SetUserFolders(UserDir.path() + "/config", UserDir.path() + "/data");
-        QImage Image(2, 2, QImage::Format_RGB32);
-        Image.fill(Qt::gray);
         for (int File = 0; File < 90; ++File)
-            ASSERT_TRUE(Image.save(Folder() + QStringLiteral("/photo%1.png").arg(File, 2, 10, QChar('0'))));
+            SavePicture(Folder() + QStringLiteral("/photo%1.png").arg(File, 2, 10, QChar('0')), {2, 2},
+                        Qt::gray);
         WriteSetting(kSettingsKey, "Directory", Folder());
         Printer.setOutputFormat(QPrinter::PdfFormat);
         Printer.setOutputFileName(Pdf());

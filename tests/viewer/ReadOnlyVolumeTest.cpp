@@ -2,6 +2,7 @@
 // check, but not this one, so here the commands meet the failures a user's files meet. Each must
 // say which file failed and leave every file as it was.
 #include "common/QtPrinters.h"
+#include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
@@ -62,9 +63,9 @@ protected:
             GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
         Mounted = true;
         for (const char *Name : {"a.png", "b.png"})
-            SaveImage(ReadOnlyFolder() + '/' + Name, 20, 10);
+            SavePicture(ReadOnlyFolder() + '/' + Name, {20, 10});
         ASSERT_TRUE(QDir(ReadOnlyFolder()).mkdir("empty"));
-        SaveImage(Writable.path() + "/in.png", 8, 8);
+        SavePicture(Writable.path() + "/in.png", {8, 8});
         if (mount(nullptr, Point.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             GTEST_SKIP() << "cannot make the file system read-only: " << std::strerror(errno);
         WriteSetting(kSettingsKey, "Directory", ReadOnlyFolder());
@@ -87,12 +88,6 @@ protected:
 
     QString ReadOnlyFolder() const { return QDir(MountPoint.path()).canonicalPath(); }
     QString WritableFolder() const { return QDir(Writable.path()).canonicalPath(); }
-    static void SaveImage(const QString &Path, int W, int H)
-    {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Qt::darkCyan);
-        ASSERT_TRUE(Image.save(Path)) << Path.toStdString();
-    }
     // Every file and folder under both folders and the trash, hidden ones too, each with a digest
     // of its bytes.
     QStringList Contents() const

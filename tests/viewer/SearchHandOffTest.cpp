@@ -1,9 +1,10 @@
 // The main window's commands that open the search, incremental rename and about windows, and what
 // those windows hand back to it: a found file shown in its folder, a renamed series listed.
-#include "tests/common/TemporaryUserFolders.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/ShellFolder.h"
+#include "tests/common/TemporaryUserFolders.h"
+#include "tests/common/TestFiles.h"
 #include "viewer/About.h"
 #include "viewer/Form1.h"
 #include "viewer/IncRename.h"
@@ -39,11 +40,8 @@ protected:
         Environment.Volumes = [Root] { return std::vector<ShellVolume>{{Root, "Pictures", false}}; };
         SetShellEnvironment(Environment);
         QDir(Folder()).mkpath("sub");
-        for (const char *Name : {"a.png", "b.png", "c.png", "sub/d.png"}) {
-            QImage Image(8, 6, QImage::Format_RGB32);
-            Image.fill(Qt::darkCyan);
-            ASSERT_TRUE(Image.save(Folder() + '/' + Name));
-        }
+        for (const char *Name : {"a.png", "b.png", "c.png", "sub/d.png"})
+            SavePicture(Folder() + '/' + Name, {8, 6});
         WriteSetting(kSettingsKey, "Directory", Folder());
         CreateLongLivedWindows({});
         Form1->MessageBox = [this](const QString &Text) { Messages << Text; };
@@ -118,11 +116,8 @@ TEST_F(SearchHandOffTest, SearchCommandsShowTheWindowAndAFoundFileOpensInItsFold
 TEST_F(SearchHandOffTest, AFoundFileTheTreeCannotReachSelectsNoNamesake)
 {
     QDir(Folder()).mkpath("other");
-    for (const char *Name : {"sub/a.png", "other/a.png"}) {
-        QImage Image(8, 6, QImage::Format_RGB32);
-        Image.fill(Qt::red);
-        ASSERT_TRUE(Image.save(Folder() + '/' + Name));
-    }
+    for (const char *Name : {"sub/a.png", "other/a.png"})
+        SavePicture(Folder() + '/' + Name, {8, 6}, Qt::red);
     Form1->STV1()->SetCustomDir(Folder() + "/sub");
     Form1->STV1()->SetRootFolder(TRootFolder::rfCustom);
     Form1->STV1()->SetSelection(Folder() + "/sub");

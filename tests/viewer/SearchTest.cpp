@@ -3,6 +3,7 @@
 // the window driven as a user would, stopped part-way by its button and by Escape.
 #include "viewer/Search.h"
 #include "common/ByteNamesTempDir.h"
+#include "common/TestFiles.h"
 #include "platform/shell/ShellFolder.h"
 #include "viewer/FileSearch.h"
 #include "viewer/controls/StatusBar.h"
@@ -60,9 +61,7 @@ protected:
     {
         const QString Full = Path(Relative);
         QDir().mkpath(Full.left(Full.lastIndexOf('/')));
-        QFile File(Full);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << Full.toStdString();
-        File.write("x");
+        WriteBytes(Full, "x");
     }
     static QStringList Results(const TfSearch &Window)
     {

@@ -2,6 +2,7 @@
 // the main window's folder, the preview's sizes, and the default folder, with the boxes recorded.
 #include "viewer/SelectFiles.h"
 #include "common/TemporaryUserFolders.h"
+#include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 #include "formats/MetafileBuilder.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -61,7 +62,7 @@ TEST(SelectFilesSnapshot, TakesMatchingFilesAndKeepsTheWorkingFolder)
 {
     QTemporaryDir Dir;
     for (const char *Name : {"b.JPG", "a.jpg", "notes.txt", ".hidden.jpg", "c.png"})
-        QFile(Dir.path() + '/' + Name).open(QIODevice::WriteOnly);
+        WriteBytes(Dir.path() + '/' + Name);
     QDir().mkdir(Dir.path() + "/folder.jpg");
     const QString Before = QDir::currentPath();
     EXPECT_EQ(SnapshotFileNames(Dir.path(), "*.jpg;*.png;"), QStringList({"a.jpg", "b.JPG", "c.png"}));
@@ -106,23 +107,6 @@ protected:
     }
     QString Source() const { return QDir(Dir.path()).canonicalPath() + "/source"; }
     QString Main() const { return QDir(Dir.path()).canonicalPath() + "/main"; }
-    static void SaveImage(const QString &Path, int W, int H)
-    {
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(Qt::darkCyan);
-        ASSERT_TRUE(Image.save(Path)) << Path.toStdString();
-    }
-    static void WriteFile(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile File(Path);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
-    }
-    static QByteArray Read(const QString &Path)
-    {
-        QFile File(Path);
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<missing>");
-    }
 
     void Start()
     {
@@ -164,7 +148,7 @@ protected:
 
 TEST_F(SelectFilesTest, OpensTheSavedFolderOrHomeWhenItIsMissing)
 {
-    SaveImage(Source() + "/a.png", 4, 4);
+    SavePicture(Source() + "/a.png", {4, 4});
     Start();
     EXPECT_EQ(fSelectFiles->Folder(), Source());
     EXPECT_EQ(Names(List()), QStringList({"a.png"}));
@@ -188,8 +172,8 @@ TEST_F(SelectFilesTest, OpensTheSavedFolderOrHomeWhenItIsMissing)
 
 TEST_F(SelectFilesTest, AutoUpdateSelectsANewFileOnceWhenItsWriterClosesIt)
 {
-    SaveImage(Source() + "/a.png", 4, 4);
-    SaveImage(Source() + "/b.png", 4, 4);
+    SavePicture(Source() + "/a.png", {4, 4});
+    SavePicture(Source() + "/b.png", {4, 4});
     Start();
     QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
     ASSERT_TRUE(fSelectFiles->ChangeNotify1()->Watching());
@@ -239,15 +223,15 @@ TEST_F(SelectFilesTest, AutoUpdateSelectsANewFileOnceWhenItsWriterClosesIt)
 
 TEST_F(SelectFilesTest, MoveAndCopyRefuseExistingAndEmptyFilesAndGoOn)
 {
-    WriteFile(Source() + "/clash.png", "source clash");
-    WriteFile(Main() + "/clash.png", "main clash");
-    WriteFile(Source() + "/empty.png", "");
-    SaveImage(Source() + "/good.png", 6, 5);
+    WriteBytes(Source() + "/clash.png", "source clash");
+    WriteBytes(Main() + "/clash.png", "main clash");
+    WriteBytes(Source() + "/empty.png", "");
+    SavePicture(Source() + "/good.png", {6, 5});
     for (const int Tag : {2, 1}) {
         SCOPED_TRACE(Tag == 1 ? "move" : "copy");
         QFile::remove(Main() + "/good.png");
         if (!QFile::exists(Source() + "/good.png"))
-            SaveImage(Source() + "/good.png", 6, 5);
+            SavePicture(Source() + "/good.png", {6, 5});
         Messages.clear();
         if (!Form1)
             Start();
@@ -260,8 +244,8 @@ TEST_F(SelectFilesTest, MoveAndCopyRefuseExistingAndEmptyFilesAndGoOn)
                                    "before moving",
                                Source() + "/empty.png has a size of zero. This may be because it is "
                                           "not yet closed."}));
-        EXPECT_EQ(Read(Source() + "/clash.png"), "source clash");
-        EXPECT_EQ(Read(Main() + "/clash.png"), "main clash");
+        EXPECT_EQ(ReadBytes(Source() + "/clash.png"), "source clash");
+        EXPECT_EQ(ReadBytes(Main() + "/clash.png"), "main clash");
         EXPECT_TRUE(QFile::exists(Source() + "/empty.png"));
         EXPECT_FALSE(QFile::exists(Main() + "/empty.png"));
         EXPECT_TRUE(QFile::exists(Main() + "/good.png"));
@@ -277,7 +261,7 @@ TEST_F(SelectFilesTest, MoveAndCopyRefuseExistingAndEmptyFilesAndGoOn)
 TEST_F(SelectFilesTest, MovingTheOnlySelectedFileSelectsTheFollowUp)
 {
     for (const char *Name : {"a.png", "b.png", "c.png"})
-        SaveImage(Source() + '/' + Name, 4, 4);
+        SavePicture(Source() + '/' + Name, {4, 4});
     Start();
     Select({"b.png"});
     ASSERT_TRUE(Previewed());
@@ -327,10 +311,10 @@ QByteArray PlainIcon(int Side)
 
 TEST_F(SelectFilesTest, PreviewSizesEachTypeIntoItsBox)
 {
-    WriteFile(Source() + "/wide.wmf", PlainWMF(400, 200));
-    WriteFile(Source() + "/icon.ico", PlainIcon(48));
-    SaveImage(Source() + "/big.png", 600, 300);
-    WriteFile(Source() + "/bad.wmf", QByteArray(64, '\x01'));
+    WriteBytes(Source() + "/wide.wmf", PlainWMF(400, 200));
+    WriteBytes(Source() + "/icon.ico", PlainIcon(48));
+    SavePicture(Source() + "/big.png", {600, 300});
+    WriteBytes(Source() + "/bad.wmf", QByteArray(64, '\x01'));
     Start();
     const struct
     {
@@ -398,10 +382,10 @@ TEST_F(SelectFilesTest, ClipsFromTheCorpusPlayInTheBoxOrLeaveItEmpty)
 
 TEST_F(SelectFilesTest, AutoUpdateSelectsAFileMovedIn)
 {
-    SaveImage(Source() + "/a.png", 4, 4);
+    SavePicture(Source() + "/a.png", {4, 4});
     const QString Outside = QDir(Dir.path()).canonicalPath() + "/outside";
     QDir().mkpath(Outside);
-    SaveImage(Outside + "/moved.png", 8, 8);
+    SavePicture(Outside + "/moved.png", {8, 8});
     Start();
     QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
     ASSERT_TRUE(fSelectFiles->ChangeNotify1()->Watching());
@@ -413,7 +397,7 @@ TEST_F(SelectFilesTest, AutoUpdateSelectsAFileMovedIn)
 
 TEST_F(SelectFilesTest, ANodeThatIsNoFolderStopsTheWatchOfTheFolderBefore)
 {
-    SaveImage(Source() + "/a.png", 4, 4);
+    SavePicture(Source() + "/a.png", {4, 4});
     Start();
     QTest::mouseClick(fSelectFiles->AutoUpdate(), Qt::LeftButton);
     ASSERT_TRUE(fSelectFiles->ChangeNotify1()->Watching());
@@ -428,7 +412,7 @@ TEST_F(SelectFilesTest, ANodeThatIsNoFolderStopsTheWatchOfTheFolderBefore)
     ASSERT_TRUE(QTest::qWaitFor([] { return fSelectFiles->Folder().isEmpty(); }, 2000));
     EXPECT_FALSE(fSelectFiles->AutoUpdate()->isChecked());
     EXPECT_FALSE(fSelectFiles->ChangeNotify1()->Watching());
-    SaveImage(Source() + "/b.png", 4, 4);
+    SavePicture(Source() + "/b.png", {4, 4});
     QTest::qWait(300);
     EXPECT_TRUE(Names(List()).isEmpty());
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
@@ -436,17 +420,17 @@ TEST_F(SelectFilesTest, ANodeThatIsNoFolderStopsTheWatchOfTheFolderBefore)
 
 TEST_F(SelectFilesTest, ABoxDuringAMoveLosesNothingWhileTheListIsRefilled)
 {
-    WriteFile(Source() + "/clash.png", "source clash");
-    WriteFile(Main() + "/clash.png", "main clash");
-    SaveImage(Source() + "/good.png", 6, 5);
-    SaveImage(Source() + "/z.png", 6, 5);
+    WriteBytes(Source() + "/clash.png", "source clash");
+    WriteBytes(Main() + "/clash.png", "main clash");
+    SavePicture(Source() + "/good.png", {6, 5});
+    SavePicture(Source() + "/z.png", {6, 5});
     Start();
     // The box runs the event loop, as a real one does; a new file arrives under Auto Update meanwhile.
     bool First = true;
     Form1->MessageBox = [&](const QString &Text) {
         Messages.append(Text);
         if (std::exchange(First, false)) {
-            SaveImage(Source() + "/arrived.png", 3, 3);
+            SavePicture(Source() + "/arrived.png", {3, 3});
             QTest::qWait(400);
         }
     };
@@ -454,8 +438,8 @@ TEST_F(SelectFilesTest, ABoxDuringAMoveLosesNothingWhileTheListIsRefilled)
     Select({"clash.png", "good.png"});
     fSelectFiles->Action("Move1")->trigger();
     EXPECT_EQ(Messages.size(), 1);
-    EXPECT_EQ(Read(Main() + "/clash.png"), "main clash");
-    EXPECT_EQ(Read(Source() + "/clash.png"), "source clash");
+    EXPECT_EQ(ReadBytes(Main() + "/clash.png"), "main clash");
+    EXPECT_EQ(ReadBytes(Source() + "/clash.png"), "source clash");
     EXPECT_TRUE(QFile::exists(Main() + "/good.png"));
     EXPECT_TRUE(QFile::exists(Source() + "/z.png"));
     EXPECT_FALSE(QFile::exists(Main() + "/z.png"));
@@ -471,7 +455,7 @@ TEST_F(SelectFilesTest, ABoxDuringAMoveLosesNothingWhileTheListIsRefilled)
     Select({"clash.png", "z.png"});
     fSelectFiles->Action("Move1")->trigger();
     EXPECT_TRUE(QFile::exists(Main() + "/z.png"));
-    EXPECT_EQ(Read(Main() + "/clash.png"), "main clash");
+    EXPECT_EQ(ReadBytes(Main() + "/clash.png"), "main clash");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // corpora's GIF files against Qt's own reader.
 
 #include "viewer/controls/GIFPlayer.h"
+#include "common/TestFiles.h"
 #include "viewer/controls/GIFFrameTesting.h"
 #include "viewer/controls/GIFWriter.h"
 
@@ -471,11 +472,7 @@ TEST(GIFPlayer, AMissingFileKeepsThePictureAndAnUnreadableOneRaises)
     TGIFPlayer Player;
     const TBytes Bytes = Written({FrameOf(Filled(3, 2, kGreen))});
     const QString Name = Dir.filePath("picture.gif");
-    {
-        QFile File(Name);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(reinterpret_cast<const char *>(Bytes.data()), qint64(Bytes.size()));
-    }
+    WriteBytes(Name, Bytes);
     ASSERT_TRUE(Player.LoadFromFile(Name));
     EXPECT_FALSE(Player.LoadFromFile(Dir.filePath("missing.gif")));
     EXPECT_FALSE(Player.IsEmpty());
@@ -770,11 +767,7 @@ TEST(GIFPlayer, AProgressHandlerMayClearOrReloadTheControlItLoads)
     QTemporaryDir Dir;
     const TBytes Other = THandGIF(5, 4).Solid(0, 0, 5, 4, 2).Done();
     const QString OtherName = Dir.filePath("other.gif");
-    {
-        QFile File(OtherName);
-        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(reinterpret_cast<const char *>(Other.data()), qint64(Other.size()));
-    }
+    WriteBytes(OtherName, Other);
     const TBytes Loaded =
         THandGIF(2, 2).Solid(0, 0, 2, 2, 1).Solid(0, 0, 2, 2, 3).Solid(0, 0, 2, 2, 2).Done();
     const struct

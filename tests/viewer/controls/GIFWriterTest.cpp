@@ -2,12 +2,13 @@
 // blocks it writes checked byte by byte.
 
 #include "viewer/controls/GIFWriter.h"
-#include "viewer/controls/GIFFrameTesting.h"
+#include "common/TestFiles.h"
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/core/Stream.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PixelGraphicImage.h"
+#include "viewer/controls/GIFFrameTesting.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -517,17 +518,10 @@ TEST(GIFWriterTest, FramesWithTooManyColoursTogetherGetTablesOfTheirOwn)
 TEST_F(GIFWriterFileTest, SavingReplacesTheFileOnlyWhenThePictureWasWritten)
 {
     const QString Name = Dir.filePath("picture.gif");
-    {
-        QFile Old(Name);
-        ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
-        Old.write("old contents");
-    }
+    WriteBytes(Name, "old contents");
     EXPECT_FALSE(SaveBitmapAsGIF(Name, Picture(30, 30, 300), false, false, 0));
     EXPECT_EQ(GIFWriteStatus, gwsTooManyColors);
-    QFile Kept(Name);
-    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(Kept.readAll(), "old contents");
-    Kept.close();
+    EXPECT_EQ(ReadBytes(Name), "old contents");
 
     const QImage Source = Picture(30, 20, 40);
     ASSERT_TRUE(SaveBitmapAsGIF(Name, Source, true, true, TestColor(7)));

@@ -2,6 +2,7 @@
 // OK, Set Default and the defaults every preview printer starts with.
 #include "platform/settings/Settings.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/common/TestFiles.h"
 #include "viewer/controls/FormSettings.h"
 #include "viewer/controls/PageSetupDlg.h"
 #include "viewer/controls/PrevPrinter.h"
@@ -235,9 +236,7 @@ TEST_F(PageSetupTest, SetDefaultThatCannotStoreSaysSo)
 {
     // A file where the settings folder belongs: nothing can be written under it, not even by root.
     ASSERT_TRUE(QDir().mkpath(Dir.path() + "/config"));
-    QFile Blocker(Dir.path() + "/config/Morvane");
-    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
-    Blocker.close();
+    WriteBytes(Dir.path() + "/config/Morvane");
     TPreviewPrinter Printer;
     const auto Form = Open(Printer, QMessageBox::Yes);
     Form->Edit("FooterEdit")->setText("Never stored");
