@@ -2,6 +2,9 @@
 // contact-sheet creator composes it: Size 96, six columns, Auto Sharpen at 50, borders, shadows and
 // file names. Beside it ImageMagick's `montage -limit thread 1 -geometry 96x96+20+30 -tile 6x` of the
 // same files, where /usr/bin/montage is installed; its CPU time is the child's, read from the system.
+// Debian's ImageMagick policy caps its pixel cache at 1 GiB of disk, and montage holds every picture
+// whole at 16 bits a channel before it scales (sixty take about 3 GB), so it fails past the 27th
+// file; montage runs with a policy of its own that raises the memory and disk limits.
 // The photographs are written once into a cache folder (MORVANE_SHEETBENCH_DIR, else a folder in the
 // temporary directory) and reused by later runs.
 
@@ -12,6 +15,7 @@
 #include "tools/ThumbEditSheet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -90,6 +94,19 @@ void BM_MontageSixtyPhotos(benchmark::State &State)
     }
     const QStringList &Files = Photos();
     QTemporaryDir Out;
+    QFile Policy(Out.filePath("policy.xml"));
+    if (!Policy.open(QIODevice::WriteOnly) ||
+        Policy.write("<policymap>\n"
+                     "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"map\" value=\"8GiB\"/>\n"
+                     "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                     "</policymap>\n") < 0) {
+        State.SkipWithError("cannot write montage's policy");
+        return;
+    }
+    Policy.close();
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert("MAGICK_CONFIGURE_PATH", Out.path());
     const QStringList Arguments =
         QStringList{"-limit", "thread", "1", "-geometry", "96x96+20+30", "-tile", "6x"} + Files +
         QStringList{Out.filePath("out.png")};
@@ -97,6 +114,7 @@ void BM_MontageSixtyPhotos(benchmark::State &State)
     for (auto _ : State) {
         const double Before = ChildrenCpuSeconds();
         QProcess Run;
+        Run.setProcessEnvironment(Environment);
         Run.start(Montage, Arguments);
         if (!Run.waitForFinished(-1) || Run.exitCode() != 0) {
             State.SkipWithError("montage failed");
