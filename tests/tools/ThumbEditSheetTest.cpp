@@ -8,6 +8,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -459,6 +462,33 @@ TEST_F(ThumbVaneCompose, AutoSharpenSteepensEdges)
     EXPECT_LT(GetRValue(Sharp.Sheet->GetPixelColor(20 + 47, 60)), 100) << "dark side darker at the edge";
     EXPECT_GT(GetRValue(Sharp.Sheet->GetPixelColor(20 + 48, 60)), 160) << "light side lighter";
     EXPECT_EQ(GetRValue(Sharp.Sheet->GetPixelColor(20 + 10, 60)), 100) << "flat areas stay";
+}
+
+} // namespace
+
+namespace {
+
+// The window composes on a worker thread: fonts and painting there give the very same sheet.
+TEST_F(ThumbVaneCompose, WorkerThreadComposesTheSameSheet)
+{
+    TThumbVaneSettings S;
+    S.Title = true;
+    S.Footer = true;
+    const QStringList Files = {Picture("one.png", 120, 80, Qt::darkCyan),
+                               Picture("two.png", 60, 90, Qt::yellow)};
+    const TThumbVaneResult Here = ComposeThumbVane(Files, S);
+    TThumbVaneResult There;
+    std::unique_ptr<QThread> Worker(QThread::create([&] { There = ComposeThumbVane(Files, S); }));
+    Worker->start();
+    ASSERT_TRUE(Worker->wait(60000));
+    ASSERT_TRUE(Here.Sheet && There.Sheet);
+    ASSERT_EQ(QSize(There.Sheet->GetWidth(), There.Sheet->GetHeight()),
+              QSize(Here.Sheet->GetWidth(), Here.Sheet->GetHeight()));
+    for (int Y = 0; Y < Here.Sheet->GetHeight(); ++Y)
+        ASSERT_EQ(std::memcmp(Here.Sheet->GetScanLine(Y), There.Sheet->GetScanLine(Y),
+                              3 * std::size_t(Here.Sheet->GetWidth())),
+                  0)
+            << "row " << Y;
 }
 
 } // namespace
