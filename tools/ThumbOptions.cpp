@@ -92,10 +92,14 @@ void TfrmThumbVaneOptions::showEvent(QShowEvent *Event)
 
 bool TfrmThumbVaneOptions::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // Leaving the edit is what checks it, as the user moves on; the box comes once the focus has
-    // settled, so it does not run inside the focus change.
-    if (Watched == ui->eSize && Event->type() == QEvent::FocusOut && isVisible())
-        QMetaObject::invokeMethod(this, &TfrmThumbVaneOptions::eSizeExit, Qt::QueuedConnection);
+    // Moving to another control of the window checks the edit; the window losing the focus does not
+    // (Generate checks for itself). The box comes once the focus has settled, so it does not run
+    // inside the focus change.
+    if (Watched == ui->eSize && Event->type() == QEvent::FocusOut && isVisible()) {
+        const Qt::FocusReason Reason = static_cast<QFocusEvent *>(Event)->reason();
+        if (Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &TfrmThumbVaneOptions::eSizeExit, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(Watched, Event);
 }
 
@@ -105,9 +109,10 @@ bool TfrmThumbVaneOptions::CheckSize()
     const int Size = ui->eSize->text().toInt(&Number);
     if (Number && Size >= kMinThumbSize && Size <= kMaxThumbSize)
         return true;
+    // "96" goes back before the box, whose event loop may run another check of the edit.
+    ui->eSize->setText(kDefaultSize);
     MessageBox(
         QString("Invalid value. Enter a value between %1 and %2").arg(kMinThumbSize).arg(kMaxThumbSize));
-    ui->eSize->setText(kDefaultSize);
     if (isVisible()) {
         ui->PageControl1->setCurrentWidget(ui->TabSheet1);
         ui->eSize->setFocus();

@@ -227,6 +227,21 @@ TEST_F(ThumbEditTest, LeavingTheSizeEditChecksIt)
     QTRY_COMPARE(Messages, QStringList{"Invalid value. Enter a value between 30 and 900"});
     EXPECT_EQ(Size->text(), "96");
     EXPECT_TRUE(Size->hasFocus());
+
+    // Going over to the creator's Generate with a bad size still in the edit: one box, from Generate.
+    Messages.clear();
+    Size->selectAll();
+    QTest::keyClicks(Size, "20");
+    SavePicture("a.png", {8, 8}, Qt::red);
+    Drop({"a.png"});
+    Creator()->show();
+    Creator()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Creator()));
+    Generate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages, QStringList{"Invalid value. Enter a value between 30 and 900"});
+    EXPECT_EQ(Size->text(), "96");
+    EXPECT_TRUE(Creator()->PGImage1()->IsEmpty());
 }
 
 TEST_F(ThumbEditTest, DropsTakePictureFilesOnlyInListOrderAndAllowDuplicates)
