@@ -20,6 +20,7 @@
 #include "tools/NewEFX.h"
 #include "tools/PictureDrop.h"
 #include "tools/RedEye.h"
+#include "tools/SaveShownPicture.h"
 #include "tools/ScreenCapture.h"
 #include "ui_FileSaveOptions.h"
 #include "viewer/Form1.h"
@@ -70,11 +71,7 @@ TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_un
     FPGSaveDialog1->SetOptions(TOpenOption::ofOverwritePrompt | TOpenOption::ofHideReadOnly |
                                TOpenOption::ofShareAware);
     FPGSaveDialog1->SetStretchMode(smFast);
-    FPGSaveDialog1->SetFilter(
-        "BMP - Bitmap|*.bmp|JPG - JPEG (JFIF compliant)|*.jpg|PBM - Portable Bitmap|*.pbm|"
-        "PGM - Portable Graymap|*.pgm|PNG - Portable Network Graphics|*.png|"
-        "PPM - Portable Pixelmap|*.ppm|TGA - Truevision Targa|*.tga|"
-        "TIF - Tagged Image File Format|*.tif");
+    FPGSaveDialog1->SetFilter(kShownPictureSaveFilter);
 
     RGBFilterDialog1 = new TRGBFilterDialog(this);
     CMYFilterDialog1 = new TCMYFilterDialog(this);
@@ -630,20 +627,7 @@ void TfrmAcquire::Acquire1Click()
 
 void TfrmAcquire::SaveAs1Click()
 {
-    if (FPGImage1->IsEmpty())
-        return;
-    if (!FPGSaveDialog1->Execute())
-        return;
-    const QString FileName = FPGSaveDialog1->FileName();
-    try {
-        TBusyCursor Busy;
-        FPGImage1->SaveToFile(FileNameToBytes(FileName).toStdString());
-    } catch (const std::exception &E) {
-        MessageBox(QString::fromStdString(E.what()));
-        return;
-    }
-    if (Form1)
-        Form1->FileWritten(FileName);
+    SaveShownPicture(*FPGImage1, *FPGSaveDialog1, MessageBox);
 }
 
 void TfrmAcquire::ExportasGif89a1Click()

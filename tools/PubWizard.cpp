@@ -2,6 +2,7 @@
 
 #include "APrefs.h"
 #include "Album.h"
+#include "ToolColorButtons.h"
 #include "controls/BrowseDirectoryDlg.h"
 #include "controls/ColorButton.h"
 #include "imagelib/gui/BusyCursor.h"
@@ -41,11 +42,6 @@ bool MakeWebFolder(const QString &Folder, bool Parents)
     return (Parents ? QDir().mkpath(Folder) : QDir().mkdir(Folder)) && IsDirectoryPath(Folder);
 }
 
-// The colour buttons' palette, column by column: whites and greys, primaries, their halves, pastels.
-constexpr TColor kPaletteColors[] = {16777215, 255,     65280,    16711680, 12572607, 0,        127,
-                                     32512,    8323072, 15712159, 12566463, 65535,    16776960, 16711935,
-                                     15726591, 8355711, 32639,    8355584,  8323199,  10461087};
-
 } // namespace
 
 TfrmPubWizard::TfrmPubWizard(QWidget *Parent)
@@ -62,12 +58,7 @@ TfrmPubWizard::TfrmPubWizard(QWidget *Parent)
         Layout->setContentsMargins(0, 0, 0, 0);
         Layout->addWidget(Button);
         Button->setObjectName(Name);
-        Button->setAutoDefault(false);
-        TColorArrayClass Palette(4, 5);
-        Palette.SetStoredColors(kPaletteColors);
-        Button->SetPaletteColors(Palette);
-        Button->SetCustomColors(DefaultCustomColors());
-        Button->SetOtherBtnCaption("&Other");
+        SetupToolColorButton(*Button);
     }
     FBrowseDirectoryDlg1->setObjectName("BrowseDirectoryDlg1");
     FBrowseDirectoryDlg1->SetShowSelectionInStatus(false);

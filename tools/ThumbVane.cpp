@@ -2,10 +2,13 @@
 
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGLayout.h"
+#include "platform/files/FileNames.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TfrmThumbVane::TfrmThumbVane(QWidget *Owner)
     : QWidget(Owner, Qt::Window | Qt::WindowStaysOnTopHint), FPGImage1(new TPGImage(this))
@@ -40,4 +43,13 @@ void TfrmThumbVane::SizeToPicture()
     resize(Client);
     const QRect Area = Screen ? Screen->availableGeometry() : QRect(QPoint(0, 0), ScreenSize);
     move(Area.center() - QPoint(Client.width() / 2, Client.height() / 2));
+}
+
+TfrmThumbVane *OpenThumbVane(QWidget *Owner, const QString &Caption, const QString &FileName)
+{
+    auto Pop = std::make_unique<TfrmThumbVane>(Owner);
+    Pop->setWindowTitle(Caption);
+    Pop->PGImage1()->LoadFromFile(FileNameToBytes(FileName).toStdString());
+    Pop->SizeToPicture();
+    return Pop.release();
 }

@@ -23,3 +23,7 @@ public:
 private:
     TPGImage *FPGImage1;
 };
+
+// A pop-up owned by Owner under Caption, its view loaded from FileName and sized to it, not yet
+// shown. A file that cannot be loaded frees the pop-up and raises what the library raised.
+TfrmThumbVane *OpenThumbVane(QWidget *Owner, const QString &Caption, const QString &FileName);

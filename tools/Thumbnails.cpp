@@ -13,6 +13,7 @@
 #include "viewer/FileProp.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
+#include "viewer/ToolWindows.h"
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
@@ -254,10 +255,13 @@ void TfrmThumbnails::BuildToolBar()
     QAction *Save = Bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), "Save thumbnails to disk");
     Save->setObjectName("tbVaneToDisk");
     connect(Save, &QAction::triggered, this, &TfrmThumbnails::SaveAsThumbnail1Click);
-    // The contact-sheet maker is not built: its button stays off.
     QAction *Creator = Bar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), "ThumbVane Creator");
     Creator->setObjectName("tbThumbVane");
-    Creator->setEnabled(false);
+    Creator->setEnabled(bool(ToolWindows().ShowThumbEdit));
+    connect(Creator, &QAction::triggered, this, [] {
+        if (ToolWindows().ShowThumbEdit)
+            ToolWindows().ShowThumbEdit();
+    });
     Bar->addSeparator();
     auto *Views = new QActionGroup(this);
     const struct
@@ -682,17 +686,14 @@ void TfrmThumbnails::View1Click()
         return;
     const QString Path = AddBackslash(FSTV2->Selection()) + TForm1::RowFileName(Selected.first());
     TBusyCursor Busy;
-    auto *Pop = new TfrmThumbVane(this);
-    Pop->setWindowTitle(Selected.first()->text(0));
+    TfrmThumbVane *Pop = nullptr;
     try {
-        Pop->PGImage1()->LoadFromFile(FileNameToBytes(Path).toStdString());
+        Pop = OpenThumbVane(this, Selected.first()->text(0), Path);
     } catch (const std::exception &) {
-        delete Pop;
         Busy.Restore();
         MessageBox("Can't load graphic file " + Shown(Path));
         return;
     }
-    Pop->SizeToPicture();
     Busy.Restore();
     Pop->show();
 }

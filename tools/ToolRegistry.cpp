@@ -4,15 +4,16 @@
 #include "Album.h"
 #include "Convert.h"
 #include "GIFTrans.h"
+#include "ThumbEdit.h"
 #include "ThumbVane.h"
 #include "Thumbnails.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "platform/files/FileNames.h"
 #include "viewer/Form1.h"
-#include "viewer/controls/SystemTreeView.h"
 #include "viewer/NView.h"
 #include "viewer/ToolWindows.h"
+#include "viewer/controls/SystemTreeView.h"
 
 void RegisterImageTools()
 {
@@ -23,6 +24,7 @@ void RegisterImageTools()
         frmGIFTrans = new TfrmGIFTrans(Form1);
         CreateAlbumWindows();
         CreateThumbnailWindows(Form1);
+        CreateThumbEditWindows(Form1);
         // The editor stays on top of the desktop, not of the main window: a window of its own.
         frmAcquire = new TfrmAcquire;
     };
@@ -30,6 +32,7 @@ void RegisterImageTools()
         delete frmAcquire;
         frmAcquire = nullptr;
         DestroyAlbumWindows();
+        DestroyThumbEditWindows();
         DestroyThumbnailWindows();
         frmConvert = nullptr;
         frmGIFTrans = nullptr;
@@ -43,6 +46,8 @@ void RegisterImageTools()
             fAlbum->close();
         if (frmThumbnails)
             frmThumbnails->hide();
+        if (frmThumbEdit)
+            frmThumbEdit->close();
     };
     Hooks.ConvertFile = [](const QString &Path) {
         if (!frmConvert)
@@ -60,6 +65,13 @@ void RegisterImageTools()
             fAlbum->activateWindow();
         }
     };
+    Hooks.ShowThumbEdit = [] {
+        if (frmThumbEdit) {
+            frmThumbEdit->show();
+            frmThumbEdit->raise();
+            frmThumbEdit->activateWindow();
+        }
+    };
     Hooks.ShowEditor = [] {
         if (frmAcquire) {
             frmAcquire->show();
@@ -71,17 +83,10 @@ void RegisterImageTools()
             frmAcquire->EditFile(FileName);
     };
     Hooks.ShowLargeView = [](QWidget *Owner, const QString &Caption, const QString &FileName) {
-        auto *Pop = new TfrmThumbVane(Owner);
-        Pop->setWindowTitle(Caption);
+        TfrmThumbVane *Pop = nullptr;
         {
             const TBusyCursor Busy;
-            try {
-                Pop->PGImage1()->LoadFromFile(FileNameToBytes(FileName).toStdString());
-            } catch (...) {
-                delete Pop;
-                throw;
-            }
-            Pop->SizeToPicture();
+            Pop = OpenThumbVane(Owner, Caption, FileName);
         }
         Pop->setWindowModality(Qt::ApplicationModal);
         Pop->show();

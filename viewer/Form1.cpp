@@ -39,12 +39,6 @@
 
 namespace {
 
-// Commands whose windows or operations are not built yet; they stay disabled.
-const char *const kMissingCommands[] = {
-    "ThumbVaneCreator1",
-    "ToolButton5",
-};
-
 // The window's own icon: the product's initial on the splash window's blue.
 QIcon MorvaneIcon()
 {
@@ -260,6 +254,8 @@ void TForm1::ConnectHandlers()
     On("tbPhotoAlbum", &TForm1::tbPhotoAlbumClick);
     On("ThumbVane1", &TForm1::tbThumbVaneClick);
     On("tbThumbVane", &TForm1::tbThumbVaneClick);
+    On("ThumbVaneCreator1", &TForm1::ThumbVaneCreator1Click);
+    On("ToolButton5", &TForm1::ThumbVaneCreator1Click);
     On("SetPreferences1", &TForm1::SetPreferences1Click);
     On("ViewAllFiles1", &TForm1::ViewAllFiles1Click);
     On("Refresh1", &TForm1::Refresh1Click);
@@ -340,12 +336,7 @@ void TForm1::ConnectHandlers()
 
 void TForm1::DisableMissingCommands()
 {
-    for (const char *Name : kMissingCommands)
-        if (QAction *Command = Action(Name)) {
-            Command->setEnabled(false);
-            Command->setProperty(kMissingCommand, true);
-        }
-    // The converter, the album maker and the editor live with the image tools; a program without them keeps
+    // The converter, the album maker, the editor and the contact-sheet creator live with the image tools; a program without them keeps
     // their commands off.
     const auto Disable = [this](std::initializer_list<const char *> Names) {
         for (const char *Name : Names) {
@@ -359,6 +350,8 @@ void TForm1::DisableMissingCommands()
         Disable({"VaneAlbums1", "tbPhotoAlbum"});
     if (!ToolWindows().ShowThumbnails)
         Disable({"ThumbVane1", "tbThumbVane"});
+    if (!ToolWindows().ShowThumbEdit)
+        Disable({"ThumbVaneCreator1", "ToolButton5"});
     if (!ToolWindows().ShowEditor)
         Disable({"VaneEdit1", "tbAcquire", "InMorvane1", "OpenMorvaneEditor1", "EditFileinMorvane1"});
 }

@@ -195,6 +195,7 @@ private slots:
     void AlbumMaker1Click();
     void tbPhotoAlbumClick();
     void tbThumbVaneClick();
+    void ThumbVaneCreator1Click();
     void Convert1Click();
     void SetPreferences1Click();
     void tbAcquireClick();

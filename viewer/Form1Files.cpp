@@ -409,6 +409,12 @@ void TForm1::tbThumbVaneClick()
         ToolWindows().ShowThumbnails(ui->STV1->Selection());
 }
 
+void TForm1::ThumbVaneCreator1Click()
+{
+    if (ToolWindows().ShowThumbEdit)
+        ToolWindows().ShowThumbEdit();
+}
+
 void TForm1::Convert1Click()
 {
     if (!IsSingleSelection(ui->SLV1)) {

@@ -23,6 +23,8 @@ struct TToolWindows
     std::function<void(const QString &Path)> ConvertFile;
     // The album maker's hand-off: show its window.
     std::function<void()> ShowAlbum;
+    // The contact-sheet creator's hand-off: show its window as it was left.
+    std::function<void()> ShowThumbEdit;
     // The image editor's hand-offs: show it as it is, or open the file at zoom 1.0 without undo and
     // show it (raising when the file cannot be loaded).
     std::function<void()> ShowEditor;

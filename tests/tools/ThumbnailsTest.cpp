@@ -159,7 +159,7 @@ TEST_F(ThumbnailsTest, TheMainWindowShowsItInDetailsOnItsFolder)
     EXPECT_EQ(Explorer()->windowTitle(), "Thumbnail Explorer");
     EXPECT_EQ(Explorer()->ViewStyle(), TfrmThumbnails::vsReport);
     EXPECT_EQ(Names(), QStringList{"a.png"});
-    EXPECT_FALSE(Explorer()->Action("tbThumbVane")->isEnabled());
+    EXPECT_TRUE(Explorer()->Action("tbThumbVane")->isEnabled());
     EXPECT_EQ(Explorer()->SLV2()->property("Tag").toInt(), 2);
     // One model and one selection behind every view.
     EXPECT_EQ(Explorer()->IconView()->model(), Explorer()->SLV2()->model());
