@@ -319,12 +319,22 @@ void TileBackground(TPixelGraphic &Sheet, const QString &FileName)
 {
     TPixelGraphic Tile;
     LoadPicture(FileName, Tile);
-    const int TW = Tile.GetWidth(), TH = Tile.GetHeight();
-    if (TW <= 0 || TH <= 0)
+    const int W = Sheet.GetWidth(), H = Sheet.GetHeight();
+    const int TW = std::min(Tile.GetWidth(), W), TH = std::min(Tile.GetHeight(), H);
+    if (TW <= 0 || TH <= 0 || Sheet.GetBitCount() != pgbc24)
         return;
-    for (int X = 0; X < Sheet.GetWidth(); X += TW)
-        for (int Y = 0; Y < Sheet.GetHeight(); Y += TH)
-            Sheet.CopyRectFrom(X, Y, TW, TH, 0, 0, Tile);
+    // One tile, then its rows repeated across and the first band repeated down, each by doubling
+    // what is done: a one-pixel tile on a large sheet takes a few copies a row, not one a pixel.
+    Sheet.CopyRectFrom(0, 0, TW, TH, 0, 0, Tile);
+    const std::size_t RowBytes = 3 * std::size_t(W);
+    for (int Y = 0; Y < TH; ++Y) {
+        std::uint8_t *Row = Sheet.GetScanLine(Y);
+        for (std::size_t Done = 3 * std::size_t(TW); Done < RowBytes; Done *= 2)
+            std::memcpy(Row + Done, Row, std::min(Done, RowBytes - Done));
+    }
+    for (int Y = TH; Y < H; ++Y)
+        std::memcpy(Sheet.GetScanLine(Y), Sheet.GetScanLine(Y % TH), RowBytes);
+    Sheet.Changed();
 }
 
 void FitBackground(TPixelGraphic &Sheet, int Width, const QString &FileName, int Height)

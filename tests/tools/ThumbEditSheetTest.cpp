@@ -298,6 +298,13 @@ TEST_F(ThumbVaneCompose, BackgroundImages)
         EXPECT_EQ(R.Sheet->GetPixelColor(P.x(), P.y()), RGB(P.x() % 7 * 30, P.y() % 5 * 50, 10))
             << P.x() << "," << P.y();
 
+    // A one-pixel tile covers the sheet to its last row and column.
+    S.BGImage = Picture("dot.png", 1, 1, QColor(9, 8, 7));
+    R = ComposeThumbVane(Files, S);
+    ASSERT_TRUE(R.Sheet);
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(116, 0, 600, 156), RGB(9, 8, 7)), "");
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 116, 716, 40), RGB(9, 8, 7)), "");
+
     S.BGImage = HalvesPath;
     S.BGOption = TBGOption::SizeToFit;
     R = ComposeThumbVane(Files, S);
