@@ -133,6 +133,10 @@ void PlaceThumbnail(TPixelGraphic &Sheet, const QString &File, int Index, const 
 {
     TPixelGraphic Picture;
     LoadThumbnailSource(File, Picture);
+    // Some headers (a bitmap of 0 x 0) load without complaint as no pixels: stretching nothing would
+    // leave the thumbnail's memory unset on the sheet.
+    if (Picture.GetEmpty() || Picture.GetWidth() <= 0 || Picture.GetHeight() <= 0)
+        throw EPixelGraphic("The picture has no pixels");
     const QSize Fitted = ThumbVaneFit(Picture.GetWidth(), Picture.GetHeight(), Settings.Size);
     TPixelGraphic Thumbnail;
     Thumbnail.SetBackgroundColor(Sheet.GetBackgroundColor());
