@@ -24,6 +24,8 @@ constexpr int kThumbBevel = 6;
 // The sheet's margins: 20 pixels round the grid, and 20 more below it for the last row's names.
 constexpr int kMargin = 20;
 constexpr int kShadowSteps = 6;
+// How many progress steps of a picture's reading pass between two stop questions.
+constexpr int kStopEverySteps = 256;
 
 QColor QColorOf(TColor Color)
 {
@@ -126,13 +128,36 @@ void SharpenThumbnail(TPixelGraphic &Thumbnail, int Percent)
     Thumbnail.Assign(&Sharpened);
 }
 
+// Raised when the observer asks to stop while a picture is read; not a failure of the file.
+struct TStopped
+{
+};
+
 // File Index loaded, fitted, sharpened and framed, then placed in its cell. Raises on any failure,
-// before the sheet is touched.
+// before the sheet is touched, and TStopped when Stop says so during the reading.
 void PlaceThumbnail(TPixelGraphic &Sheet, const QString &File, int Index, const TThumbVaneSettings &Settings,
-                    int TitleBand)
+                    int TitleBand, const std::function<bool()> &Stop)
 {
     TPixelGraphic Picture;
-    LoadThumbnailSource(File, Picture);
+    // A large picture takes long to read: the stop question is asked every few hundred of its
+    // progress steps (rows, for most formats) too; small pictures are read without a question.
+    bool Stopped = false;
+    int Steps = 0;
+    if (Stop)
+        Picture.SetOnProgress([&](TPixelGraphic *, int, int, bool &Abort) {
+            if (!Stopped && ++Steps % kStopEverySteps == 0 && Stop())
+                Stopped = true;
+            Abort = Abort || Stopped;
+        });
+    try {
+        LoadThumbnailSource(File, Picture);
+    } catch (const std::exception &) {
+        if (Stopped)
+            throw TStopped();
+        throw;
+    }
+    if (Stopped)
+        throw TStopped();
     // Some headers (a bitmap of 0 x 0) load without complaint as no pixels: stretching nothing would
     // leave the thumbnail's memory unset on the sheet.
     if (Picture.GetEmpty() || Picture.GetWidth() <= 0 || Picture.GetHeight() <= 0)
@@ -402,7 +427,10 @@ TThumbVaneResult ComposeThumbVane(const QStringList &Files, const TThumbVaneSett
         if (Observer.Processing)
             Observer.Processing(K + 1, int(Files.size()));
         try {
-            PlaceThumbnail(*Sheet, Files[K], K, Settings, TitleBand);
+            PlaceThumbnail(*Sheet, Files[K], K, Settings, TitleBand, Observer.Stop);
+        } catch (const TStopped &) {
+            Result.Cancelled = true;
+            break;
         } catch (const std::exception &) {
             Result.FailedFiles << Files[K];
             continue;

@@ -498,4 +498,45 @@ TEST_F(ThumbVaneCompose, WorkerThreadComposesTheSameSheet)
             << "row " << Y;
 }
 
+// A bitmap file whose header says 0 x 0: the library reads it without complaint as a picture with
+// no pixels. Such a file is a failed file; its cell must not take a thumbnail of unset memory.
+TEST_F(ThumbVaneCompose, PictureWithoutPixelsIsAFailedFile)
+{
+    QByteArray Bmp(54, 0);
+    Bmp[0] = 'B';
+    Bmp[1] = 'M';
+    Bmp[2] = 54;
+    Bmp[10] = 54;
+    Bmp[14] = 40;
+    Bmp[26] = 1;
+    Bmp[28] = 24;
+    QFile File(Dir.filePath("empty.bmp"));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Bmp);
+    File.close();
+
+    const QStringList Files = {File.fileName(), File.fileName()};
+    const TThumbVaneResult R = ComposeThumbVane(Files, BareSettings());
+    ASSERT_TRUE(R.Sheet) << R.Error.toStdString();
+    EXPECT_EQ(R.FailedFiles, Files);
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 0, R.Sheet->GetWidth(), R.Sheet->GetHeight()), kWhite), "");
+}
+
+// A stop asked for while a large picture is being read ends the composing there: the picture is not
+// read to its end, its cell stays empty and it is not taken for a file that failed.
+TEST_F(ThumbVaneCompose, StopIsHeardWhileAPictureIsRead)
+{
+    const QString Path = Picture("tall.png", 40, 3000, Qt::black);
+    TThumbVaneObserver Observer;
+    int Asked = 0;
+    // Not before the first file; from the third question on, which only the reading of it asks.
+    Observer.Stop = [&] { return ++Asked >= 3; };
+    const TThumbVaneResult R = ComposeThumbVane({Path, Path}, BareSettings(), Observer);
+    ASSERT_TRUE(R.Sheet) << R.Error.toStdString();
+    EXPECT_TRUE(R.Cancelled);
+    EXPECT_TRUE(R.FailedFiles.isEmpty());
+    EXPECT_EQ(Asked, 3) << "the reading went on after the stop";
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 0, R.Sheet->GetWidth(), R.Sheet->GetHeight()), kWhite), "");
+}
+
 } // namespace
