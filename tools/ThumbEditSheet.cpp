@@ -37,11 +37,20 @@ QString RangeError(int Low, int High)
     return QString("Invalid value. Enter a value between %1 and %2").arg(Low).arg(High);
 }
 
+// Some headers (a bitmap of 0 x 0) load without complaint as no pixels: stretching nothing would
+// leave the memory it was to fill unset on the sheet.
+void RequirePixels(const TPixelGraphic &Picture)
+{
+    if (Picture.GetEmpty() || Picture.GetWidth() <= 0 || Picture.GetHeight() <= 0)
+        throw EPixelGraphic("The picture has no pixels");
+}
+
 void LoadPicture(const QString &FileName, TPixelGraphic &Picture)
 {
     // A worker has no one to ask: recoverable read problems are passed over.
     Picture.SetReadWarningAction(pgwaIgnore);
     Picture.LoadFromFile(FileNameToBytes(FileName).toStdString());
+    RequirePixels(Picture);
 }
 
 // Text on the sheet is painted on a top-down copy of the few rows it covers, then copied back:
@@ -158,10 +167,7 @@ void PlaceThumbnail(TPixelGraphic &Sheet, const QString &File, int Index, const 
     }
     if (Stopped)
         throw TStopped();
-    // Some headers (a bitmap of 0 x 0) load without complaint as no pixels: stretching nothing would
-    // leave the thumbnail's memory unset on the sheet.
-    if (Picture.GetEmpty() || Picture.GetWidth() <= 0 || Picture.GetHeight() <= 0)
-        throw EPixelGraphic("The picture has no pixels");
+    RequirePixels(Picture);
     const QSize Fitted = ThumbVaneFit(Picture.GetWidth(), Picture.GetHeight(), Settings.Size);
     TPixelGraphic Thumbnail;
     Thumbnail.SetBackgroundColor(Sheet.GetBackgroundColor());

@@ -520,6 +520,19 @@ TEST_F(ThumbVaneCompose, PictureWithoutPixelsIsAFailedFile)
     ASSERT_TRUE(R.Sheet) << R.Error.toStdString();
     EXPECT_EQ(R.FailedFiles, Files);
     EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 0, R.Sheet->GetWidth(), R.Sheet->GetHeight()), kWhite), "");
+
+    // As a background image it is one that could not be loaded, tiled or fitted.
+    TThumbVaneSettings S = BareSettings();
+    S.UseBGImage = true;
+    S.BGImage = File.fileName();
+    for (const auto &[Option, Message] : {std::pair{TBGOption::Tile, "Could not load Background Image file "},
+                                          std::pair{TBGOption::SizeToFit, "Could not load "}}) {
+        S.BGOption = Option;
+        const TThumbVaneResult B = ComposeThumbVane({Picture("red.png", 10, 10, Qt::red)}, S);
+        ASSERT_TRUE(B.Sheet) << B.Error.toStdString();
+        EXPECT_EQ(B.BackgroundError, Message + File.fileName());
+        EXPECT_EQ(FirstOther(*B.Sheet, QRect(0, 0, B.Sheet->GetWidth(), 20), kWhite), "") << Message;
+    }
 }
 
 // A stop asked for while a large picture is being read ends the composing there: the picture is not
