@@ -24,6 +24,8 @@ constexpr int kThumbBevel = 6;
 // The sheet's margins: 20 pixels round the grid, and 20 more below it for the last row's names.
 constexpr int kMargin = 20;
 constexpr int kShadowSteps = 6;
+// How many progress steps of a picture's reading pass between two stop questions.
+constexpr int kStopEverySteps = 256;
 
 QColor QColorOf(TColor Color)
 {
@@ -35,11 +37,20 @@ QString RangeError(int Low, int High)
     return QString("Invalid value. Enter a value between %1 and %2").arg(Low).arg(High);
 }
 
+// Some headers (a bitmap of 0 x 0) load without complaint as no pixels: stretching nothing would
+// leave the memory it was to fill unset on the sheet.
+void RequirePixels(const TPixelGraphic &Picture)
+{
+    if (Picture.GetEmpty() || Picture.GetWidth() <= 0 || Picture.GetHeight() <= 0)
+        throw EPixelGraphic("The picture has no pixels");
+}
+
 void LoadPicture(const QString &FileName, TPixelGraphic &Picture)
 {
     // A worker has no one to ask: recoverable read problems are passed over.
     Picture.SetReadWarningAction(pgwaIgnore);
     Picture.LoadFromFile(FileNameToBytes(FileName).toStdString());
+    RequirePixels(Picture);
 }
 
 // Text on the sheet is painted on a top-down copy of the few rows it covers, then copied back:
@@ -126,13 +137,37 @@ void SharpenThumbnail(TPixelGraphic &Thumbnail, int Percent)
     Thumbnail.Assign(&Sharpened);
 }
 
+// Raised when the observer asks to stop while a picture is read; not a failure of the file.
+struct TStopped
+{
+};
+
 // File Index loaded, fitted, sharpened and framed, then placed in its cell. Raises on any failure,
-// before the sheet is touched.
+// before the sheet is touched, and TStopped when Stop says so during the reading.
 void PlaceThumbnail(TPixelGraphic &Sheet, const QString &File, int Index, const TThumbVaneSettings &Settings,
-                    int TitleBand)
+                    int TitleBand, const std::function<bool()> &Stop)
 {
     TPixelGraphic Picture;
-    LoadThumbnailSource(File, Picture);
+    // A large picture takes long to read: the stop question is asked every few hundred of its
+    // progress steps (rows, for most formats) too; small pictures are read without a question.
+    bool Stopped = false;
+    int Steps = 0;
+    if (Stop)
+        Picture.SetOnProgress([&](TPixelGraphic *, int, int, bool &Abort) {
+            if (!Stopped && ++Steps % kStopEverySteps == 0 && Stop())
+                Stopped = true;
+            Abort = Abort || Stopped;
+        });
+    try {
+        LoadThumbnailSource(File, Picture);
+    } catch (const std::exception &) {
+        if (Stopped)
+            throw TStopped();
+        throw;
+    }
+    if (Stopped)
+        throw TStopped();
+    RequirePixels(Picture);
     const QSize Fitted = ThumbVaneFit(Picture.GetWidth(), Picture.GetHeight(), Settings.Size);
     TPixelGraphic Thumbnail;
     Thumbnail.SetBackgroundColor(Sheet.GetBackgroundColor());
@@ -319,12 +354,22 @@ void TileBackground(TPixelGraphic &Sheet, const QString &FileName)
 {
     TPixelGraphic Tile;
     LoadPicture(FileName, Tile);
-    const int TW = Tile.GetWidth(), TH = Tile.GetHeight();
-    if (TW <= 0 || TH <= 0)
+    const int W = Sheet.GetWidth(), H = Sheet.GetHeight();
+    const int TW = std::min(Tile.GetWidth(), W), TH = std::min(Tile.GetHeight(), H);
+    if (TW <= 0 || TH <= 0 || Sheet.GetBitCount() != pgbc24)
         return;
-    for (int X = 0; X < Sheet.GetWidth(); X += TW)
-        for (int Y = 0; Y < Sheet.GetHeight(); Y += TH)
-            Sheet.CopyRectFrom(X, Y, TW, TH, 0, 0, Tile);
+    // One tile, then its rows repeated across and the first band repeated down, each by doubling
+    // what is done: a one-pixel tile on a large sheet takes a few copies a row, not one a pixel.
+    Sheet.CopyRectFrom(0, 0, TW, TH, 0, 0, Tile);
+    const std::size_t RowBytes = 3 * std::size_t(W);
+    for (int Y = 0; Y < TH; ++Y) {
+        std::uint8_t *Row = Sheet.GetScanLine(Y);
+        for (std::size_t Done = 3 * std::size_t(TW); Done < RowBytes; Done *= 2)
+            std::memcpy(Row + Done, Row, std::min(Done, RowBytes - Done));
+    }
+    for (int Y = TH; Y < H; ++Y)
+        std::memcpy(Sheet.GetScanLine(Y), Sheet.GetScanLine(Y % TH), RowBytes);
+    Sheet.Changed();
 }
 
 void FitBackground(TPixelGraphic &Sheet, int Width, const QString &FileName, int Height)
@@ -388,7 +433,10 @@ TThumbVaneResult ComposeThumbVane(const QStringList &Files, const TThumbVaneSett
         if (Observer.Processing)
             Observer.Processing(K + 1, int(Files.size()));
         try {
-            PlaceThumbnail(*Sheet, Files[K], K, Settings, TitleBand);
+            PlaceThumbnail(*Sheet, Files[K], K, Settings, TitleBand, Observer.Stop);
+        } catch (const TStopped &) {
+            Result.Cancelled = true;
+            break;
         } catch (const std::exception &) {
             Result.FailedFiles << Files[K];
             continue;

@@ -120,7 +120,8 @@ struct TThumbVaneObserver
     std::function<void(const QSize &Sheet)> SheetSized;
     // Before file Number (1-based) of Count.
     std::function<void(int Number, int Count)> Processing;
-    // Asked before each file: true stops the composing, keeping what is done.
+    // Asked before each file, and every 256 rows while a large picture is read: true stops the
+    // composing, keeping the cells done before.
     std::function<bool()> Stop;
 };
 

@@ -298,6 +298,13 @@ TEST_F(ThumbVaneCompose, BackgroundImages)
         EXPECT_EQ(R.Sheet->GetPixelColor(P.x(), P.y()), RGB(P.x() % 7 * 30, P.y() % 5 * 50, 10))
             << P.x() << "," << P.y();
 
+    // A one-pixel tile covers the sheet to its last row and column.
+    S.BGImage = Picture("dot.png", 1, 1, QColor(9, 8, 7));
+    R = ComposeThumbVane(Files, S);
+    ASSERT_TRUE(R.Sheet);
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(116, 0, 600, 156), RGB(9, 8, 7)), "");
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 116, 716, 40), RGB(9, 8, 7)), "");
+
     S.BGImage = HalvesPath;
     S.BGOption = TBGOption::SizeToFit;
     R = ComposeThumbVane(Files, S);
@@ -489,6 +496,60 @@ TEST_F(ThumbVaneCompose, WorkerThreadComposesTheSameSheet)
                               3 * std::size_t(Here.Sheet->GetWidth())),
                   0)
             << "row " << Y;
+}
+
+// A bitmap file whose header says 0 x 0: the library reads it without complaint as a picture with
+// no pixels. Such a file is a failed file; its cell must not take a thumbnail of unset memory.
+TEST_F(ThumbVaneCompose, PictureWithoutPixelsIsAFailedFile)
+{
+    QByteArray Bmp(54, 0);
+    Bmp[0] = 'B';
+    Bmp[1] = 'M';
+    Bmp[2] = 54;
+    Bmp[10] = 54;
+    Bmp[14] = 40;
+    Bmp[26] = 1;
+    Bmp[28] = 24;
+    QFile File(Dir.filePath("empty.bmp"));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write(Bmp);
+    File.close();
+
+    const QStringList Files = {File.fileName(), File.fileName()};
+    const TThumbVaneResult R = ComposeThumbVane(Files, BareSettings());
+    ASSERT_TRUE(R.Sheet) << R.Error.toStdString();
+    EXPECT_EQ(R.FailedFiles, Files);
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 0, R.Sheet->GetWidth(), R.Sheet->GetHeight()), kWhite), "");
+
+    // As a background image it is one that could not be loaded, tiled or fitted.
+    TThumbVaneSettings S = BareSettings();
+    S.UseBGImage = true;
+    S.BGImage = File.fileName();
+    for (const auto &[Option, Message] : {std::pair{TBGOption::Tile, "Could not load Background Image file "},
+                                          std::pair{TBGOption::SizeToFit, "Could not load "}}) {
+        S.BGOption = Option;
+        const TThumbVaneResult B = ComposeThumbVane({Picture("red.png", 10, 10, Qt::red)}, S);
+        ASSERT_TRUE(B.Sheet) << B.Error.toStdString();
+        EXPECT_EQ(B.BackgroundError, Message + File.fileName());
+        EXPECT_EQ(FirstOther(*B.Sheet, QRect(0, 0, B.Sheet->GetWidth(), 20), kWhite), "") << Message;
+    }
+}
+
+// A stop asked for while a large picture is being read ends the composing there: the picture is not
+// read to its end, its cell stays empty and it is not taken for a file that failed.
+TEST_F(ThumbVaneCompose, StopIsHeardWhileAPictureIsRead)
+{
+    const QString Path = Picture("tall.png", 40, 3000, Qt::black);
+    TThumbVaneObserver Observer;
+    int Asked = 0;
+    // Not before the first file; from the third question on, which only the reading of it asks.
+    Observer.Stop = [&] { return ++Asked >= 3; };
+    const TThumbVaneResult R = ComposeThumbVane({Path, Path}, BareSettings(), Observer);
+    ASSERT_TRUE(R.Sheet) << R.Error.toStdString();
+    EXPECT_TRUE(R.Cancelled);
+    EXPECT_TRUE(R.FailedFiles.isEmpty());
+    EXPECT_EQ(Asked, 3) << "the reading went on after the stop";
+    EXPECT_EQ(FirstOther(*R.Sheet, QRect(0, 0, R.Sheet->GetWidth(), R.Sheet->GetHeight()), kWhite), "");
 }
 
 } // namespace
