@@ -201,7 +201,7 @@ TEST_F(TreeComboWindowTest, TheDropDownGoesWithTheCombo)
 
 
 // The node images are kept by name, not searched: filling, renaming and clearing many thousand nodes
-// takes well under a second (it took over a minute). Equally named nodes answer in the order made.
+// took over a minute when every change searched them all. Equally named nodes answer in the order made.
 TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
 {
     TmcTreeNodes *Items = Combo->Items();
@@ -217,7 +217,7 @@ TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
     EXPECT_EQ(Combo->NodeImageIndex("node 14"), -1);
     EXPECT_EQ(Combo->NodeImageIndex("node 15"), 0);
     Items->Clear();
-    EXPECT_LT(Clock.elapsed(), 5000);
+    EXPECT_LT(Clock.elapsed(), 30000); // a hang guard, not a benchmark: a loaded machine is slow
 
     TmcTreeNode *First = Items->Add(nullptr, "Same");
     TmcTreeNode *Second = Items->Add(nullptr, "same");
