@@ -47,7 +47,11 @@ TfrmThumbVaneOptions::TfrmThumbVaneOptions(QWidget *Parent)
         SetupToolColorButton(*Button);
     connect(ui->btnBGImage, &QPushButton::clicked, this, &TfrmThumbVaneOptions::btnBGImageClick);
     connect(ui->cbAutoSharpen, &QCheckBox::toggled, this, &TfrmThumbVaneOptions::cbAutoSharpenClick);
-    MessageBox = [this](const QString &Text) { ShowToolMessageBox(this, windowTitle(), Text); };
+    // Generate checks the size with this window hidden: the box then stands over the creator, which
+    // stays on top, rather than over nothing and perhaps behind it.
+    MessageBox = [this](const QString &Text) {
+        ShowToolMessageBox(isVisible() || !parentWidget() ? this : parentWidget(), windowTitle(), Text);
+    };
     BrowseBackground = [this] { return FPGOpenDialog1->Execute() ? FPGOpenDialog1->FileName() : QString(); };
     FormCreate();
 }

@@ -492,6 +492,30 @@ TEST_F(ThumbEditTest, FreedWhileItsBoxOrADialogRuns)
     CreateThumbEditWindows(Form1);
 }
 
+// The size box of Generate, the real one, stands over the window the user is in.
+TEST_F(ThumbEditTest, TheSizeBoxOfGenerateStandsOverAShownWindow)
+{
+    SavePicture("a.png", {8, 8}, Qt::red);
+    DestroyThumbEditWindows();
+    CreateThumbEditWindows(Form1);
+    Drop({"a.png"});
+    frmThumbEdit->show();
+    for (bool OptionsShown : {false, true}) {
+        SCOPED_TRACE(OptionsShown);
+        frmThumbVaneOptions->setVisible(OptionsShown);
+        frmThumbVaneOptions->Form()->eSize->setText("5");
+        QWidget *Over = nullptr;
+        QTimer::singleShot(0, [&Over] {
+            if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                Over = Box->parentWidget();
+                Box->reject();
+            }
+        });
+        frmThumbEdit->GenerateThumbVane1Click();
+        EXPECT_EQ(Over, OptionsShown ? static_cast<QWidget *>(frmThumbVaneOptions) : frmThumbEdit);
+    }
+}
+
 // Rows that are no picture files a list may still hold: a FIFO, a folder named like a picture, a name
 // with a line break, a name leading out of its folder. They are listed, named and skipped; nothing
 // hangs.
