@@ -6,6 +6,7 @@
 #include "platform/files/FileNames.h"
 #include "tools/SaveShownPicture.h"
 #include "tools/ThumbOptions.h"
+#include "tools/ToolMessageBox.h"
 #include "tools/ThumbVane.h"
 #include "tools/Thumbnails.h"
 #include "ui_ThumbEdit.h"
@@ -22,7 +23,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 
@@ -185,11 +185,7 @@ TfrmThumbEdit::TfrmThumbEdit(QWidget *Parent)
     connect(ui->sbKAR, &QToolButton::clicked, this, &TfrmThumbEdit::sbKARClick);
     connect(ui->Close1, &QAction::triggered, this, &TfrmThumbEdit::Close1Click);
 
-    MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
-    };
+    MessageBox = [this](const QString &Text) { ShowToolMessageBox(this, windowTitle(), Text); };
 }
 
 TfrmThumbEdit::~TfrmThumbEdit()
@@ -249,7 +245,8 @@ void TfrmThumbEdit::GenerateThumbVane1Click()
     QStringList Files;
     for (int I = 0; I < ui->ListBox1->count(); ++I)
         Files.append(ui->ListBox1->item(I)->text());
-    FSheetBGColor = Settings.BGColor;
+    FRunBGColor = Settings.BGColor;
+    FDropRun = false;
     FJob = std::make_unique<TThumbEditJob>(this, ++FJobGeneration, Files, Settings);
     SetGenerating(true);
     FJob->start();
@@ -288,14 +285,20 @@ void TfrmThumbEdit::GenerationDone(TThumbVaneResult &Result)
 {
     FJob.reset();
     SetGenerating(false);
+    if (FDropRun) {
+        FDropRun = false;
+        return;
+    }
     if (!Result.Error.isEmpty()) {
         PostMessageBox(Result.Error);
         return;
     }
     FHSpace = Result.HSpace;
     FVSpace = Result.VSpace;
-    if (Result.Sheet)
+    if (Result.Sheet) {
         ui->PGImage1->SetPixelGraphic(std::move(Result.Sheet));
+        FSheetBGColor = FRunBGColor;
+    }
     if (!Result.BackgroundError.isEmpty())
         PostMessageBox(Result.BackgroundError);
     // One box for all the files that failed, a line each: a folder of broken files asks for one OK,
@@ -395,6 +398,11 @@ void TfrmThumbEdit::Deletecurrentitem1Click()
 
 void TfrmThumbEdit::ClearAllItems1Click()
 {
+    // A sheet still under way would bring back what the user just cleared.
+    if (FJob) {
+        FDropRun = true;
+        FJob->requestInterruption();
+    }
     ui->ListBox1->clear();
     const TPixelGraphic *Shown = ui->PGImage1->GetPixelGraphic();
     if (!Shown || ui->PGImage1->IsEmpty())

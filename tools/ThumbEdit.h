@@ -95,8 +95,12 @@ private:
     std::uint64_t FJobGeneration = 0;
     int FHSpace = 0;
     int FVSpace = 0;
-    // The background colour of the shown sheet, which Clear All Items clears it to.
+    // The background colour of the shown sheet, which Clear All Items clears it to, and that of the
+    // sheet under way.
     TColor FSheetBGColor = RGB(255, 255, 255);
+    TColor FRunBGColor = RGB(255, 255, 255);
+    // Clear All Items came while a sheet was under way: its result is dropped.
+    bool FDropRun = false;
     bool FCentred = false;
 };
 

@@ -3,6 +3,7 @@
 #include "imagelib/gui/PGOpenDialog.h"
 #include "platform/files/FileNames.h"
 #include "tools/ToolColorButtons.h"
+#include "tools/ToolMessageBox.h"
 #include "ui_ThumbOptions.h"
 #include "viewer/Form1.h"
 
@@ -10,7 +11,7 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
@@ -46,10 +47,10 @@ TfrmThumbVaneOptions::TfrmThumbVaneOptions(QWidget *Parent)
         SetupToolColorButton(*Button);
     connect(ui->btnBGImage, &QPushButton::clicked, this, &TfrmThumbVaneOptions::btnBGImageClick);
     connect(ui->cbAutoSharpen, &QCheckBox::toggled, this, &TfrmThumbVaneOptions::cbAutoSharpenClick);
+    // Generate checks the size with this window hidden: the box then stands over the creator, which
+    // stays on top, rather than over nothing and perhaps behind it.
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowToolMessageBox(isVisible() || !parentWidget() ? this : parentWidget(), windowTitle(), Text);
     };
     BrowseBackground = [this] { return FPGOpenDialog1->Execute() ? FPGOpenDialog1->FileName() : QString(); };
     FormCreate();
@@ -111,9 +112,11 @@ bool TfrmThumbVaneOptions::CheckSize()
         return true;
     // "96" goes back before the box, whose event loop may run another check of the edit.
     ui->eSize->setText(kDefaultSize);
+    // The window may go with the creator while the box waits.
+    const QPointer<TfrmThumbVaneOptions> Self(this);
     MessageBox(
         QString("Invalid value. Enter a value between %1 and %2").arg(kMinThumbSize).arg(kMaxThumbSize));
-    if (isVisible()) {
+    if (Self && isVisible()) {
         ui->PageControl1->setCurrentWidget(ui->TabSheet1);
         ui->eSize->setFocus();
     }

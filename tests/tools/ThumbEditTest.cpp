@@ -22,17 +22,24 @@
 #include "viewer/controls/StatusBar.h"
 #include "viewer/controls/SystemTreeView.h"
 
+#include "controls/WindowClosing.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +112,12 @@ protected:
         Creator()->GenerateThumbVane1Click();
         Creator()->WaitForGeneration();
         QCoreApplication::processEvents();
+    }
+    // Count rows of one large picture: a sheet that takes a while.
+    void DropManyLargePictures(int Count)
+    {
+        SavePicture("big.png", {1200, 900}, Qt::darkCyan);
+        Drop(QStringList(Count, "big.png"));
     }
     QSize Sheet() const
     {
@@ -398,11 +411,7 @@ TEST_F(ThumbEditTest, SaveWritesTheSheetThroughTheDialog)
 // A sheet long enough to be still under way when the window goes.
 TEST_F(ThumbEditTest, EscapeClosingAndFreeingStopAGenerationSafely)
 {
-    SavePicture("big.png", {1200, 900}, Qt::darkCyan);
-    QStringList Many;
-    for (int I = 0; I < 60; ++I)
-        Many << "big.png";
-    Drop(Many);
+    DropManyLargePictures(60);
     Creator()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Creator()));
 
@@ -435,6 +444,164 @@ TEST_F(ThumbEditTest, EscapeClosingAndFreeingStopAGenerationSafely)
     EXPECT_EQ(frmThumbEdit, nullptr);
     EXPECT_EQ(frmThumbVaneOptions, nullptr);
     QCoreApplication::processEvents();
+}
+
+
+// The creator goes (the program's windows freed) while one of its own boxes or dialogs runs, each
+// the real one, not the test's.
+TEST_F(ThumbEditTest, FreedWhileItsBoxOrADialogRuns)
+{
+    SavePicture("a.png", {8, 8}, Qt::red);
+    const struct
+    {
+        const char *What;
+        bool WithSheet;
+        std::function<void()> Run;
+    } Cases[] = {
+        {"empty list box", false,
+         [] {
+             frmThumbEdit->ListBox1()->clear();
+             frmThumbEdit->GenerateThumbVane1Click();
+         }},
+        {"size box from Generate", false,
+         [] {
+             frmThumbVaneOptions->Form()->eSize->setText("5");
+             frmThumbEdit->GenerateThumbVane1Click();
+         }},
+        {"save dialog", true, [] { frmThumbEdit->SaveAs1Click(); }},
+        {"background dialog", false, [] { frmThumbVaneOptions->btnBGImageClick(); }},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        DestroyThumbEditWindows();
+        CreateThumbEditWindows(Form1);
+        Drop({"a.png"});
+        frmThumbEdit->show();
+        if (Case.WithSheet) {
+            Generate();
+            ASSERT_FALSE(frmThumbEdit->PGImage1()->IsEmpty());
+        }
+        QPointer<TfrmThumbEdit> Window(frmThumbEdit);
+        CloseSoon(frmThumbEdit);
+        CancelModalAfter(1500);
+        Case.Run();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Window);
+        EXPECT_EQ(frmThumbVaneOptions, nullptr);
+    }
+    CreateThumbEditWindows(Form1);
+}
+
+// The size box of Generate, the real one, stands over the window the user is in.
+TEST_F(ThumbEditTest, TheSizeBoxOfGenerateStandsOverAShownWindow)
+{
+    SavePicture("a.png", {8, 8}, Qt::red);
+    DestroyThumbEditWindows();
+    CreateThumbEditWindows(Form1);
+    Drop({"a.png"});
+    frmThumbEdit->show();
+    for (bool OptionsShown : {false, true}) {
+        SCOPED_TRACE(OptionsShown);
+        frmThumbVaneOptions->setVisible(OptionsShown);
+        frmThumbVaneOptions->Form()->eSize->setText("5");
+        QWidget *Over = nullptr;
+        QTimer::singleShot(0, [&Over] {
+            if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                Over = Box->parentWidget();
+                Box->reject();
+            }
+        });
+        frmThumbEdit->GenerateThumbVane1Click();
+        EXPECT_EQ(Over, OptionsShown ? static_cast<QWidget *>(frmThumbVaneOptions) : frmThumbEdit);
+    }
+}
+
+// Rows that are no picture files a list may still hold: a FIFO, a folder named like a picture, a name
+// with a line break, a name leading out of its folder. They are listed, named and skipped; nothing
+// hangs.
+TEST_F(ThumbEditTest, HostileRowsAreNamedAndSkipped)
+{
+    SavePicture("good.png", {20, 10}, Qt::blue);
+    ASSERT_EQ(::mkfifo((Folder() + "/pipe.jpg").toLocal8Bit().constData(), 0600), 0);
+    QDir(Folder()).mkdir("dir.png");
+    SavePicture("line\nbreak.png", {10, 10}, Qt::green);
+    Drop({"pipe.jpg", "line\nbreak.png", "dir.png", "../x.png", "good.png"});
+    EXPECT_EQ(Listed().size(), 5);
+    Generate();
+    EXPECT_FALSE(Creator()->PGImage1()->IsEmpty());
+    ASSERT_EQ(Messages.size(), 1);
+    for (const char *Name : {"pipe.jpg", "dir.png", "x.png"})
+        EXPECT_TRUE(Messages[0].contains(Name)) << Messages[0].toStdString();
+    EXPECT_FALSE(Messages[0].contains("good.png"));
+}
+
+// A save that fails writes nothing: not into a missing folder, not over an existing file.
+TEST_F(ThumbEditTest, AFailedSaveIsShownAndKeepsTheOldFile)
+{
+    SavePicture("a.png", {30, 60}, Qt::red);
+    Drop({"a.png"});
+    Generate();
+    TPGSaveDialog *Dialog = Creator()->PGSaveDialog1();
+    // The overwrite prompt is answered Yes.
+    QTimer Prompt;
+    QObject::connect(&Prompt, &QTimer::timeout, [] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            Box->button(QMessageBox::Yes)->click();
+    });
+    Prompt.start(20);
+    const QString Old = Folder() + "/old.xyz";
+    {
+        QFile F(Old);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("old contents");
+    }
+    for (const QString &Path : {Folder() + "/missing/sheet.png", Old}) {
+        SCOPED_TRACE(Path.toStdString());
+        Messages.clear();
+        QTimer::singleShot(0, Dialog, [Dialog, Path] {
+            Dialog->Form()->selectFile(Path);
+            static_cast<QDialog *>(Dialog->Form())->accept();
+        });
+        Creator()->SaveAs1Click();
+        EXPECT_EQ(Messages.size(), 1);
+        EXPECT_EQ(QDir(QFileInfo(Path).path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp"), QStringList());
+    }
+    EXPECT_FALSE(QFile::exists(Folder() + "/missing/sheet.png"));
+    QFile Again(Old);
+    ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Again.readAll(), "old contents");
+}
+
+// The list and the options changed while a sheet is under way: the sheet is that of the list and
+// options at Generate, and Clear All Items ends the run, leaving the shown sheet cleared.
+TEST_F(ThumbEditTest, ChangesDuringAGenerationDoNotReachIt)
+{
+    DropManyLargePictures(30);
+    Creator()->show();
+    Creator()->GenerateThumbVane1Click();
+    ASSERT_TRUE(Creator()->Generating());
+    Creator()->ListBox1()->setCurrentRow(3);
+    Creator()->Deletecurrentitem1Click();
+    Options()->Form()->udCols->setValue(2);
+    Options()->Form()->cbtnBGColor->SetColor(RGB(0, 0, 0));
+    Creator()->WaitForGeneration();
+    QCoreApplication::processEvents();
+    // Thirty files in six columns: five rows.
+    EXPECT_EQ(Sheet(), QSize(716, 30 * 4 + 96 * 5 + 60));
+    EXPECT_EQ(Creator()->ListBox1()->count(), 29);
+
+    Creator()->GenerateThumbVane1Click();
+    ASSERT_TRUE(Creator()->Generating());
+    Creator()->ClearAllItems1Click();
+    Creator()->WaitForGeneration();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Creator()->ListBox1()->count(), 0);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("|").toStdString();
+    // The first sheet, cleared to the white it was made on; the black run never shows.
+    ASSERT_EQ(Sheet(), QSize(716, 660));
+    TPixelGraphic *Shown = Creator()->PGImage1()->GetPixelGraphic();
+    EXPECT_EQ(Shown->GetPixelColor(20 + 48, 20 + 48), RGB(255, 255, 255));
+    EXPECT_EQ(Shown->GetPixelColor(5, 5), RGB(255, 255, 255));
 }
 
 } // namespace
