@@ -339,7 +339,7 @@ TEST(BrowseDirectoryDialog, HostClosedWhileTheFolderDialogRuns)
     Host->show();
     auto *Dlg = new TmvBrowseDirectoryDlg(Host);
     QObject::connect(Dlg, &TmvBrowseDirectoryDlg::Create, [Host] { CloseSoon(Host); });
-    CancelModalAfter(500);
+    const TCancelModal Cancel([&Host] { return Host.isNull(); });
     EXPECT_FALSE(Dlg->Execute());
     EXPECT_FALSE(Host);
 }
@@ -364,7 +364,7 @@ TEST(BrowseDirectoryDialog, MainWindowClosedWhileValidateFailedRuns)
             QTest::mouseClick(Dlg.OKButton(), Qt::LeftButton);
         });
     });
-    CancelModalAfter(2000);
+    const TCancelModal Safety;
     EXPECT_FALSE(Dlg.Execute());
     EXPECT_FALSE(Main);
     EXPECT_EQ(Dlg.Window(), nullptr);
@@ -379,7 +379,7 @@ TEST(BrowseDirectoryDialog, ExecuteCalledAgainWhileOpenIsRefused)
     bool Nested = true;
     QDialog *Outer = nullptr;
     // Safety: a second dialog that did open is answered, so a regression fails instead of hanging.
-    CancelModalAfter(2000);
+    const TCancelModal Safety;
     QDialog *After = nullptr;
     EXPECT_TRUE(ExecuteWith(Dlg, [&](TmvBrowseDirectoryDlg &Open) {
         Outer = Open.Window();

@@ -517,7 +517,7 @@ TEST(ColorButton, HostClosedWhileTheColourDialogRuns)
     QPointer<TMVColorButtonPalette> Palette = Button->DroppedPalette();
     ASSERT_TRUE(Palette);
     CloseSoon(Host);
-    CancelModalAfter(500);
+    const TCancelModal Cancel([&Host] { return Host.isNull(); });
     QTest::mouseClick(Palette->OtherButton(), Qt::LeftButton);
     EXPECT_FALSE(Host);
 }

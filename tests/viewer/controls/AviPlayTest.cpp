@@ -327,11 +327,14 @@ TEST_F(AviPlayTest, AClipOfSeventyThousandFramesReachesItsEnd)
 TEST_F(AviPlayTest, AClipWhoseFramesKeepFailingStops)
 {
     TAVIPlay Player;
-    Player.SetFileName(Write("cut.avi", {.Frames = 40, .CutFrom = 3}));
+    // Ten minutes a frame: the test's own ticks move the clip on, never the player's timer, however
+    // long the event loop below takes on a loaded machine.
+    Player.SetFileName(Write("cut.avi", {.Frames = 40, .Scale = 600, .Rate = 1, .CutFrom = 3}));
     ASSERT_TRUE(Player.IsOpen());
     QSignalSpy Failed(&Player, &TAVIPlay::FramesFailed);
     QSignalSpy Stopped(&Player, &TAVIPlay::Stopped);
     Player.SetActive(true);
+    ASSERT_EQ(Player.FrameInterval(), 600000);
     auto Step = [&] {
         Player.TimerTick();
         Player.grab();
