@@ -336,8 +336,8 @@ void TForm1::ConnectHandlers()
 
 void TForm1::DisableMissingCommands()
 {
-    // The converter, the album maker, the editor and the contact-sheet creator live with the image tools; a program without them keeps
-    // their commands off.
+    // The converter, the album maker, the editor and the contact-sheet creator live with the image
+    // tools; a program without them keeps their commands off.
     const auto Disable = [this](std::initializer_list<const char *> Names) {
         for (const char *Name : Names) {
             Action(Name)->setEnabled(false);

@@ -483,7 +483,7 @@ TEST_F(ThumbEditTest, FreedWhileItsBoxOrADialogRuns)
         }
         QPointer<TfrmThumbEdit> Window(frmThumbEdit);
         CloseSoon(frmThumbEdit);
-        CancelModalAfter(1500);
+        const TCancelModal Cancel([&Window] { return Window.isNull(); });
         Case.Run();
         QCoreApplication::processEvents();
         EXPECT_FALSE(Window);
