@@ -28,7 +28,7 @@ void Stretch(benchmark::State &State, int Width, int Height, TStretchMode Mode)
 // new picture's memory is part of the cost.
 void StretchIntoNewPicture(benchmark::State &State, int Width, int Height, TStretchMode Mode)
 {
-    const TPixelGraphic &source = Picture();
+    const TPixelGraphic &source = BenchPicture();
     for (auto _ : State) {
         TPixelGraphic target;
         target.SetStretchMode(Mode);
