@@ -10,6 +10,7 @@
 #include "imagelib/gui/PixelGraphicImage.h"
 #include "platform/files/FileNames.h"
 #include "viewer/DragRule.h"
+#include "viewer/FileList.h"
 #include "viewer/FileProp.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
@@ -376,12 +377,7 @@ void TfrmThumbnails::AlphaSort()
 
 void TfrmThumbnails::SLV2ColumnClick(int Column)
 {
-    if (Column == FSortColumn) {
-        FSortAscending = !FSortAscending;
-    } else {
-        FSortColumn = Column;
-        FSortAscending = true;
-    }
+    ClickSortColumn(Column, FSortColumn, FSortAscending);
     AlphaSort();
 }
 

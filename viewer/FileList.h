@@ -33,6 +33,18 @@ struct TFileEntry
 };
 TFileEntry MakeFileEntry(const QString &Name, qint64 Size, const QDateTime &Modified);
 
+// A click on a list's column header: the sorted column turns its order round, another column
+// becomes the sorted one, ascending.
+inline void ClickSortColumn(int Column, int &SortColumn, bool &SortAscending)
+{
+    if (Column == SortColumn) {
+        SortAscending = !SortAscending;
+    } else {
+        SortColumn = Column;
+        SortAscending = true;
+    }
+}
+
 // The ordinary files of Folder matching the masks (case-insensitive; "*.jpg" also takes "*.jpeg"
 // and "*.tif" "*.tiff"), the matches of each mask in turn; with AllFiles every ordinary file.
 // Folders and hidden files are left out. Raises std::runtime_error naming the folder when it

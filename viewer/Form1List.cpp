@@ -120,12 +120,7 @@ void TForm1::AlphaSort()
 
 void TForm1::SLV1ColumnClick(int Column)
 {
-    if (Column == FSortColumn) {
-        FSortAscending = !FSortAscending;
-    } else {
-        FSortColumn = Column;
-        FSortAscending = true;
-    }
+    ClickSortColumn(Column, FSortColumn, FSortAscending);
     AlphaSort();
 }
 

@@ -367,12 +367,7 @@ void TfSelectFiles::SortList()
 
 void TfSelectFiles::SLV4ColumnClick(int Column)
 {
-    if (Column == FSortColumn) {
-        FSortAscending = !FSortAscending;
-    } else {
-        FSortColumn = Column;
-        FSortAscending = true;
-    }
+    ClickSortColumn(Column, FSortColumn, FSortAscending);
     SortList();
 }
 
