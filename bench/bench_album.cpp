@@ -5,6 +5,7 @@
 
 #include "WidgetBenchMain.h"
 
+#include "bench/BenchPhoto.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
@@ -15,7 +16,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,17 +37,7 @@ TFixture &Fixture()
 {
     static TFixture Made = [] {
         TFixture Result;
-        // A smooth picture with some detail, so the JPEGs are of an ordinary size.
-        QImage Image(4000, 3000, QImage::Format_RGB32);
-        QPainter Painter(&Image);
-        QLinearGradient Gradient(0, 0, 4000, 3000);
-        Gradient.setColorAt(0, QColor(30, 90, 160));
-        Gradient.setColorAt(1, QColor(230, 180, 60));
-        Painter.fillRect(Image.rect(), Gradient);
-        for (int I = 0; I < 200; ++I)
-            Painter.fillRect(QRect((I * 397) % 3900, (I * 211) % 2900, 100, 100),
-                             QColor::fromHsv(I * 7 % 360, 200, 200));
-        Painter.end();
+        const QImage Image = BenchPhoto();
         for (int I = 0; I < kPictures; ++I) {
             const QString Path = Result.Dir.filePath(QString("p%1.jpg").arg(I, 2, 10, QChar('0')));
             Image.save(Path, "JPEG", 85);

@@ -5,6 +5,7 @@
 
 #include "WidgetBenchMain.h"
 
+#include "bench/BenchPhoto.h"
 #include "imagelib/formats/StandardFormats.h"
 #include "tools/ThumbnailFit.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,18 +31,8 @@ TFixture &Fixture()
 {
     static TFixture Made = [] {
         TFixture Result;
-        // A smooth picture with some detail, so the JPEGs are of an ordinary size; encoded once and
-        // copied, as decoding is what is measured.
-        QImage Image(4000, 3000, QImage::Format_RGB32);
-        QPainter Painter(&Image);
-        QLinearGradient Gradient(0, 0, 4000, 3000);
-        Gradient.setColorAt(0, QColor(30, 90, 160));
-        Gradient.setColorAt(1, QColor(230, 180, 60));
-        Painter.fillRect(Image.rect(), Gradient);
-        for (int I = 0; I < 200; ++I)
-            Painter.fillRect(QRect((I * 397) % 3900, (I * 211) % 2900, 100, 100),
-                             QColor::fromHsv(I * 7 % 360, 200, 200));
-        Painter.end();
+        // Encoded once and copied, as decoding is what is measured.
+        const QImage Image = BenchPhoto();
         QDir(Result.Dir.path()).mkpath("in");
         const QString First = Result.Dir.filePath("in/p000.jpg");
         Image.save(First, "JPEG", 85);
