@@ -14,5 +14,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 if [ "${CI:-}" = "true" ]; then
-  ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
 fi

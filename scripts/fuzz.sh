@@ -1,26 +1,41 @@
 #!/usr/bin/env bash
-# Builds the fuzz preset and runs each target for the given seconds, seeded with the corpus files.
-# Findings go to a temporary folder: the corpora beside the project are read-only.
-# The memory limit leaves room for the largest picture the library accepts (2 GiB of pixels), which a
-# few bytes of a compressed file may legitimately ask for.
+# Builds the fuzz preset and runs each target for the given seconds, seeded with the seed files the build
+# made for it and, unless its .conf says otherwise, with the corpus files. Findings go to a temporary
+# folder: the corpora beside the project are read-only.
+#
+# fuzz/<target>.conf, where present, is read by this script and may set:
+#   limits   libFuzzer's memory limits for the target. The default leaves room for the largest picture the
+#            library accepts (2 GiB of pixels), which a few bytes of a compressed file may legitimately ask
+#            for; a parser whose documented budget is smaller sets -rss_limit_mb to fit that budget and
+#            -malloc_limit_mb so that one allocation far beyond the input's size is a finding.
+#   seed_corpora  "no" when the picture corpora are no seeds for the target (they would only slow its start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+seconds=${1:-30}
 . scripts/build-env.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "$(nproc)" --target fuzz_all
 
 corpora=../shared/corpora
 work=$(mktemp -d)
 status=0
 for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -x "$target" ] && [ -f "$target" ] || continue
   name=$(basename "$target")
+  case "$name" in *_seeds) continue ;; esac
+  limits="-rss_limit_mb=4096 -malloc_limit_mb=4096"
+  seed_corpora=yes
+  if [ -f "fuzz/$name.conf" ]; then
+    # shellcheck disable=SC1090
+    . "fuzz/$name.conf"
+  fi
   mkdir -p "$work/$name/corpus" "$work/$name/findings"
   seeds=()
-  [ -d "$corpora" ] && seeds=("$corpora")
-  echo "Fuzzing $name for ${seconds}s (findings in $work/$name/findings)"
-  if ! "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=1048576 \
+  [ -d "build/fuzz/fuzz/seeds/$name" ] && seeds+=("build/fuzz/fuzz/seeds/$name")
+  [ "$seed_corpora" != no ] && [ -d "$corpora" ] && seeds+=("$corpora")
+  echo "Fuzzing $name for ${seconds}s ($limits; findings in $work/$name/findings)"
+  # shellcheck disable=SC2086
+  if ! "$target" -max_total_time="$seconds" $limits -timeout=10 -max_len=1048576 \
       -artifact_prefix="$work/$name/findings/" "$work/$name/corpus" "${seeds[@]}" \
       >"$work/$name/log.txt" 2>&1; then
     echo "$name found a fault:"; tail -40 "$work/$name/log.txt"

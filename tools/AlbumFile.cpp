@@ -119,7 +119,12 @@ private:
         Settings.Border = Number(Header.mid(6, 3), "the border");
         Settings.PrintFrames = Header.at(9) == '1';
         Settings.CaptionOption = NumberIn(Header.mid(10, 1), "the caption option", 0, 2);
-        Settings.FontName = QString::fromUtf8(Header.mid(11, TAlbumFile::kFontNameWidth).trimmed());
+        // A font name that is not UTF-8 was written in some code page of its own: it names no font to be
+        // found here, and decoded it would no longer fit its field, so the album keeps the default font.
+        const QByteArray FontBytes = Header.mid(11, TAlbumFile::kFontNameWidth).trimmed();
+        const QString FontName = QString::fromUtf8(FontBytes);
+        if (FontName.toUtf8() == FontBytes)
+            Settings.FontName = FontName;
         Settings.FontSize = NumberIn(Header.mid(51, 2), "the font size", 1, 99);
         Settings.FontColor = Number(Header.mid(53, 12), "the font colour");
         Settings.Bold = Header.at(65) == '1';
@@ -151,8 +156,14 @@ private:
                 RefuseRead(FFileName,
                            QStringLiteral("entry %1 has the rotation %2").arg(FEntry).arg(Entry.Rotation));
         }
-        Entry.Path = FileNameFromBytes(Field('\t'));
-        Entry.Caption = QString::fromUtf8(Field('\r'));
+        const QByteArray Path = Field('\t');
+        const QByteArray Caption = Field('\r');
+        // The writer refuses such entries, since they would split when read back; an album that holds
+        // one was not written by the album maker, and could not be saved again.
+        if (HoldsLineBreak(Path) || HoldsLineBreak(Caption))
+            RefuseRead(FFileName, QStringLiteral("entry %1 holds a tab or a line break").arg(FEntry));
+        Entry.Path = FileNameFromBytes(Path);
+        Entry.Caption = QString::fromUtf8(Caption);
         // The line feed after the carriage return; its value was never looked at.
         Take(1, "the last entry is cut short");
         return Entry;

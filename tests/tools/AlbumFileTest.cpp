@@ -75,6 +75,18 @@ TEST(AlbumFileTest, FileWithoutTheSevenMarkHasNoRotationBytes)
     EXPECT_EQ(Read.Entries, Expected);
 }
 
+// A font name in some other code page than UTF-8 names no font here and would not fit its field once
+// decoded: the album opens with the default font, and saves again.
+TEST(AlbumFileTest, AFontNameThatIsNotUtf8KeepsTheDefaultFont)
+{
+    QByteArray Header = SampleHeader();
+    Header.replace(11, 40, QByteArray(30, ' ') + QByteArray(10, '\xE9'));
+    const TAlbumContents Read = TAlbumFile::Parse(Header + "7.80" + QByteArray(996, ' '), "latin.alb");
+    EXPECT_EQ(Read.Settings.FontName, TAlbumSettings().FontName);
+    EXPECT_EQ(Read.Settings.Rows, 3);
+    EXPECT_NO_THROW(TAlbumFile::Bytes(Read, "latin.alb"));
+}
+
 TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
 {
     const QByteArray Version = "7.80" + QByteArray(996, ' ');
@@ -110,6 +122,9 @@ TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
          "longer than 2000"},
         {"more entries than an album holds", Good + EmptyEntries(TAlbumFile::kMaxEntries + 1),
          "at most 100000 entries"},
+        // Entries the writer refuses, since they would split when read back.
+        {"path holding a line break", Good + QByteArray(1, '\0') + "/a\r\n.jpg\tc\r\n", "tab or a line break"},
+        {"caption holding a tab", Good + QByteArray(1, '\0') + "/a.jpg\tc\td\r\n", "tab or a line break"},
     };
     for (const auto &Case : Cases) {
         SCOPED_TRACE(Case.What);
