@@ -2,6 +2,7 @@
 // The test corpora beside the project, as their MANIFEST.md lists them: every file with the label that
 // says what our readers must do with it, and the reference renderings that belong to it.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,14 @@ std::vector<CorpusEntry> CorpusEntries(const std::string &Format);
 
 // True for the labels of files that are meant to be read (not references or documents).
 bool IsTestInput(const CorpusEntry &Entry);
+
+// The share of a list that shard Index of Count takes (every Count-th item from Index). A corpus test
+// that runs every file through a slow path is split so that each ctest entry stays short.
+template <typename T>
+std::vector<T> CorpusShard(const std::vector<T> &All, int Index, int Count)
+{
+    std::vector<T> Share;
+    for (std::size_t I = static_cast<std::size_t>(Index); I < All.size(); I += static_cast<std::size_t>(Count))
+        Share.push_back(All[I]);
+    return Share;
+}

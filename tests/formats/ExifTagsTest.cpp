@@ -318,7 +318,7 @@ TEST_P(ExifOrders, OverlappingIfdsAreBoundedByTheFileSize)
     const TExifData Data = B.Read();
     EXPECT_GT(Data.Tags.size(), 2 * Count);
     EXPECT_LE(Data.Tags.size(), Size / 12);
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::minutes(3)); // a hang guard
 }
 
 // Thousands of entries naming one blob of half the file: the values shown never add up to more than

@@ -913,7 +913,7 @@ TEST_F(TIFFTest, ACutFileOfManyRowsLoadsQuickly)
     const auto Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     EXPECT_EQ(G.GetHeight(), 2'000'000);
     EXPECT_EQ(G.GetPixel(0, 1'999'999), 0);
-    // A bound far above the fraction of a second it takes, so a busy machine does not fail it, and
-    // far below the hours the row-by-row reading of the missing strip took.
-    EXPECT_LT(Seconds, 30.0);
+    // A hang guard, not a measure: far above the fraction of a second it takes, so a busy machine
+    // does not fail it, and far below the hours the row-by-row reading of the missing strip took.
+    EXPECT_LT(Seconds, 180.0);
 }

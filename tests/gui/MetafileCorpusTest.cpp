@@ -104,13 +104,28 @@ protected:
     std::vector<CorpusEntry> Entries;
 };
 
-TEST_F(MetafileCorpus, EveryFileAsItsLabelSays)
+// Every file drawn under the sanitizers takes minutes in all; each shard is a test of its own.
+constexpr int kShards = 4;
+
+class MetafileCorpusShard : public MetafileCorpus, public testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        MetafileCorpus::SetUp();
+        Entries = CorpusShard(Entries, GetParam(), kShards);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Shards, MetafileCorpusShard, testing::Range(0, kShards));
+
+TEST_P(MetafileCorpusShard, EveryFileAsItsLabelSays)
 {
     for (const CorpusEntry &Entry : Entries)
         EXPECT_EQ(CheckEntry(Entry), "");
 }
 
-TEST_F(MetafileCorpus, TwoThreadsLoadAtOnce)
+TEST_P(MetafileCorpusShard, TwoThreadsLoadAtOnce)
 {
     std::vector<std::string> Failures[2];
     auto Run = [&](int Index) {

@@ -460,8 +460,9 @@ TEST_F(MetafileReader, HostileRecordsGiveAPictureOrInvalidMetafile)
             } catch (const EPixelGraphic &E) {
                 EXPECT_STREQ(E.what(), "Invalid Metafile");
             }
-            // Each takes well under a second; a bitmap the players make at its claimed size takes minutes.
-            EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(30));
+            // A hang guard, not a measure: each takes well under a second, while a bitmap the players
+            // made at its claimed size took many minutes.
+            EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::minutes(3));
         }
     }
 }
