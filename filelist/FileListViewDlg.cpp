@@ -152,20 +152,19 @@ void TFileListViewDlg::showEvent(QShowEvent *Event)
     QWidget::showEvent(Event);
     if (FShown)
         return;
-    // The first show stands for the window's creation: the host hears of the folder, the combo
-    // follows it and the list is filled. That runs once the show is over, since the handler may let
-    // the window go, which Qt's show in progress would not survive.
+    // The first show stands for the window's creation: the list is filled, the host hears of the
+    // folder and the combo follows it. The handler runs once the show is over, since it may let the
+    // window go, which Qt's show in progress would not survive.
     FShown = true;
+    Refresh();
     QMetaObject::invokeMethod(
         this,
         [this] {
             const QPointer<TFileListViewDlg> Self(this);
             const bool CanPrev = FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0;
             emit DirectoryChange(QString(), FDirectory, CanPrev);
-            if (!Self)
-                return;
-            SyncCombo();
-            Refresh();
+            if (Self)
+                SyncCombo();
         },
         Qt::QueuedConnection);
 }

@@ -298,6 +298,15 @@ public:
     int Ran = 0; // calls, nested ones too: a change of folder in a DirectoryChange handler calls it again
 };
 
+// Connects a handler to the list's Signal.
+template <typename Signal>
+std::function<void(FileListHandlerTest &, const std::function<void()> &)> On(Signal Which)
+{
+    return [Which](FileListHandlerTest &T, const std::function<void()> &Run) {
+        QObject::connect(T.List, Which, T.List, Run);
+    };
+}
+
 TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWindow)
 {
     const struct
@@ -306,36 +315,21 @@ TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWind
         std::function<void(FileListHandlerTest &, const std::function<void()> &)> Connect;
         std::function<void(FileListHandlerTest &)> Trigger;
     } Handlers[] = {
-        {"FileSelect on a double click",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::FileSelect, T.List, Run);
-         },
+        {"FileSelect on a double click", On(&TFileListViewDlg::FileSelect),
          [](FileListHandlerTest &T) { UserInput::DoubleClick(T.Port(), T.At("photo.jpg")); }},
-        {"FileSelect on Enter",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::FileSelect, T.List, Run);
-         },
+        {"FileSelect on Enter", On(&TFileListViewDlg::FileSelect),
          [](FileListHandlerTest &T) {
              UserInput::Click(T.Port(), T.At("photo.jpg"));
              UserInput::Key(T.List, Qt::Key_Return);
          }},
-        {"DirectoryChange on a double click",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::DirectoryChange, T.List, Run);
-         },
+        {"DirectoryChange on a double click", On(&TFileListViewDlg::DirectoryChange),
          [](FileListHandlerTest &T) { UserInput::DoubleClick(T.Port(), T.At("sub")); }},
-        {"DirectoryChange on Backspace",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::DirectoryChange, T.List, Run);
-         },
+        {"DirectoryChange on Backspace", On(&TFileListViewDlg::DirectoryChange),
          [](FileListHandlerTest &T) {
              UserInput::Click(T.Port(), T.At("photo.jpg"));
              UserInput::Key(T.List, Qt::Key_Backspace);
          }},
-        {"ViewChange from the popup",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::ViewChange, T.List, Run);
-         },
+        {"ViewChange from the popup", On(&TFileListViewDlg::ViewChange),
          [](FileListHandlerTest &T) {
              UserInput::Click(T.Port(), T.Below(), Qt::RightButton);
              const QPointer<QMenu> Menu = T.List->PopupMenu();
@@ -344,10 +338,7 @@ TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWind
              if (Menu)
                  Menu->hide();
          }},
-        {"FileDrop",
-         [](FileListHandlerTest &T, const std::function<void()> &Run) {
-             QObject::connect(T.List, &TFileListViewDlg::FileDrop, T.List, Run);
-         },
+        {"FileDrop", On(&TFileListViewDlg::FileDrop),
          [](FileListHandlerTest &T) {
              QMimeData Files;
              Files.setUrls({QUrl::fromLocalFile(T.Tree.Path("home/Documents/dropped.txt"))});
@@ -366,6 +357,7 @@ TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWind
     for (const auto &Handler : Handlers) {
         for (const auto &Body : Bodies) {
             SCOPED_TRACE(std::string(Handler.Name) + " " + Body.Name);
+            QFile::remove(Folder + "/dropped.txt");
             Build();
             Ran = 0;
             Handler.Connect(*this, [this, Body = Body.Body] { RunHandler(Body); });
