@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -204,10 +205,14 @@ void TDirectoryComboDlg::SetDirectory(const QString &Path)
             Changed = true;
         }
         if (Changed) {
+            // Either side's handler may let the window, and this combo with it, go.
+            const QPointer<TDirectoryComboDlg> Self(this);
             emit DirectoryChange(Old, FDirectory,
                                  FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0);
-            if (FFileListView && !SameDirectory(FFileListView->Directory(), FDirectory))
+            if (Self && FFileListView && !SameDirectory(FFileListView->Directory(), FDirectory))
                 FFileListView->SetDirectory(FDirectory);
+            if (!Self)
+                return;
         }
     }
     SelectCurrent();

@@ -156,7 +156,9 @@ bool IsPlainFileName(const QString &Caption)
 QString RenameTarget(const QString &Directory, const QString &OldCaption, const QString &FileName,
                      const QString &NewCaption)
 {
-    if (NewCaption.isEmpty())
+    // The caption shows a raw byte of the name as U+FFFD: an edit that leaves it as shown renames
+    // nothing, where joining it would name another file.
+    if (NewCaption.isEmpty() || NewCaption == OldCaption)
         return {};
     QString NewPath = JoinPath(Directory, NewCaption);
     const qsizetype Dot = FileName.lastIndexOf('.');

@@ -4,8 +4,8 @@
 #include "filelist/FileListPopupMenu.h"
 #include "filelist/FileNameEditDlg.h"
 #include "imagelib/core/Prompter.h"
-#include "imagelib/gui/Prompter.h"
 #include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/Prompter.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOperations.h"
 #include "platform/shell/FileInfo.h"
@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QStackedLayout>
@@ -109,14 +110,13 @@ TFileListViewDlg::TFileListViewDlg(QWidget *Parent)
     for (QAbstractItemView *View :
          {static_cast<QAbstractItemView *>(FListView), static_cast<QAbstractItemView *>(FReportView)}) {
         View->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Whole rows in every view: the list views would otherwise select the name's cell only, which
+        // is no selected row to the code that asks for one.
+        View->setSelectionBehavior(QAbstractItemView::SelectRows);
         View->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         View->setContextMenuPolicy(Qt::CustomContextMenu);
-        View->setAcceptDrops(true);
-        View->viewport()->setAcceptDrops(true);
-        View->setDragDropMode(QAbstractItemView::DropOnly);
         View->installEventFilter(this);
         View->viewport()->installEventFilter(this);
-        connect(View, &QAbstractItemView::doubleClicked, this, [this] { ActivateSelected(); });
         connect(View, &QWidget::customContextMenuRequested, this, [this, View](const QPoint &Position) {
             ShowContextMenu(View->viewport()->mapToGlobal(Position));
         });
@@ -152,13 +152,21 @@ void TFileListViewDlg::showEvent(QShowEvent *Event)
     QWidget::showEvent(Event);
     if (FShown)
         return;
-    // The first show stands for the window's creation: the host hears of the folder, the combo
-    // follows it and the list is filled.
+    // The first show stands for the window's creation: the list is filled, the host hears of the
+    // folder and the combo follows it. The handler runs once the show is over, since it may let the
+    // window go, which Qt's show in progress would not survive.
     FShown = true;
-    const bool CanPrev = FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0;
-    emit DirectoryChange(QString(), FDirectory, CanPrev);
-    SyncCombo();
     Refresh();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QPointer<TFileListViewDlg> Self(this);
+            const bool CanPrev = FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0;
+            emit DirectoryChange(QString(), FDirectory, CanPrev);
+            if (Self)
+                SyncCombo();
+        },
+        Qt::QueuedConnection);
 }
 
 TDirectoryComboDlg *TFileListViewDlg::DirCombo() const
@@ -265,10 +273,23 @@ void TFileListViewDlg::SetViewIconStyle(TViewIconStyle Style)
     emit ViewChange(FViewStyle);
 }
 
+void TFileListViewDlg::AcceptDrops()
+{
+    // A QListView's change of view mode or movement switches its viewport's drops off; the drop
+    // would then go to the view, which refuses the files.
+    for (QAbstractItemView *View :
+         {static_cast<QAbstractItemView *>(FListView), static_cast<QAbstractItemView *>(FReportView)}) {
+        View->setDragDropMode(QAbstractItemView::DropOnly);
+        View->setAcceptDrops(true);
+        View->viewport()->setAcceptDrops(true);
+    }
+}
+
 void TFileListViewDlg::ApplyViewStyle()
 {
     if (FViewStyle == TViewStyle::vsReport) {
         FStack->setCurrentWidget(FReportView);
+        AcceptDrops();
         return;
     }
     FStack->setCurrentWidget(FListView);
@@ -276,6 +297,9 @@ void TFileListViewDlg::ApplyViewStyle()
     switch (FViewStyle) {
     case TViewStyle::vsIcon:
         FListView->setViewMode(QListView::IconMode);
+        // The icons fill rows from the left, as icon views do; the list's own flow is columns.
+        FListView->setFlow(QListView::LeftToRight);
+        FListView->setWrapping(true);
         FListView->setIconSize(Images ? QSize(FThumbnailSize, FThumbnailSize) : QSize(32, 32));
         break;
     case TViewStyle::vsSmallIcon:
@@ -293,6 +317,7 @@ void TFileListViewDlg::ApplyViewStyle()
     }
     FListView->setMovement(QListView::Static);
     FListView->setResizeMode(QListView::Adjust);
+    AcceptDrops();
 }
 
 void TFileListViewDlg::SetReadEnabled(bool Enabled)
@@ -331,8 +356,9 @@ QAbstractItemView *TFileListViewDlg::CurrentView() const
 
 int TFileListViewDlg::SelectedRow() const
 {
-    const QModelIndexList Rows = FListView->selectionModel()->selectedRows();
-    return Rows.isEmpty() ? -1 : Rows.first().row();
+    // Any selected cell stands for its row, whichever view made the selection.
+    const QModelIndexList Cells = FListView->selectionModel()->selectedIndexes();
+    return Cells.isEmpty() ? -1 : Cells.first().row();
 }
 
 void TFileListViewDlg::SelectRow(int Row)
@@ -374,9 +400,11 @@ void TFileListViewDlg::SetDirectory(const QString &Path)
     if (SameDirectory(Old, FDirectory))
         return;
     Refresh();
+    const QPointer<TFileListViewDlg> Self(this);
     emit DirectoryChange(Old, FDirectory,
                          FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0);
-    SyncCombo();
+    if (Self)
+        SyncCombo();
 }
 
 void TFileListViewDlg::SyncCombo()
@@ -404,6 +432,8 @@ bool TFileListViewDlg::GoUp()
 {
     if (FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) == 0)
         return false;
+    // The change's handler may let the list go.
+    const QPointer<TFileListViewDlg> Self(this);
     if (InPseudoFolder()) {
         SetDirectory(QStringLiteral("DeskTop"));
     } else {
@@ -418,7 +448,7 @@ bool TFileListViewDlg::GoUp()
             SetDirectory(Slash <= 0 ? QStringLiteral("/") : FDirectory.left(Slash));
         }
     }
-    return FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0;
+    return Self && FDirectory.compare(QLatin1String("DESKTOP"), Qt::CaseInsensitive) != 0;
 }
 
 // -- filling -------------------------------------------------------------------------------------
@@ -766,7 +796,15 @@ bool TFileListViewDlg::eventFilter(QObject *Watched, QEvent *Event)
             return true;
     }
     if (Watched == View->viewport()) {
-        if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
+        if (Event->type() == QEvent::MouseButtonDblClick) {
+            // Handled here rather than through the view's signal: a FileSelect or DirectoryChange
+            // handler may let the list go, and the view's own double-click code would go on after it.
+            auto *Mouse = static_cast<QMouseEvent *>(Event);
+            if (Mouse->button() == Qt::LeftButton && View->indexAt(Mouse->position().toPoint()).isValid()) {
+                ActivateSelected();
+                return true;
+            }
+        } else if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
             auto *Drag = static_cast<QDropEvent *>(Event);
             if (Drag->mimeData()->hasUrls()) {
                 Drag->acceptProposedAction();
@@ -776,10 +814,8 @@ bool TFileListViewDlg::eventFilter(QObject *Watched, QEvent *Event)
             auto *Drop = static_cast<QDropEvent *>(Event);
             QStringList Files;
             for (const QUrl &Url : Drop->mimeData()->urls()) {
-                // Another machine's path is another file; the name is taken whole from the URL's bytes.
-                if (Url.isLocalFile() && (Url.host().isEmpty() || Url.host() == QLatin1String("localhost")))
-                    Files << FileNameFromBytes(
-                        QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()));
+                if (const QString File = LocalFileOfUrl(Url); !File.isEmpty())
+                    Files << File;
             }
             const QPoint Position = Drop->position().toPoint();
             Drop->acceptProposedAction();
@@ -854,7 +890,9 @@ void TFileListViewDlg::Edited(int Row, const QString &Caption)
             if (FDirectory != Folder)
                 return;
             bool Aborted = false;
-            if (!FileOperation(this, FO_RENAME, {JoinPath(Folder, OldName)}, Aborted, NewPath, Dialogs()))
+            const QPointer<TFileListViewDlg> Self(this);
+            if (!FileOperation(this, FO_RENAME, {JoinPath(Folder, OldName)}, Aborted, NewPath, Dialogs()) ||
+                !Self || FDirectory != Folder)
                 return;
             const int Old = FindRow(OldName);
             if (Old >= 0)
@@ -904,9 +942,12 @@ void TFileListViewDlg::DeleteSelected()
     if (Row < 0 || InPseudoFolder())
         return;
     bool Aborted = false;
+    // The error box runs the event loop, in which the host may let the list go.
+    const QPointer<TFileListViewDlg> Self(this);
     FileOperation(this, FO_DELETE, {JoinPath(FDirectory, FModel->Item(Row).FileName)}, Aborted, QString(),
                   Dialogs());
-    Refresh();
+    if (Self)
+        Refresh();
 }
 
 bool TFileListViewDlg::CopySelectedTo(const QString &Folder)
@@ -961,17 +1002,21 @@ void TFileListViewDlg::ShellOpen(const QString &Target, const QStringList &Param
 
 void TFileListViewDlg::DropFiles(const QStringList &Files, const QPoint &Position)
 {
+    // The copy's boxes run the event loop, in which the host may let the list go.
+    const QPointer<TFileListViewDlg> Self(this);
     if (!InPseudoFolder() && !Files.isEmpty()) {
         const QModelIndex Under = CurrentView()->indexAt(Position);
         bool Aborted = false;
         if (Under.isValid() && FModel->Item(Under.row()).Kind() == 'd') {
+            const QString Folder = JoinPath(FDirectory, FModel->Item(Under.row()).FileName);
             SelectRow(Under.row());
-            FileOperation(this, FO_COPY, Files, Aborted,
-                          JoinPath(FDirectory, FModel->Item(Under.row()).FileName), Dialogs());
+            FileOperation(this, FO_COPY, Files, Aborted, Folder, Dialogs());
         } else {
             FileOperation(this, FO_COPY, Files, Aborted, FDirectory, Dialogs());
-            Refresh();
+            if (Self)
+                Refresh();
         }
     }
-    emit FileDrop(Files, Position.x(), Position.y());
+    if (Self)
+        emit FileDrop(Files, Position.x(), Position.y());
 }

@@ -133,6 +133,9 @@ public:
     QImage MakeThumbnail(const QString &Path);
 
 signals:
+    // A handler of any of these may delete the file it is told of, refill or empty the list, or let
+    // the list go (delete it, or close its window while a box of its own runs): the list checks that
+    // it is still there after each one and stops when it is not.
     void ViewChange(TViewStyle Style);
     void DirectoryChange(const QString &OldDir, const QString &Directory, bool CanPrev);
     void FileSelect(const QString &FileName);
@@ -150,6 +153,7 @@ private:
     void Edited(int Row, const QString &Caption);
     void UpdateLanguage();
     void ApplyViewStyle();
+    void AcceptDrops();
     void Resort();
     void SyncCombo();
     TFileOperationDialogs Dialogs() const;

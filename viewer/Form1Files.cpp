@@ -40,20 +40,6 @@ bool IsPlainFileName(const QString &Name)
     return !Name.isEmpty() && Name != "." && Name != ".." && !Name.contains('/') && !Name.contains(QChar(0));
 }
 
-// The local file a dropped URL names, its bytes kept: "caf%E9" is the Latin-1 name itself. The
-// same path on another host is another file, and a name holding an encoded "/" or NUL would reach
-// a file it does not spell: neither names a local file.
-QString LocalFileOfUrl(const QUrl &Url)
-{
-    if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == QStringLiteral("localhost")))
-        return {};
-    const QByteArray Encoded = Url.path(QUrl::FullyEncoded).toLatin1();
-    const QByteArray Bytes = QByteArray::fromPercentEncoding(Encoded);
-    if (Bytes.count('/') != Encoded.count('/') || Bytes.contains('\0'))
-        return {};
-    return FileNameFromBytes(Bytes);
-}
-
 // The root of the volume that holds Path, for a folder that is about to go.
 QString VolumeRootOf(const QString &Path)
 {

@@ -189,6 +189,17 @@ QUrl FileNameUrl(const QString &Path)
     return QUrl::fromEncoded("file://" + FileNameToBytes(Path).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
+QString LocalFileOfUrl(const QUrl &Url)
+{
+    if (!Url.isLocalFile() || !(Url.host().isEmpty() || Url.host() == QStringLiteral("localhost")))
+        return {};
+    const QByteArray Encoded = Url.path(QUrl::FullyEncoded).toLatin1();
+    const QByteArray Bytes = QByteArray::fromPercentEncoding(Encoded);
+    if (Bytes.count('/') != Encoded.count('/') || Bytes.contains('\0'))
+        return {};
+    return FileNameFromBytes(Bytes);
+}
+
 QString FileNameToText(QStringView Name)
 {
     QString Result;

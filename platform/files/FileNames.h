@@ -27,6 +27,10 @@ QString FileNameForDisplay(QStringView Name);
 // The file URL of a path, its bytes percent-encoded ("caf%E9"), where QUrl::fromLocalFile
 // would encode the bytes of U+FFFD.
 QUrl FileNameUrl(const QString &Path);
+// The local file a URL names (a drop's, a command's), its bytes kept: "caf%E9" is the Latin-1 name
+// itself. Empty for the same path on another host (another file) and for a name holding an encoded
+// "/" or NUL, which would reach a file it does not spell.
+QString LocalFileOfUrl(const QUrl &Url);
 
 // The one form in which a name is kept in text (settings, bookmarks, albums, command strings):
 // valid UTF-8 as it is, each raw byte and control character as "%XX", and a "%" that would read

@@ -236,9 +236,24 @@ int CopySymbolicLink(const QString &Source, const QString &Dest, bool ReplaceExi
 TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
                           bool ReplaceExisting)
 {
-    const TFd In(::open(FileNameToBytes(Source).constData(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is read: opening a named pipe waits for a writer that never comes, and a
+    // device or socket has no contents to copy. It is told before the open, and checked again on
+    // what was opened (without waiting), in case another file took the name meanwhile.
+    const QByteArray From = FileNameToBytes(Source);
+    struct stat Before;
+    if (stat(From.constData(), &Before) != 0)
+        return {TCopyStage::csOpenSource, errno};
+    if (!S_ISREG(Before.st_mode))
+        return {TCopyStage::csOpenSource, S_ISDIR(Before.st_mode) ? EISDIR : EINVAL};
+    const TFd In(::open(From.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (In.Get() < 0)
         return {TCopyStage::csOpenSource, errno};
+    struct stat Opened;
+    if (fstat(In.Get(), &Opened) != 0)
+        return {TCopyStage::csOpenSource, errno};
+    if (!S_ISREG(Opened.st_mode))
+        return {TCopyStage::csOpenSource, EINVAL};
+    fcntl(In.Get(), F_SETFL, fcntl(In.Get(), F_GETFL) & ~O_NONBLOCK);
     const QByteArray Target = FileNameToBytes(Dest);
     int OutFd = -1;
     const QByteArray Temporary = CreateTemporaryBeside(Target, &OutFd);
@@ -328,8 +343,8 @@ int FileSetAttr(const QString &Path, int Attributes)
     const bool WasReadOnly = (Mode & S_IWUSR) == 0;
     const bool ReadOnly = (Attributes & faReadOnly) != 0;
     const mode_t Wanted = WasReadOnly == ReadOnly ? Mode
-                          : ReadOnly             ? Mode & ~mode_t(0222)
-                                                 : (Mode & ~mode_t(0222)) | (NewFileMode() & 0222) | S_IWUSR;
+                          : ReadOnly              ? Mode & ~mode_t(0222)
+                                                  : (Mode & ~mode_t(0222)) | (NewFileMode() & 0222) | S_IWUSR;
     mode_t Current = Mode;
     if (DosChanges) {
         // Only a file its owner may write takes extended attributes: a read-only one is made
@@ -340,8 +355,8 @@ int FileSetAttr(const QString &Path, int Attributes)
             Current = Mode | S_IWUSR;
         }
         const QByteArray Value = "0x" + QByteArray::number((OldValue & ~DosMask) | NewDos, 16);
-        if (setxattr(Bytes.constData(), kDosAttribute, Value.constData(), static_cast<size_t>(Value.size()), 0) !=
-            0) {
+        if (setxattr(Bytes.constData(), kDosAttribute, Value.constData(), static_cast<size_t>(Value.size()),
+                     0) != 0) {
             const int Error = errno;
             if (Current != Mode)
                 chmod(Bytes.constData(), Mode);

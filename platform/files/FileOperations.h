@@ -27,7 +27,9 @@ struct TCopyResult
 // Dest only once the copy is complete, flushed and closed; on any failure the temporary file is
 // removed and Dest is as it was. With ReplaceExisting an existing Dest is replaced in one step,
 // otherwise the copy fails with EEXIST. The copy has the source's permissions less the process's
-// mask, writable by its owner, and the time of the copy.
+// mask, writable by its owner, and the time of the copy. Only a regular file (or a link to one) is
+// copied: any other source (a named pipe, a socket, a device) fails at csOpenSource with EINVAL, a
+// folder with EISDIR, without being opened.
 TCopyResult CopyFileWhole(const QString &Source, const QString &Dest, std::int64_t ChunkSize,
                           bool ReplaceExisting);
 

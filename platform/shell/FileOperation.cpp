@@ -53,6 +53,10 @@ public:
         const TFileStatus From = FileStatus(Source);
         if (!From.Exists)
             return Fail(QObject::tr("Cannot copy %1: it does not exist.").arg(Shown(Source)));
+        // Reading a named pipe would wait for a writer; a socket or device has no contents to copy.
+        if (!From.Directory && !From.Regular)
+            return Fail(QObject::tr("%1 was not copied: it is not a regular file (a pipe, socket or device).")
+                            .arg(Shown(Source)));
         return From.Directory ? CopyFolder(Source, Target) : CopyFile(Source, Target);
     }
 
@@ -85,8 +89,8 @@ private:
         if (Exists && !MayReplace(Target))
             return false;
         if (const int Error = CopySymbolicLink(Source, Target, Exists))
-            return Fail(QObject::tr("Cannot copy %1 to %2: %3")
-                            .arg(Shown(Source), Shown(Target), ErrorText(Error)));
+            return Fail(
+                QObject::tr("Cannot copy %1 to %2: %3").arg(Shown(Source), Shown(Target), ErrorText(Error)));
         return true;
     }
 
@@ -188,7 +192,7 @@ bool RenameFile(const QStringList &Files, const QString &Destination, const TFil
     if (Error == 0)
         return true;
     if (Dialogs.ReportError) {
-        const QString Reason = Error == EEXIST  ? QObject::tr("a file of that name is already there")
+        const QString Reason = Error == EEXIST ? QObject::tr("a file of that name is already there")
                                : Folder(From) != Folder(To) ? QObject::tr("the new name is in another folder")
                                                             : ErrorText(Error);
         Dialogs.ReportError(

@@ -26,8 +26,9 @@ struct TFileOperationDialogs
 
 // FO_COPY copies each of Files (files or folders, with everything in them) into the folder
 // Destination, a symbolic link as a link (never followed); a folder copied onto itself or into
-// itself refuses the whole copy before anything is copied. FO_RENAME renames Files' one path to
-// the path Destination in the same folder, never replacing what is there. FO_DELETE moves Files to the trash. True
-// when every file was handled; Aborted tells whether the user cancelled part of it.
+// itself refuses the whole copy before anything is copied; a pipe, socket or device is never
+// opened: it is left out and named in a report, and the rest is copied. FO_RENAME renames Files' one path to
+// the path Destination in the same folder, never replacing what is there. FO_DELETE moves Files to the trash.
+// True when every file was handled; Aborted tells whether the user cancelled part of it.
 bool FileOperation(QWidget *Window, int Operation, const QStringList &Files, bool &Aborted,
                    const QString &Destination, const TFileOperationDialogs &Dialogs = {});

@@ -143,10 +143,17 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
                 continue;
             return false;
         }
-        const bool Written = write(Fd, Info.constData(), static_cast<size_t>(Info.size())) == Info.size();
-        close(Fd);
+        // A full volume takes the empty file and refuses its text; an item without its info could
+        // not be restored, so it is not moved at all.
+        bool Written = write(Fd, Info.constData(), static_cast<size_t>(Info.size())) == Info.size();
+        int Reason = Written ? 0 : (errno ? errno : ENOSPC);
+        if (close(Fd) != 0 && Written) {
+            Written = false;
+            Reason = errno;
+        }
         if (!Written) {
             unlink(InfoPath.constData());
+            errno = Reason;
             return false;
         }
         *Name = Candidate;
@@ -154,6 +161,75 @@ bool ReserveTrashName(const QString &FilesDir, const QString &InfoDir, const QSt
     }
     errno = EEXIST;
     return false;
+}
+
+// The top of the volume that holds Path: the highest folder above it on the same device.
+QByteArray VolumeTopOf(const QByteArray &Path)
+{
+    struct stat Info;
+    QByteArray Top = Path.left(std::max<qsizetype>(1, Path.lastIndexOf('/')));
+    if (stat(Top.constData(), &Info) != 0)
+        return {};
+    const dev_t Device = Info.st_dev;
+    while (Top != "/") {
+        const QByteArray Parent = Top.left(std::max<qsizetype>(1, Top.lastIndexOf('/')));
+        if (stat(Parent.constData(), &Info) != 0 || Info.st_dev != Device)
+            break;
+        Top = Parent;
+    }
+    return Top;
+}
+
+// A folder of the trash that is this user's own: made with 0700 when missing, and neither a link
+// nor another user's folder when found.
+bool OwnTrashFolder(const QByteArray &Path)
+{
+    if (mkdir(Path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat Info;
+    if (lstat(Path.constData(), &Info) != 0)
+        return false;
+    if (!S_ISDIR(Info.st_mode) || Info.st_uid != getuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return true;
+}
+
+// The trash of the volume whose top is Top: "$top/.Trash/$uid" where the administrator made
+// "$top/.Trash" a sticky folder (not a link), else "$top/.Trash-$uid". Empty when neither can be
+// used, with errno telling why.
+QString VolumeTrashDir(const QByteArray &Top)
+{
+    const QByteArray Base = Top == "/" ? QByteArray() : Top;
+    const QByteArray Uid = QByteArray::number(static_cast<qulonglong>(getuid()));
+    const QByteArray Shared = Base + "/.Trash";
+    struct stat Info;
+    if (lstat(Shared.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) && (Info.st_mode & S_ISVTX) &&
+        OwnTrashFolder(Shared + '/' + Uid))
+        return FileNameFromBytes(Shared + '/' + Uid);
+    const QByteArray Own = Base + "/.Trash-" + Uid;
+    if (!OwnTrashFolder(Own))
+        return {};
+    return FileNameFromBytes(Own);
+}
+
+// Moves Absolute into the trash folder Trash: its info is written and checked first, then the
+// item is renamed into files/ without replacing anything. Original is the path the info keeps.
+// 0 or the errno of the failure; the item stays where it was on failure.
+int MoveIntoTrash(const QString &Trash, const QString &Absolute, const QString &Original)
+{
+    const QString Files = Trash + "/files";
+    const QString Info = Trash + "/info";
+    QString Name;
+    if (!OwnTrashFolder(FileNameToBytes(Files)) || !OwnTrashFolder(FileNameToBytes(Info)) ||
+        !ReserveTrashName(Files, Info, Absolute.mid(Absolute.lastIndexOf('/') + 1), Original, &Name))
+        return errno ? errno : EIO;
+    // A trashed item never replaces another one that appeared under its name meanwhile.
+    const int Reason = RenameWithoutReplacing(Absolute, Files + '/' + Name);
+    if (Reason != 0)
+        unlink(FileNameToBytes(Info + '/' + Name + ".trashinfo").constData());
+    return Reason;
 }
 
 } // namespace
@@ -177,31 +253,27 @@ bool MoveToTrash(const QString &Path, QString *Error)
         return false;
     }
     const QString Trash = GetShellEnvironment().TrashDir();
-    const QString Files = Trash + "/files";
-    const QString Info = Trash + "/info";
-    QString Name;
-    if (!QDir().mkpath(Files) || !QDir().mkpath(Info) ||
-        !ReserveTrashName(Files, Info, Absolute.mid(Absolute.lastIndexOf('/') + 1), Absolute, &Name)) {
+    if (!QDir().mkpath(Trash)) {
         if (Error)
             *Error = SystemError();
         return false;
     }
-    // A trashed item never replaces another one that appeared under its name meanwhile.
-    const int Reason = RenameWithoutReplacing(Absolute, Files + '/' + Name);
+    int Reason = MoveIntoTrash(Trash, Absolute, Absolute);
     if (Reason == 0)
         return true;
-    unlink(FileNameToBytes(Info + '/' + Name + ".trashinfo").constData());
-    // Another volume keeps its own trash folder; Qt knows where that lives, but can only be handed
-    // names that are valid UTF-8.
-    if (Reason == EXDEV && HasRawFileNameBytes(Absolute)) {
-        if (Error)
-            *Error = QObject::tr(
-                         "%1 is on another volume, whose trash cannot take a name that is not valid UTF-8.")
-                         .arg(FileNameForDisplay(Absolute));
-        return false;
+    if (Reason == EXDEV) {
+        // Another volume keeps its own trash at its top, whose info names the item relative to it.
+        const QByteArray Top = VolumeTopOf(From);
+        const QString VolumeTrash = Top.isEmpty() ? QString() : VolumeTrashDir(Top);
+        if (VolumeTrash.isEmpty()) {
+            Reason = errno ? errno : EXDEV;
+        } else {
+            const QString Relative = FileNameFromBytes(Top == "/" ? From.mid(1) : From.mid(Top.size() + 1));
+            Reason = MoveIntoTrash(VolumeTrash, Absolute, Relative);
+            if (Reason == 0)
+                return true;
+        }
     }
-    if (Reason == EXDEV && QFile::moveToTrash(Absolute))
-        return true;
     if (Error)
         *Error = QString::fromLocal8Bit(std::strerror(Reason));
     return false;

@@ -32,8 +32,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <deque>
+#include <future>
 
 namespace {
 
@@ -236,7 +238,8 @@ TEST_F(FileListViewTest, RenameToAnotherFolderIsRefused)
         ASSERT_TRUE(List.Model()->setData(Photo, QString::fromUtf8(Typed), Qt::EditRole));
         QApplication::processEvents();
         EXPECT_EQ(ReadBytes(Folder + "/photo.jpg"), "photo bytes") << Typed;
-        EXPECT_EQ(QDir(Folder + "/sub").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << Typed;
+        EXPECT_EQ(QDir(Folder + "/sub").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+            << Typed;
         EXPECT_FALSE(QFileInfo::exists(Tree.Path("home/Pictures/up.jpg"))) << Typed;
         EXPECT_GE(List.FindRow("photo.jpg"), 0) << Typed;
         ASSERT_EQ(Prompter.Asked.size(), 1u) << Typed;
@@ -244,7 +247,8 @@ TEST_F(FileListViewTest, RenameToAnotherFolderIsRefused)
     }
     // The file operation keeps a rename in its folder, whoever asks.
     bool Aborted = false;
-    EXPECT_FALSE(FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/sub/note.txt"));
+    EXPECT_FALSE(
+        FileOperation(nullptr, FO_RENAME, {Folder + "/note.txt"}, Aborted, Folder + "/sub/note.txt"));
     EXPECT_EQ(ReadBytes(Folder + "/note.txt"), "note");
 }
 
@@ -359,6 +363,31 @@ TEST_F(FileListViewTest, FolderCopiesTakeLinksAsLinks)
     EXPECT_EQ(LinkText(Target + "/sub/alias.txt"), "inner.txt");
 }
 
+TEST_F(FileListViewTest, FolderCopiesLeaveOutPipesAndNameThem)
+{
+    const QString Sub = Folder + "/sub";
+    Tree.WriteFile("home/Pictures/list/sub/inner.txt", "inner");
+    ASSERT_EQ(mkfifo(QFile::encodeName(Sub + "/pipe").constData(), 0600), 0);
+    const QString Target = Tree.Path("home/Documents");
+    QStringList Errors;
+    TFileOperationDialogs Dialogs;
+    Dialogs.ReportError = [&Errors](const QString &Message) { Errors << Message; };
+    bool Aborted = false;
+    auto Copy = std::async(std::launch::async,
+                           [&] { return FileOperation(nullptr, FO_COPY, {Sub}, Aborted, Target, Dialogs); });
+    // Reading the pipe would wait for a writer: one opened after minutes ends such a hang.
+    if (Copy.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the copy hangs on the pipe";
+        close(open(QFile::encodeName(Sub + "/pipe").constData(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_FALSE(Copy.get());
+    EXPECT_FALSE(Aborted);
+    EXPECT_EQ(ReadBytes(Target + "/sub/inner.txt"), "inner");
+    EXPECT_FALSE(QFileInfo::exists(Target + "/sub/pipe"));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(Sub + "/pipe")) << Errors[0].toStdString();
+}
+
 TEST_F(FileListViewTest, FolderCopiedOntoItselfIsRefusedOnce)
 {
     Tree.WriteFile("home/Pictures/list/sub/one.txt", "one");
@@ -381,7 +410,8 @@ TEST_F(FileListViewTest, FolderCopiedOntoItselfIsRefusedOnce)
         TFileOperationDialogs Dialogs;
         Dialogs.ReportError = [&Errors](const QString &Message) { Errors << Message; };
         bool Aborted = false;
-        EXPECT_FALSE(FileOperation(nullptr, FO_COPY, Case.Files, Aborted, Case.Destination, Dialogs)) << Case.What;
+        EXPECT_FALSE(FileOperation(nullptr, FO_COPY, Case.Files, Aborted, Case.Destination, Dialogs))
+            << Case.What;
         EXPECT_EQ(Errors.size(), 1) << Case.What << ": " << Errors.join(" | ").toStdString();
         EXPECT_FALSE(QFileInfo::exists(Folder + "/other.txt")) << Case.What;
         EXPECT_FALSE(QFileInfo::exists(Folder + "/list")) << Case.What;

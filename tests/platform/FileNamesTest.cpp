@@ -140,4 +140,24 @@ TEST(FileNames, FileUrlCarriesTheBytes)
               QByteArray("file:///tmp/caf%EF%BF%BD"));
 }
 
+TEST(FileNames, LocalFileOfUrlTakesOnlyNamesItSpells)
+{
+    const struct
+    {
+        const char *Url;
+        QByteArray Path; // empty: not a local file
+    } Cases[] = {
+        {"file:///tmp/a%20b.jpg", "/tmp/a b.jpg"},
+        {"file:///tmp/caf%E9.jpg", "/tmp/caf\xE9.jpg"},
+        {"file://localhost/tmp/x", "/tmp/x"},
+        {"file://otherhost/tmp/x", ""},
+        {"file:///tmp/a%2Fb.jpg", ""}, // an encoded "/" would reach tmp/a/b.jpg
+        {"file:///tmp/a%2fb.jpg", ""},
+        {"file:///tmp/a%00b.jpg", ""},
+        {"http://host/tmp/x.jpg", ""},
+    };
+    for (const auto &Case : Cases)
+        EXPECT_EQ(FileNameToBytes(LocalFileOfUrl(QUrl::fromEncoded(Case.Url))), Case.Path) << Case.Url;
+}
+
 } // namespace

@@ -8,12 +8,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +93,50 @@ TEST_F(FileOperationsTest, CopyIsWholeOrNothing)
     struct stat Info;
     ASSERT_EQ(stat(QFile::encodeName(Path("copy")).constData(), &Info), 0);
     EXPECT_TRUE(Info.st_mode & S_IWUSR);
+}
+
+TEST_F(FileOperationsTest, OnlyRegularFilesAreCopied)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+    const int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Socket, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    const QByteArray SocketPath = QFile::encodeName(Path("socket"));
+    ASSERT_LT(size_t(SocketPath.size()), sizeof Address.sun_path);
+    std::copy(SocketPath.begin(), SocketPath.end(), Address.sun_path);
+    ASSERT_EQ(bind(Socket, reinterpret_cast<sockaddr *>(&Address), sizeof Address), 0);
+    Write("plain", "bytes");
+    ASSERT_TRUE(QFile::link(Path("plain"), Path("link")));
+    const struct
+    {
+        QString Source;
+        bool Copied;
+    } Cases[] = {{Path("pipe"), false},
+                 {Path("socket"), false},
+                 {"/dev/null", false},
+                 {Path("plain"), true},
+                 {Path("link"), true}};
+    for (const auto &Case : Cases) {
+        // Opening a pipe for reading waits for a writer: a writer opened after minutes ends such a hang.
+        auto Copy = std::async(std::launch::async,
+                               [&] { return CopyFileWhole(Case.Source, Path("copy"), 4096, true); });
+        if (Copy.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+            ADD_FAILURE() << "the copy of " << Case.Source.toStdString() << " hangs";
+            close(open(QFile::encodeName(Path("pipe")).constData(), O_WRONLY | O_NONBLOCK));
+        }
+        const TCopyResult Result = Copy.get();
+        EXPECT_EQ(Result.Ok(), Case.Copied) << Case.Source.toStdString();
+        if (!Case.Copied)
+            EXPECT_EQ(Result.Stage, TCopyStage::csOpenSource) << Case.Source.toStdString();
+        EXPECT_EQ(QFileInfo::exists(Path("copy")), Case.Copied) << Case.Source.toStdString();
+        QFile::remove(Path("copy"));
+    }
+    close(Socket);
+    // Nothing was left beside the destination either.
+    EXPECT_EQ(
+        QDir(Dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"link", "pipe", "plain", "socket"}));
 }
 
 TEST_F(FileOperationsTest, AttributesRoundTrip)

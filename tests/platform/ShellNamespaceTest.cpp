@@ -1,3 +1,4 @@
+#include "common/LookAlikeNames.h"
 #include "common/ShellTestTree.h"
 #include "common/TestFiles.h"
 #include "platform/files/FileOperations.h"
@@ -8,6 +9,8 @@
 #include <QMenu>
 
 #include <linux/magic.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,70 @@ TEST_F(ShellNamespace, TrashKeepsEqualNamesApart)
     std::shared_ptr<ShellFolder> Bin = Desktop->BindToObject(Trash.get());
     ASSERT_TRUE(Bin);
     EXPECT_EQ(Names(Children(*Bin, SHCONTF::NONFOLDERS)).size(), 4);
+}
+
+// A small file system of its own at Path, for as long as the object lives; Mounted tells whether
+// this machine let the test mount one.
+class TSmallVolume
+{
+public:
+    TSmallVolume(const QString &Path, int KiB) : FPath(QFile::encodeName(Path))
+    {
+        QDir().mkpath(Path);
+        const QByteArray Options = "size=" + QByteArray::number(KiB) + "k,mode=0755";
+        Mounted = mount("tmpfs", FPath.constData(), "tmpfs", 0, Options.constData()) == 0;
+    }
+    ~TSmallVolume()
+    {
+        if (Mounted)
+            umount2(FPath.constData(), MNT_DETACH);
+    }
+    // Writes pages into Name until the volume refuses one more.
+    void Fill(const QString &Name) const
+    {
+        QFile File(QFile::decodeName(FPath) + '/' + Name);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        const QByteArray Page(4096, 'x');
+        for (int Count = 0; Count < 100000 && File.write(Page) == Page.size() && File.flush(); ++Count) {
+        }
+    }
+    bool Mounted = false;
+
+private:
+    QByteArray FPath;
+};
+
+TEST_F(ShellNamespace, AnotherVolumeTrashesIntoItsOwnTrashOnlyWithItsInfo)
+{
+    TSmallVolume Volume(Tree.Path("small"), 64);
+    if (!Volume.Mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString Uid = QString::number(getuid());
+    const QString Trash = Tree.Path("small/.Trash-" + Uid);
+    // A name that is not valid UTF-8 goes there as itself; the info names it relative to the top.
+    const QByteArray Small = FileNameToBytes(Tree.Path("small/"));
+    const QByteArray Raw = "caf\xE9.jpg";
+    WriteFileBytes(Small + Raw, "photo");
+    QString Error;
+    ASSERT_TRUE(MoveToTrash(FileNameFromBytes(Small + Raw), &Error)) << Error.toStdString();
+    EXPECT_FALSE(ExistsBytes(Small + Raw));
+    const QByteArray Own = FileNameToBytes(Trash);
+    EXPECT_TRUE(ExistsBytes(Own + "/files/" + Raw));
+    QFile Info;
+    const int Fd = open((Own + "/info/" + Raw + ".trashinfo").constData(), O_RDONLY);
+    ASSERT_GE(Fd, 0);
+    ASSERT_TRUE(Info.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_TRUE(Info.readAll().contains("\nPath=caf%E9.jpg\n"));
+    EXPECT_FALSE(ExistsBytes(FileNameToBytes(Tree.Path("share/Trash/info/")) + Raw + ".trashinfo"));
+
+    // A full volume cannot take the info: the file stays where it was and nothing is left in the trash.
+    WriteBytes(Tree.Path("small/full.jpg"), "kept");
+    Volume.Fill("filler");
+    EXPECT_FALSE(MoveToTrash(Tree.Path("small/full.jpg"), &Error));
+    EXPECT_FALSE(Error.isEmpty());
+    EXPECT_EQ(ReadBytes(Tree.Path("small/full.jpg")), "kept");
+    EXPECT_FALSE(QFileInfo::exists(Trash + "/files/full.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(Trash + "/info/full.jpg.trashinfo"));
 }
 
 // A name holding what text formatting takes for a place marker keeps it in the trash.
