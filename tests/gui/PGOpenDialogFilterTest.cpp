@@ -268,7 +268,7 @@ TEST(PGSaveDialog, AsksBeforeReplacingAFileNamedWithOrWithoutItsExtension)
             NameBox(Form)->clear();
             QTest::keyClicks(NameBox(Form), Typed);
             Answer.start(10);
-            Form.accept();
+            QMetaObject::invokeMethod(&Form, "accept");
         });
         EXPECT_TRUE(Question.contains("cw.bmp")) << Question.toStdString();
         EXPECT_TRUE(Accepted);
