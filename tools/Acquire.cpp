@@ -16,6 +16,7 @@
 #include "tools/Barrel.h"
 #include "tools/EditorCursors.h"
 #include "tools/EditorDialogs.h"
+#include "tools/EditorToolIcons.h"
 #include "tools/GIFExport.h"
 #include "tools/NewEFX.h"
 #include "tools/PictureDrop.h"
@@ -226,6 +227,10 @@ void TfrmAcquire::ConnectHandlers()
     ui->ColorNoise1->setData(int(TNewEffect::ColorNoise));
     ui->Mosaic1->setData(int(TNewEffect::Mosaic));
 
+    for (QAction *Tool : ui->ToolBar1->actions())
+        if (!Tool->isSeparator())
+            DecorateEditorTool(*Tool);
+
     auto *Modes = new QActionGroup(this);
     for (QAction *Mode : {ui->tbPointer, ui->tbZoom, ui->tbSelector})
         Modes->addAction(Mode);
@@ -239,10 +244,8 @@ void TfrmAcquire::ConnectHandlers()
 
     auto *Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(Escape, &QShortcut::activated, this, [this] {
-        if (Busy()) {
+        if (Busy())
             CancelCommand();
-            ProgressEnd();
-        }
     });
 }
 
@@ -376,6 +379,8 @@ void TfrmAcquire::CancelCommand()
     FJobSource.reset();
     FJobClearsSelection = false;
     SetCommandsEnabled(true);
+    // Whoever gives the command up (Escape, a hand-off, Open, New, a capture), its gauge goes too.
+    ProgressEnd();
 }
 
 void TfrmAcquire::WaitForCommand()
@@ -564,7 +569,14 @@ void TfrmAcquire::Open1Click()
         return;
     CancelCommand();
     FPGImage1->SetZoomFactor(1.0);
-    FPGImage1->SetFileName(FileNameToBytes(FPGOpenDialog1->FileName()).toStdString());
+    // The handler runs inside Qt's event delivery, which no exception may cross: a file that does
+    // not load is said here, and the view stays empty.
+    try {
+        FPGImage1->SetFileName(FileNameToBytes(FPGOpenDialog1->FileName()).toStdString());
+    } catch (const std::exception &E) {
+        MessageBox(QString::fromStdString(E.what()));
+        return;
+    }
     FPGSaveDialog1->SetFileName(FPGOpenDialog1->FileName());
 }
 
@@ -672,13 +684,13 @@ void TfrmAcquire::Quit1Click()
 
 void TfrmAcquire::HelponAcquire1Click()
 {
-    if (!ShowHelpContext(370))
+    if (!ShowHelpContext(THelpTopic::Acquiring))
         MessageBox("The help topic could not be opened.");
 }
 
 void TfrmAcquire::HelponEditing1Click()
 {
-    if (!ShowHelpContext(380))
+    if (!ShowHelpContext(THelpTopic::Editing))
         MessageBox("The help topic could not be opened.");
 }
 

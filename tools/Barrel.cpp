@@ -16,8 +16,6 @@ TfrmBarrel *frmBarrel = nullptr;
 
 namespace {
 
-constexpr int kHelpContext = 590;
-
 struct TBarrelSetting
 {
     const char *Name;
@@ -181,7 +179,7 @@ void TfrmBarrel::done(int Result)
 
 void TfrmBarrel::HelpClick()
 {
-    if (!ShowHelpContext(kHelpContext))
+    if (!ShowHelpContext(THelpTopic::RadialAdjustment))
         MessageBox("The help topic could not be opened.");
 }
 

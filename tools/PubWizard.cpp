@@ -239,7 +239,7 @@ void TfrmPubWizard::reject()
 
 void TfrmPubWizard::Button4Click()
 {
-    ShowHelpContext(560);
+    ShowHelpContext(THelpTopic::WebPublishing);
 }
 
 void TfrmPubWizard::Button5Click()

@@ -577,7 +577,7 @@ void TForm1::SearchForHelpOn1Click()
 
 void TForm1::FeatureOverview1Click()
 {
-    if (!ShowHelpContext(500))
+    if (!ShowHelpContext(THelpTopic::Overview))
         MessageBox("The help topic could not be opened.");
 }
 

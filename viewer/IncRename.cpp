@@ -21,8 +21,6 @@ TfrmIncRename *frmIncRename = nullptr;
 
 namespace {
 
-constexpr int kHelpContext = 600;
-
 // The folder with its "/", and the name.
 std::pair<QString, QString> SplitPath(const QString &Path)
 {
@@ -175,7 +173,7 @@ void TfrmIncRename::BitBtn1Click()
 
 void TfrmIncRename::BitBtn3Click()
 {
-    if (!ShowHelpContext(kHelpContext))
+    if (!ShowHelpContext(THelpTopic::IncrementalRename))
         ErrorBox("The help topic could not be opened.");
 }
 

@@ -41,8 +41,6 @@ TfSelectFiles *fSelectFiles = nullptr;
 
 namespace {
 
-constexpr int kHelpContext = 130;
-
 QString Shown(const QString &Path)
 {
     return FileNameForDisplay(Path);
@@ -632,7 +630,7 @@ void TfSelectFiles::SaveDefaultPath1Click()
 
 void TfSelectFiles::btnHelpClick()
 {
-    ShowHelpContext(kHelpContext);
+    ShowHelpContext(THelpTopic::FileManager);
 }
 
 void TfSelectFiles::PopupMenu1Popup()

@@ -10,14 +10,21 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 [[noreturn]] void RaiseCreateError(const std::string &FileName, int Error)
 {
     throw EFCreateError("Cannot create file \"" + FileName + "\". " + std::strerror(Error));
+}
+
+[[noreturn]] void RaiseWriteError(const std::string &FileName, int Error)
+{
+    throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(Error));
 }
 
 // Saving through a symbolic link replaces the file it points to, not the link; a link whose target
@@ -93,7 +100,67 @@ void SyncToDisk(const std::string &Name, const std::string &FileName)
     const int Error = errno;
     ::close(Fd);
     if (Result != 0 && Error != EINVAL && Error != EROFS)
-        throw EWriteError("Cannot write file \"" + FileName + "\". " + std::strerror(Error));
+        RaiseWriteError(FileName, Error);
+}
+
+struct TFileDescriptor
+{
+    int Fd;
+    ~TFileDescriptor() { ::close(Fd); }
+};
+
+// Writes all of Data from the file's start, going on after a short write.
+void WriteAllAt(int Fd, std::span<const std::uint8_t> Data, const std::string &FileName)
+{
+    std::size_t Done = 0;
+    while (Done < Data.size()) {
+        const ssize_t Written = ::pwrite(Fd, Data.data() + Done, Data.size() - Done, off_t(Done));
+        if (Written < 0 && errno == EINTR)
+            continue;
+        if (Written <= 0)
+            RaiseWriteError(FileName, Written < 0 ? errno : ENOSPC);
+        Done += std::size_t(Written);
+    }
+}
+
+// A writable file in a folder that takes no new files cannot be replaced by renaming, so it is
+// overwritten where it is. The new contents are made in memory first, so a failing writer leaves the
+// file untouched, and the disk space they take is set aside before the first byte of the file
+// changes: a full disk then refuses the save and the file keeps its old contents, where writing
+// straight over it would leave a cut file that nothing opens.
+void OverwriteInPlace(const std::string &Target, const std::string &FileName,
+                      const std::function<void(TStream &)> &Write)
+{
+    TMemoryStream Memory;
+    Write(Memory);
+    const std::vector<std::uint8_t> &Data = Memory.Data();
+
+    const int Fd = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (Fd < 0)
+        RaiseCreateError(FileName, errno);
+    const TFileDescriptor Closer{Fd};
+    struct stat Old
+    {
+    };
+    if (::fstat(Fd, &Old) != 0)
+        RaiseWriteError(FileName, errno);
+    if (!Data.empty()) {
+        // Where the file system cannot set space aside the save is refused rather than risked.
+        if (const int Error = ::posix_fallocate(Fd, 0, off_t(Data.size())); Error != 0) {
+            // Space taken before the failure is given back; the old contents never moved.
+            [[maybe_unused]] const int Ignored = ::ftruncate(Fd, Old.st_size);
+            if (Error == EOPNOTSUPP || Error == ENOSYS)
+                throw EWriteError("Cannot write file \"" + FileName +
+                                  "\". Its folder takes no new files and its file system cannot set space "
+                                  "aside for the new contents, so the file was left as it was.");
+            RaiseWriteError(FileName, Error);
+        }
+    }
+    WriteAllAt(Fd, Data, FileName);
+    if (::ftruncate(Fd, off_t(Data.size())) != 0)
+        RaiseWriteError(FileName, errno);
+    if (::fsync(Fd) != 0 && errno != EINVAL && errno != EROFS)
+        RaiseWriteError(FileName, errno);
 }
 
 } // namespace
@@ -117,13 +184,7 @@ void WriteFileReplacing(const std::string &FileName, const std::function<void(TS
     const std::size_t Slash = Target.find_last_of('/');
     const std::string Folder = Slash == std::string::npos ? "." : Slash == 0 ? "/" : Target.substr(0, Slash);
     if (Exists && ::access(Folder.c_str(), W_OK) != 0) {
-        // A writable file in a folder that takes no new files cannot be replaced by renaming. The
-        // whole file is made in memory first, so a failing writer still leaves the file untouched.
-        TMemoryStream Memory;
-        Write(Memory);
-        TFileStream Stream(Target, TFileMode::fmCreate);
-        Stream.WriteBuffer(Memory.Data().data(), Memory.Data().size());
-        Stream.Close();
+        OverwriteInPlace(Target, FileName, Write);
         return;
     }
 

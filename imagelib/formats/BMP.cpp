@@ -430,10 +430,8 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     const bool RLE = H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
     std::int64_t DataSize = 0;
     if (RLE) {
-        // Coding each pixel on its own takes 2 bytes, ending a line 2 more: a biSizeImage beyond that
-        // is a damaged header, not data that a file cut short lost.
-        if (std::int64_t(H.SizeImage) > Height * (2 * Width + 2) + 2)
-            RaiseInvalid("BitmapInfoHeader.biSizeImage");
+        // Encoders pad their runs and round the size up, so biSizeImage is only an upper bound:
+        // the data is read as far as the stream holds it, and the walk stops at the picture's end.
         DataSize = H.SizeImage == 0 ? Stream.Remaining() : std::int64_t(H.SizeImage);
         DataSize = std::min(DataSize, Stream.Remaining());
         // A run writes at most 255 pixels with two bytes; deltas and ends write none.

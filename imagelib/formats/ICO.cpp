@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +83,71 @@ std::size_t PaddedRowBytes(int Width, int BitCount)
     return (std::size_t(Width) * std::size_t(BitCount) + 31) / 32 * 4;
 }
 
+// What an image's directory entry and bitmap header say about it.
+struct TIconImageHeader
+{
+    bool InStream = false; // the entry and the first 40 bytes of the image are in the stream
+    bool PNG = false;      // a PNG file in place of the bitmap header
+    std::int64_t Start = 0;
+    std::uint32_t HeaderSize = 0;
+    int Width = 0;
+    int Height = 0;
+    int BitCount = 0;
+    std::uint32_t Compression = 0;
+    std::uint32_t ClrUsed = 0;
+};
+
+TIconImageHeader ReadImageHeader(TStream &Stream, std::int64_t Offset, int Index)
+{
+    TIconImageHeader H;
+    std::array<std::uint8_t, kEntrySize> E{};
+    if (!ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size()))
+        return H;
+    H.Start = Offset + LE32(&E[12]);
+    // A PNG-coded image has no bitmap header: its signature's bytes are no size.
+    static constexpr std::uint8_t kPNGSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::array<std::uint8_t, kInfoHeaderSize> Info{};
+    if (ReadAt(Stream, H.Start, Info.data(), sizeof kPNGSignature) &&
+        std::memcmp(Info.data(), kPNGSignature, sizeof kPNGSignature) == 0) {
+        H.InStream = H.PNG = true;
+        return H;
+    }
+    if (!ReadAt(Stream, H.Start, Info.data(), Info.size()))
+        return H;
+    H.InStream = true;
+    H.HeaderSize = LE32(&Info[0]);
+    H.Width = std::int32_t(LE32(&Info[4]));
+    H.Height = std::int32_t(LE32(&Info[8])) / 2;
+    H.BitCount = LE16(&Info[14]);
+    H.Compression = LE32(&Info[16]);
+    H.ClrUsed = LE32(&Info[32]);
+    return H;
+}
+
+// Why the handler cannot take an image, in words a user can act on; empty when it can.
+std::string RefusalOf(const TIconImageHeader &H, int Index, int Count)
+{
+    const std::string Which =
+        Count == 1 ? std::string("the icon")
+                   : "icon image " + std::to_string(Index + 1) + " of " + std::to_string(Count);
+    const std::string Subject = char(std::toupper(Which[0])) + Which.substr(1);
+    if (!H.InStream)
+        return "The file ends before the header of " + Which;
+    if (H.PNG)
+        return Subject + " is stored as PNG; only icons stored as bitmaps can be read";
+    if (H.HeaderSize < kInfoHeaderSize)
+        return Subject + " has a damaged bitmap header";
+    if (ColorCountOf(H.BitCount) == 0)
+        return Subject + " has " + std::to_string(H.BitCount) +
+               " bits per pixel; only icons of 2, 16 or 256 colours can be read";
+    if (H.Compression != 0)
+        return Subject + " is compressed; only uncompressed icons can be read";
+    if (!tIconHandler::IsValidIconSize(H.Width) || !tIconHandler::IsValidIconSize(H.Height))
+        return Subject + " is " + std::to_string(H.Width) + " x " + std::to_string(H.Height) +
+               " pixels; only icons of 8 to 64 pixels a side can be read";
+    return {};
+}
+
 } // namespace
 
 void tIconHandler::CheckIconFile(TStream &Stream, std::int64_t Offset, int &Count, int &ResType)
@@ -118,48 +184,47 @@ void tIconHandler::GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCou
     if (Index < 0 || Index >= FCount)
         return;
     TPositionKeeper Keep(Stream);
-    std::array<std::uint8_t, kEntrySize> E{};
-    if (!ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size()))
+    const TIconImageHeader H = ReadImageHeader(Stream, Offset, Index);
+    if (!H.InStream || H.PNG)
         return;
-    std::array<std::uint8_t, kInfoHeaderSize> Info{};
-    if (!ReadAt(Stream, Offset + LE32(&E[12]), Info.data(), Info.size()))
-        return;
-    // A PNG-coded image has no bitmap header: its signature's bytes are no size.
-    static constexpr std::uint8_t kPNGSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (std::memcmp(Info.data(), kPNGSignature, sizeof kPNGSignature) == 0)
-        return;
-    Width = std::int32_t(LE32(&Info[4]));
-    Height = std::int32_t(LE32(&Info[8])) / 2;
-    BitCount = LE16(&Info[14]);
+    Width = H.Width;
+    Height = H.Height;
+    BitCount = H.BitCount;
 }
 
 bool tIconHandler::LoadIcon(TStream &Stream, std::int64_t Offset, int Index)
 {
-    int BitCount = 0, Height = 0, Width = 0;
-    GetIconInfo(Stream, Offset, BitCount, Height, Width, Index);
-    if (!BuildIcon(Width, Height, FResType, BitCount))
+    Clear();
+    FRefusal = kIndexOutOfBounds;
+    if (Index < 0 || Index >= FCount)
         return false;
     TPositionKeeper Keep(Stream);
-    std::array<std::uint8_t, kEntrySize> E{};
-    ReadAt(Stream, Offset + kDirectoryHeaderSize + Index * kEntrySize, E.data(), E.size());
-    // The entry's byte count must describe exactly this image. A file cut short gives the bytes it
-    // holds; the rest of the image stays 0.
-    const std::int64_t BytesInRes = LE32(&E[8]);
-    if (std::size_t(BytesInRes) + kSingleIconHeaderSize != FTotalSize) {
+    const TIconImageHeader H = ReadImageHeader(Stream, Offset, Index);
+    if (std::string Refusal = RefusalOf(H, Index, FCount); !Refusal.empty()) {
+        FRefusal = std::move(Refusal);
+        return false;
+    }
+    if (!BuildIcon(H.Width, H.Height, FResType, H.BitCount))
+        return false;
+    // The directory's byte count is not checked: writers count the mask or trailing bytes in or
+    // out as they please, and the image's own header says where everything lies. A short colour
+    // table (biClrUsed) is followed at once by the pixels; entries past the depth's range are skipped.
+    const std::int64_t FileEntries = H.ClrUsed == 0 ? FColorCount : std::int64_t(H.ClrUsed);
+    const std::int64_t TableStart = H.Start + std::int64_t(H.HeaderSize);
+    const std::int64_t BitsStart = TableStart + 4 * FileEntries;
+    const auto HeldFrom = [&Stream](std::int64_t Start, std::size_t Wanted) {
+        return std::size_t(std::clamp<std::int64_t>(Stream.Size() - Start, 0, std::int64_t(Wanted)));
+    };
+    const std::size_t TableHeld =
+        HeldFrom(TableStart, 4 * std::size_t(std::min<std::int64_t>(FileEntries, FColorCount)));
+    const std::size_t BitsHeld = HeldFrom(BitsStart, FXorSize + FAndSize);
+    if ((TableHeld > 0 &&
+         !ReadAt(Stream, TableStart, FImage.data() + FXorOffset - FColorTableSize, TableHeld)) ||
+        (BitsHeld > 0 && !ReadAt(Stream, BitsStart, FImage.data() + FXorOffset, BitsHeld))) {
         Clear();
         return false;
     }
-    const std::int64_t BitsStart = Offset + LE32(&E[12]) + std::int64_t(kInfoHeaderSize);
-    const std::size_t Bits = FColorTableSize + FXorSize + FAndSize;
-    const std::size_t Held =
-        std::size_t(std::clamp<std::int64_t>(Stream.Size() - BitsStart, 0, std::int64_t(Bits)));
-    if (Held > 0 && !ReadAt(Stream, BitsStart, FImage.data() + FXorOffset - FColorTableSize, Held)) {
-        Clear();
-        return false;
-    }
-    FXorRowsRead = Held < FColorTableSize
-                       ? 0
-                       : std::min<std::size_t>((Held - FColorTableSize) / FXorRowBytes, std::size_t(FHeight));
+    FXorRowsRead = std::min<std::size_t>(BitsHeld / FXorRowBytes, std::size_t(FHeight));
     return true;
 }
 
@@ -294,7 +359,7 @@ void tIcoFileFormatReader::ReadImage(TStream &Stream, TPixelGraphic &Graphic, in
     if (ImageIndex < 0 || ImageIndex >= Count)
         throw EPixelGraphic(kIndexOutOfBounds);
     if (!Handler.LoadIcon(Stream, 0, ImageIndex))
-        throw EPixelGraphic(kIndexOutOfBounds);
+        throw EPixelGraphic(Handler.GetRefusal());
 
     const int Width = Handler.GetWidth();
     const int Height = Handler.GetHeight();
@@ -336,9 +401,14 @@ void tIcoFileFormatReader::GetInfo(TStream &Stream, int ImageIndex, TGraphicInfo
     if (ResType != 1 || Count == 0)
         throw EPixelGraphic(kNotAnIconFile);
 
+    {
+        // No bitmap header: the same words as loading it would give.
+        TPositionKeeper Keep(Stream);
+        const TIconImageHeader First = ReadImageHeader(Stream, 0, 0);
+        if (!First.InStream || First.PNG)
+            throw EPixelGraphic(RefusalOf(First, 0, Count));
+    }
     Handler.GetIconInfo(Stream, 0, Info.BitCount, Info.Height, Info.Width, 0);
-    if (Info.Width == 0) // no bitmap header: loading refuses the image alike
-        throw EPixelGraphic(kIndexOutOfBounds);
     if (Count == 1) {
         Info.ColorText = ColorsText(Info.BitCount);
         return;

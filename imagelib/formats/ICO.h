@@ -1,11 +1,13 @@
 #pragma once
 // The Windows icon (.ico) reader: one 1-, 4- or 8-bit image of 8 to 64 pixels a side, loaded into a
-// 24-bit picture whose masked pixels are white and marked transparent. Cursor files are not taken.
+// 24-bit picture whose masked pixels are white and marked transparent. Cursor files are not taken;
+// an image of another depth, size or coding is refused with a message that says what it is.
 
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/core/Types.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Copies one icon image out of an icon file into a memory image laid out as a single-icon file
@@ -23,10 +25,11 @@ public:
     // The image's size and depth from its BITMAPINFOHEADER; all 0 for an index outside the
     // directory or a header the stream does not hold. Leaves the position.
     void GetIconInfo(TStream &Stream, std::int64_t Offset, int &BitCount, int &Height, int &Width, int Index);
-    // Takes image Index in; False (and nothing held) when its size, depth or byte count is not one
-    // the handler can take, or the stream does not hold its header. Bytes past the end of the
-    // stream stay 0. Leaves the position.
+    // Takes image Index in; False (and nothing held) when its coding, size or depth is not one the
+    // handler can take, or the stream does not hold its header; GetRefusal then says which. Bytes
+    // past the end of the stream stay 0. Leaves the position.
     bool LoadIcon(TStream &Stream, std::int64_t Offset, int Index);
+    const std::string &GetRefusal() const { return FRefusal; }
     bool BuildIcon(int Width, int Height, int ResType, int BitCount);
     void Clear();
     static bool IsValidIconSize(int Size) { return Size >= 8 && Size <= 64; }
@@ -48,6 +51,7 @@ private:
     std::uint32_t TableEntry(int Index) const;
 
     std::vector<std::uint8_t> FImage;
+    std::string FRefusal;
     int FCount = 0;
     int FWidth = 0;
     int FHeight = 0;

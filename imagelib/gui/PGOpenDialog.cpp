@@ -115,15 +115,20 @@ bool TPGSaveDialog::Execute()
     const bool Result = TPGOpenDialog::Execute();
     if (!Self)
         return false;
-    // A name typed without an extension gets that of the type chosen. An empty name stays empty (it
-    // would become a bare ".bmp"), and a type with no extension of ours leaves the name as it is.
-    const QString Name = FileName();
-    if (UseDefaultFilter() && !Name.isEmpty() && GetFileExtension(Name.toStdString()).empty()) {
-        const std::string Ext = GetFilterExtension(FilterIndex());
-        if (!Ext.empty())
-            SetFileName((Name.endsWith(u'.') ? Name.chopped(1) : Name) + "." + QString::fromStdString(Ext));
-    }
+    // OK gave the name its extension already, before the question about replacing a file; after
+    // Cancel the name gets it here.
+    SetFileName(WithFilterExtension(FileName(), FilterIndex()));
     return Result;
+}
+
+QString TPGOpenDialog::WithFilterExtension(const QString &Name, int Index) const
+{
+    if (Name.isEmpty() || !GetFileExtension(Name.toStdString()).empty())
+        return Name;
+    const std::string Ext = GetFilterExtension(Index);
+    if (Ext.empty())
+        return Name;
+    return (Name.endsWith(u'.') ? Name.chopped(1) : Name) + "." + QString::fromStdString(Ext);
 }
 
 // The form --------------------------------------------------------------------------------------
@@ -239,6 +244,20 @@ void TPGOpenDialogForm::BuildPanels()
         Grid->addWidget(Column, 0, Grid->columnCount(), Grid->rowCount(), 1);
     else if (layout())
         layout()->addWidget(Column);
+}
+
+void TPGOpenDialogForm::accept()
+{
+    // Qt asks about replacing a file before it closes: the name typed gets its extension first, so
+    // that the question is asked about the file that will be written.
+    auto *Edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (FDialog.IsSave() && Edit) {
+        const QString Name = Edit->text();
+        const bool Pattern = Name.contains(u'*') || Name.contains(u'?');
+        if (!Pattern && !QFileInfo(QDir(directory().absolutePath()).absoluteFilePath(Name)).isDir())
+            Edit->setText(FDialog.WithFilterExtension(Name, CurrentFilterIndex()));
+    }
+    QFileDialog::accept();
 }
 
 void TPGOpenDialogForm::showEvent(QShowEvent *Event)

@@ -72,6 +72,9 @@ public:
     // The number of formats offered; 0 without UseDefaultFilter.
     int FilterEntryCount() const;
     bool IsSave() const { return FSave; }
+    // Name with the extension of filter entry Index when it has none: an empty name stays empty (it
+    // would become a bare ".bmp"), and an entry with no extension of ours leaves the name as it is.
+    QString WithFilterExtension(const QString &Name, int Index) const;
 
     // The chosen file (the first with several), as a full path after a run.
     QString FileName() const { return FFileName; }
@@ -138,8 +141,8 @@ class TPGSaveDialog : public TPGOpenDialog
 public:
     explicit TPGSaveDialog(QObject *Owner = nullptr);
 
-    // Preselects the filter entry of FileName's extension; afterwards, also after Cancel, a name
-    // without an extension gets that of the chosen entry.
+    // Preselects the filter entry of FileName's extension; a name without an extension gets that of
+    // the chosen entry, on OK before the question about replacing a file, and also after Cancel.
     bool Execute() override;
     TFormatList FormatList() const override;
 };
@@ -175,6 +178,9 @@ public:
     int PreviewsShown() const { return FPreviewsShown; }
     // The filter entry chosen, from 1.
     int CurrentFilterIndex() const;
+
+    // The save dialog's name typed without an extension gets the chosen type's before Qt checks it.
+    void accept() override;
 
 protected:
     void customEvent(QEvent *Event) override;

@@ -50,14 +50,19 @@ QString HelpPage(int Context)
     return HelpFolder() + '/' + (Context == 0 ? QStringLiteral("index") : QString::number(Context)) + ".html";
 }
 
+QString HelpPage(THelpTopic Topic)
+{
+    return HelpPage(kHelpTopicContexts[std::size_t(Topic)]);
+}
+
 bool ShowHelpContents()
 {
     return OpenPage(HelpPage(0));
 }
 
-bool ShowHelpContext(int Context)
+bool ShowHelpContext(THelpTopic Topic)
 {
-    return OpenPage(HelpPage(Context));
+    return OpenPage(HelpPage(Topic));
 }
 
 bool ShowHelpOnHelp()

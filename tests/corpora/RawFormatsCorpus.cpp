@@ -29,7 +29,12 @@ const std::map<std::string, std::string> &RefusedByDesign()
     const std::string PCXSubformat = "PCX: Unknown subformat";
     const std::string WidePxM = "PBM, PGM, PPM: Not supported subformat";
     const std::string NoReader = "Unknown file format";
-    const std::string IconNotTaken = "Index out of bounds";
+    // Icons of other depths, sizes or codings say what they are.
+    const auto Depth = [](const std::string &Which, int Bits) {
+        return Which + " has " + std::to_string(Bits) +
+               " bits per pixel; only icons of 2, 16 or 256 colours can be read";
+    };
+    const std::string PNGIcon = " is stored as PNG; only icons stored as bitmaps can be read";
     static const std::map<std::string, std::string> Refused = {
         // Palette info other than 1 (0 here, or a stray value), and 2 bits per pixel (CGA).
         {"pcx/pillow/pil184.pcx", PCXSubformat},
@@ -50,23 +55,21 @@ const std::map<std::string, std::string> &RefusedByDesign()
         {"ico/pillow/mask_1.cur", NoReader},
         {"ico/pillow/mask_L.cur", NoReader},
         {"ico/misc/sample.cur", NoReader},
-        // First icon image of 24 or 32 bits, PNG-coded, outside 8..64 pixels, with a longer header,
-        // or with a byte count that is not exactly its image's.
-        {"ico/image-rs/bmp-24bpp-mask.ico", IconNotTaken},
-        {"ico/image-rs/bmp-32bpp-alpha.ico", IconNotTaken},
-        {"ico/image-rs/bmp-32bpp-conflicting-and-mask.ico", IconNotTaken},
-        {"ico/image-rs/bmp_v5_with_icc.ico", IconNotTaken},
-        {"ico/image-rs/png-32bpp-alpha.ico", IconNotTaken},
-        {"ico/image-rs/png_l8.ico", IconNotTaken},
-        {"ico/image-rs/png_rgb8.ico", IconNotTaken},
-        {"ico/pillow/hopper_256x256.ico", IconNotTaken},
-        {"ico/pillow/hopper_draw.ico", IconNotTaken},
-        {"ico/pillow/hopper_mask.ico", IconNotTaken},
-        {"ico/pillow/pillow.ico", IconNotTaken},
-        {"ico/pillow/python.ico", IconNotTaken},
-        {"ico/misc/sample.ico", IconNotTaken},
-        {"ico/misc/ImageMagick.ico", IconNotTaken},
-        {"ico/misc/ICO.ico", IconNotTaken},
+        // First icon image of 24 or 32 bits, PNG-coded, or outside 8..64 pixels.
+        {"ico/image-rs/bmp-24bpp-mask.ico", Depth("The icon", 24)},
+        {"ico/image-rs/bmp-32bpp-alpha.ico", Depth("The icon", 32)},
+        {"ico/image-rs/bmp-32bpp-conflicting-and-mask.ico", Depth("The icon", 32)},
+        {"ico/image-rs/bmp_v5_with_icc.ico", Depth("The icon", 24)},
+        {"ico/image-rs/png-32bpp-alpha.ico", "The icon" + PNGIcon},
+        {"ico/image-rs/png_l8.ico", "The icon" + PNGIcon},
+        {"ico/image-rs/png_rgb8.ico", "The icon" + PNGIcon},
+        {"ico/pillow/hopper_256x256.ico", Depth("The icon", 24)},
+        {"ico/pillow/hopper_draw.ico", "The icon" + PNGIcon},
+        {"ico/pillow/pillow.ico", "Icon image 1 of 5" + PNGIcon},
+        {"ico/pillow/python.ico", Depth("Icon image 1 of 3", 32)},
+        {"ico/misc/sample.ico", Depth("The icon", 24)},
+        {"ico/misc/ImageMagick.ico", Depth("Icon image 1 of 3", 32)},
+        {"ico/misc/ICO.ico", "The icon is 1 x 1 pixels; only icons of 8 to 64 pixels a side can be read"},
     };
     return Refused;
 }

@@ -300,6 +300,29 @@ std::vector<ReadCase> ReadCases()
                          {{P[2], P[2], P[0]}, {P[1], P[1], P[1]}}});
     }
     {
+        // Encoders write one-pixel runs, pad the data past the end of the picture and round its size
+        // up: more than two bytes a pixel and two a line, and more than the stream holds.
+        const auto P = Ramp(4);
+        const std::vector<std::vector<TColor>> Rows3x2 = {{P[3], P[2], P[1]}, {P[1], P[2], P[3]}};
+        const Bytes OneByOne8 = {1, 1, 1, 2, 1, 3, 0, 0, 1, 3, 1, 2, 1, 1, 0, 0, 0, 1};
+        const Bytes OneByOne4 = {1, 0x10, 1, 0x20, 1, 0x30, 0, 0, 1, 0x30, 1, 0x20, 1, 0x10, 0, 0, 0, 1};
+        for (const auto &[What, BitCount, Data, Padding, SizeImage] : {
+                 std::tuple{"RLE8 of one-pixel runs, padded past the end", 8, OneByOne8, 6, 24u},
+                 std::tuple{"RLE8 whose data size passes the end of the file", 8, OneByOne8, 0, 4096u},
+                 std::tuple{"RLE4 of one-pixel runs, padded past the end", 4, OneByOne4, 6, 24u},
+             }) {
+            BmpFile F{.Width = 3,
+                      .Height = 2,
+                      .BitCount = std::uint16_t(BitCount),
+                      .Compression = BitCount == 8 ? 1u : 2u,
+                      .SizeImage = SizeImage,
+                      .Palette = P};
+            F.Pixels = Data;
+            F.Pixels.resize(Data.size() + std::size_t(Padding), 0);
+            Cases.push_back({What, F, Rows3x2});
+        }
+    }
+    {
         // An absolute run that claims more bytes than the data holds keeps what came before it.
         BmpFile F{.Width = 4, .Height = 1, .BitCount = 8, .Compression = 1, .Palette = Ramp(4)};
         F.Pixels = {1, 2, 0, 9, 1, 1};
@@ -562,18 +585,6 @@ std::vector<ErrorCase> ErrorCases()
         F.Width = 5000;
         F.Height = 5000;
         Add("a large picture whose rows are nearly all missing", F, "BMP: Unexpected end of file");
-    }
-    {
-        // 2 x 2 pixels take at most 14 bytes of RLE8, so this is no file cut short.
-        BmpFile F = Base();
-        F.BitCount = 8;
-        F.Compression = 1;
-        F.Palette = Ramp(4);
-        F.ClrUsed = 4;
-        F.SizeImage = 15;
-        F.Pixels = {0, 1};
-        Add("RLE data size more than any coding of the picture takes", F,
-            "BMP: BitmapInfoHeader.biSizeImage invalid");
     }
     {
         BmpFile F = Base();

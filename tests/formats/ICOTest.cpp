@@ -23,6 +23,9 @@ struct TIconImage
     std::function<int(int, int)> Index = [](int X, int Y) { return (X + Y) % 2; };
     std::function<bool(int, int)> Masked = [](int, int) { return false; };
     std::int64_t BytesInResDelta = 0; // to make the entry's byte count disagree with the image
+    std::uint32_t ClrUsed = 0;        // a colour table of this many entries instead of a full one
+    bool AndMask = true;              // 32-bit images may leave it out
+    bool PNG = false;                 // a PNG file in place of the bitmap
 };
 
 int ColorCount(int BitCount)
@@ -44,13 +47,22 @@ std::size_t RowBytes(int Width, int BitCount)
 TBytes ImageBytes(const TIconImage &I)
 {
     TBytes B;
+    if (I.PNG) {
+        B = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        AppendLE32(B, std::uint32_t(I.Width) << 24); // big-endian in a PNG
+        AppendLE32(B, std::uint32_t(I.Height) << 24);
+        B.insert(B.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+        return B;
+    }
     AppendLE32(B, 40);
     AppendLE32(B, std::uint32_t(I.Width));
     AppendLE32(B, std::uint32_t(2 * I.Height));
     AppendLE16(B, 1);
     AppendLE16(B, I.BitCount);
-    B.resize(40, 0);
-    for (int C = 0; C < ColorCount(I.BitCount); ++C) {
+    B.resize(32, 0);
+    AppendLE32(B, I.ClrUsed);
+    AppendLE32(B, 0);
+    for (int C = 0; C < (I.ClrUsed ? int(I.ClrUsed) : ColorCount(I.BitCount)); ++C) {
         const TColor Color = TableColor(C);
         B.insert(B.end(), {std::uint8_t(GetBValue(Color)), std::uint8_t(GetGValue(Color)),
                            std::uint8_t(GetRValue(Color)), 0});
@@ -60,14 +72,17 @@ TBytes ImageBytes(const TIconImage &I)
         TBytes Row(RowBytes(I.Width, Bits), 0);
         for (int X = 0; X < I.Width; ++X) {
             const int V = I.Index(X, Y);
-            if (Bits == 32)
+            if (Bits > 8) { // blue, green, red, (alpha): a grey level of the index
+                for (int C = 0; C < Bits / 8; ++C)
+                    Row[std::size_t(X * Bits / 8 + C)] = std::uint8_t(C == 3 ? 255 : V);
                 continue;
+            }
             const std::size_t Bit = std::size_t(X) * Bits;
             Row[Bit / 8] |= std::uint8_t(V << (8 - Bits - Bit % 8));
         }
         B.insert(B.end(), Row.begin(), Row.end());
     }
-    for (int Y = I.Height - 1; Y >= 0; --Y) {
+    for (int Y = I.Height - 1; Y >= 0 && I.AndMask; --Y) {
         TBytes Row(RowBytes(I.Width, 1), 0);
         for (int X = 0; X < I.Width; ++X)
             if (I.Masked(X, Y))
@@ -190,14 +205,16 @@ TEST(ICOReader, GetInfoDescribesTheDirectory)
 
 TEST(ICOReader, RefusesWhatItCannotTake)
 {
-    TIconImage WrongCount = Image(16, 16, 4);
-    WrongCount.BytesInResDelta = -4;
     TBytes HeaderCut = Ico({Image(32, 32, 4)});
     HeaderCut.resize(6 + 16 + 20);
     TBytes TinyHeader = {0, 0, 1, 0, 1, 0};
     TBytes NoImages = {0, 0, 1, 0, 0, 0, 0, 0};
     TBytes EntryPastEnd = Ico({Image(16, 16, 4)});
     EntryPastEnd[6 + 15] = 0x7F; // the image offset points far past the end
+    TBytes Compressed = Ico({Image(16, 16, 4)});
+    Compressed[6 + 16 + 16] = 2; // biCompression: RLE4
+    TBytes ShortHeader = Ico({Image(16, 16, 4)});
+    ShortHeader[6 + 16] = 12;
 
     struct Case
     {
@@ -206,17 +223,18 @@ TEST(ICOReader, RefusesWhatItCannotTake)
         int Index;
         std::string Error;
     };
+    const std::string Sizes = " pixels; only icons of 8 to 64 pixels a side can be read";
     const Case Cases[] = {
-        {"128 pixels", Ico({Image(128, 128, 4)}), 0, "Index out of bounds"},
-        {"32 bits per pixel", Ico({Image(32, 32, 32)}), 0, "Index out of bounds"},
-        {"4 pixels", Ico({Image(4, 4, 1)}), 0, "Index out of bounds"},
-        {"the entry's byte count disagrees", Ico({WrongCount}), 0, "Index out of bounds"},
+        {"128 pixels", Ico({Image(128, 128, 4)}), 0, "The icon is 128 x 128" + Sizes},
+        {"4 pixels", Ico({Image(4, 4, 1)}), 0, "The icon is 4 x 4" + Sizes},
         {"an index past the directory", Ico({Image(16, 16, 4)}), 1, "Index out of bounds"},
         {"a cursor file", Ico({Image(16, 16, 4)}, 2), 0, "Not an Icon file"},
-        {"image header cut short", HeaderCut, 0, "Index out of bounds"},
+        {"image header cut short", HeaderCut, 0, "The file ends before the header of the icon"},
         {"a directory with no entries", NoImages, 0, "Not an Icon file"},
         {"a directory cut short", TinyHeader, 0, "Not an Icon file"},
-        {"an image past the end of the file", EntryPastEnd, 0, "Index out of bounds"},
+        {"an image past the end of the file", EntryPastEnd, 0, "The file ends before the header of the icon"},
+        {"compressed pixels", Compressed, 0, "The icon is compressed; only uncompressed icons can be read"},
+        {"a header shorter than a bitmap header", ShortHeader, 0, "The icon has a damaged bitmap header"},
     };
     // Straight to the reader: the registry would not pick it for a cursor or an empty directory.
     const tIcoFileFormatReader Reader;
@@ -231,27 +249,73 @@ TEST(ICOReader, RefusesWhatItCannotTake)
     EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Cursor, 0, Info); }), "Not an Icon file");
 }
 
-// An icon image may be stored as a PNG file, which the reader does not take: its signature must not
-// be read as a bitmap header's size and depth.
+// Icons as common programs write them: every bitmap icon of 2, 16 or 256 colours loads whatever its
+// directory counts and however short its colour table; other depths and PNG-coded images are refused
+// with what they are, not "Index out of bounds".
+TEST(ICOReader, IconsOfEveryKindLoadOrSayWhatTheyAre)
+{
+    TIconImage ShortTable = Image(48, 48, 8);
+    ShortTable.ClrUsed = 40;
+    ShortTable.Index = [](int X, int Y) { return (X * 7 + Y * 3) % 40; };
+    TIconImage CountsMore = Image(32, 32, 4), CountsLess = Image(16, 16, 1);
+    CountsMore.BytesInResDelta = 64;
+    CountsLess.BytesInResDelta = -int(RowBytes(16, 1) * 16); // the mask left out of the count
+    TIconImage Bgra = Image(32, 32, 32), BgraWithoutMask = Image(32, 32, 32);
+    BgraWithoutMask.AndMask = false;
+    TIconImage Png = Image(32, 32, 32);
+    Png.PNG = true;
+
+    const std::string Depth = " bits per pixel; only icons of 2, 16 or 256 colours can be read";
+    struct Case
+    {
+        const char *What;
+        std::vector<TIconImage> Icons;
+        int Index;
+        std::string Error; // empty: loads with its colours
+    };
+    const Case Cases[] = {
+        {"1 bit", {Image(16, 16, 1)}, 0, ""},
+        {"4 bits", {Image(32, 32, 4)}, 0, ""},
+        {"8 bits", {Image(48, 48, 8)}, 0, ""},
+        {"8 bits with a colour table of 40 entries", {ShortTable}, 0, ""},
+        {"a directory that counts bytes past the image", {CountsMore}, 0, ""},
+        {"a directory that leaves the mask out of its count", {CountsLess}, 0, ""},
+        {"32-bit BGRA with an AND mask", {Bgra}, 0, "The icon has 32" + Depth},
+        {"32-bit BGRA without an AND mask", {BgraWithoutMask}, 0, "The icon has 32" + Depth},
+        {"24 bits", {Image(32, 32, 24)}, 0, "The icon has 24" + Depth},
+        {"PNG-coded", {Png}, 0, "The icon is stored as PNG; only icons stored as bitmaps can be read"},
+        {"a 32-bit image after a 16-colour one",
+         {Image(16, 16, 4), Bgra},
+         1,
+         "Icon image 2 of 2 has 32" + Depth},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        TPixelGraphic G;
+        TMemoryStream S(Ico(C.Icons));
+        const std::string Error = ErrorOf([&] { tIcoFileFormatReader().ReadImage(S, G, C.Index); });
+        if (!C.Error.empty()) {
+            EXPECT_EQ(Error, C.Error);
+            continue;
+        }
+        ASSERT_EQ(Error, "");
+        EXPECT_TRUE(SameColors(ExpectedColors(C.Icons[std::size_t(C.Index)]), G));
+    }
+}
+
+// An icon image may be stored as a PNG file: its signature must not be read as a bitmap header's
+// size and depth.
 TEST(ICOReader, PNGCodedImagesAreRefusedAndLeftOutOfTheInformation)
 {
-    auto WithPNGImage = [](std::vector<TIconImage> Images, std::size_t Which) {
-        TBytes File = Ico(Images);
-        const std::uint8_t *Entry = &File[6 + 16 * Which];
-        const std::size_t At = Entry[12] | std::size_t(Entry[13]) << 8; // the fixtures stay small
-        const std::uint8_t Png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
-                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-        std::copy(std::begin(Png), std::end(Png), File.begin() + std::ptrdiff_t(At));
-        return File;
-    };
+    TIconImage Png = Image(32, 32, 8);
+    Png.PNG = true;
     const tIcoFileFormatReader Reader;
-    TMemoryStream Alone(WithPNGImage({Image(32, 32, 8)}, 0));
-    TPixelGraphic G;
-    EXPECT_EQ(ErrorOf([&] { Reader.ReadImage(Alone, G, 0); }), "Index out of bounds");
+    TMemoryStream Alone(Ico({Png}));
     TGraphicInfo Info;
-    EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Alone, 0, Info); }), "Index out of bounds");
+    EXPECT_EQ(ErrorOf([&] { Reader.GetInfo(Alone, 0, Info); }),
+              "The icon is stored as PNG; only icons stored as bitmaps can be read");
 
-    TMemoryStream Mixed(WithPNGImage({Image(16, 16, 4), Image(32, 32, 8), Image(48, 48, 1)}, 1));
+    TMemoryStream Mixed(Ico({Image(16, 16, 4), Png, Image(48, 48, 1)}));
     TGraphicInfo MixedInfo;
     Reader.GetInfo(Mixed, 0, MixedInfo);
     EXPECT_EQ(MixedInfo.ImageCount, 3);

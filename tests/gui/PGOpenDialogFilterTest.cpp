@@ -7,9 +7,13 @@
 #include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/PGOpenDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +236,44 @@ TEST(PGSaveDialog, PreselectsTheTypeOfTheNameAndAddsTheChosenExtension)
     }));
     EXPECT_EQ(Dialog.FilterIndex(), 7);
     EXPECT_EQ(Dialog.FileName(), Folder.path() + "/shot.tga");
+}
+
+// The question before replacing a file is about the file that will be written: a name typed without
+// its extension gets it before Qt looks for the file, which once found no "cw" and replaced "cw.bmp".
+TEST(PGSaveDialog, AsksBeforeReplacingAFileNamedWithOrWithoutItsExtension)
+{
+    RegisterStandardFileFormats();
+    QTemporaryDir Folder;
+    const QString Existing = Folder.path() + "/cw.bmp";
+    for (const char *Typed : {"cw", "cw.bmp"}) {
+        SCOPED_TRACE(Typed);
+        TPGSaveDialog Dialog;
+        Dialog.SetOptions(Dialog.Options() | TOpenOption::ofOverwritePrompt);
+        Dialog.SetInitialDir(Folder.path());
+        Dialog.SetFilterIndex(1); // BMP
+        QFile(Existing).remove();
+        ASSERT_TRUE(QFile(Existing).open(QIODevice::WriteOnly));
+        QString Question;
+        QTimer Answer;
+        QObject::connect(&Answer, &QTimer::timeout, [&] {
+            for (QWidget *Window : QApplication::topLevelWidgets())
+                if (auto *Box = qobject_cast<QMessageBox *>(Window); Box && Box->isVisible()) {
+                    Question = Box->text();
+                    Box->button(QMessageBox::Yes)->click();
+                    Answer.stop();
+                }
+        });
+        const bool Accepted = RunDialog(Dialog, [&](TPGOpenDialogForm &Form) {
+            WaitForListing(Form);
+            NameBox(Form)->clear();
+            QTest::keyClicks(NameBox(Form), Typed);
+            Answer.start(10);
+            QMetaObject::invokeMethod(&Form, "accept");
+        });
+        EXPECT_TRUE(Question.contains("cw.bmp")) << Question.toStdString();
+        EXPECT_TRUE(Accepted);
+        EXPECT_EQ(Dialog.FileName(), Existing);
+    }
 }
 
 TEST(PGSaveDialog, NameBoxFollowsTheTypeChosenInTheRun)

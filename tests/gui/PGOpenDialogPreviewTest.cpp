@@ -307,6 +307,13 @@ TEST_F(PGOpenDialogForm, PanelsSitInTheDialogsLayout)
     EXPECT_GT(Form.PreviewPanel->width(), 60);
     EXPECT_LT(Form.PreviewPanel->geometry().bottom(), Form.InfoPanel->geometry().top());
     EXPECT_TRUE(Form.testOption(QFileDialog::DontUseNativeDialog));
+    // Both panels lie whole inside the dialog at the size it opens with.
+    for (const QWidget *Panel : {Form.PreviewPanel, Form.InfoPanel}) {
+        const QRect Inside(Panel->mapTo(&Form, QPoint(0, 0)), Panel->size());
+        EXPECT_TRUE(Form.rect().contains(Inside))
+            << Panel->objectName().toStdString() << " at " << Inside.x() << ", " << Inside.y() << " size "
+            << Inside.width() << " x " << Inside.height() << " in " << Form.width() << " x " << Form.height();
+    }
     Form.hide();
 }
 

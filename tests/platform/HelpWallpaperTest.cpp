@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,33 @@ TEST(Help, OpensThePageOfEachContextAndRefusesMissingOnes)
         return true;
     });
     EXPECT_TRUE(ShowHelpContents());
-    EXPECT_TRUE(ShowHelpContext(500));
+    EXPECT_TRUE(ShowHelpContext(THelpTopic::Overview));
     EXPECT_TRUE(ShowHelpOnHelp());
-    EXPECT_FALSE(ShowHelpContext(4711));
+    EXPECT_FALSE(ShowHelpContext(THelpTopic::Editing));
     SetHelpOpener({});
     QDir(Folder).removeRecursively();
     ASSERT_EQ(Opened.size(), 3);
     EXPECT_EQ(Opened[0].fileName(), "index.html");
     EXPECT_EQ(Opened[1].fileName(), "500.html");
     EXPECT_EQ(Opened[2].fileName(), "helponhelp.html");
+}
+
+// Every topic the program opens has its page in the help the program ships, and the contents list it.
+TEST(Help, EveryTopicTheProgramOpensHasItsPage)
+{
+    SetHelpFolder(MORVANE_HELP_DIR);
+    QFile Index(HelpPage(0));
+    ASSERT_TRUE(Index.open(QIODevice::ReadOnly));
+    const QByteArray Contents = Index.readAll();
+    for (std::size_t Topic = 0; Topic < kHelpTopicContexts.size(); ++Topic) {
+        const QString Page = HelpPage(THelpTopic(Topic));
+        SCOPED_TRACE(Page.toStdString());
+        QFile File(Page);
+        ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(File.readAll().contains("<h1>"));
+        EXPECT_TRUE(Contents.contains("href=\"" + QFileInfo(Page).fileName().toUtf8() + "\""));
+    }
+    SetHelpFolder({});
 }
 
 class WallpaperTest : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "imagelib/gui/FilterDialogs.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGOpenDialog.h"
+#include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "tools/Acquire.h"
 #include "tools/EditorCommands.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -379,6 +381,67 @@ TEST_F(EditorTest, EachFilterAcceptedInItsDialogIsApplied)
     EXPECT_FALSE(Editor->Undo1()->isEnabled());
 }
 
+// A file that does not load is said in the editor's box; its exception once went on through Qt's
+// event delivery, which leaked what the handler held.
+TEST_F(EditorTest, OpenOfAFileThatDoesNotLoadSaysWhy)
+{
+    Show(PatternPicture(8, 8));
+    const QString Path = Folder() + "/broken.png";
+    WriteBytes(Path, "not a picture");
+    TPGOpenDialog *Dialog = Editor->PGOpenDialog1();
+    QTimer::singleShot(0, Dialog, [Dialog, Path] {
+        Dialog->Form()->selectFile(Path);
+        static_cast<QDialog *>(Dialog->Form())->accept();
+    });
+    EXPECT_NO_THROW(Editor->Action("Open1")->trigger());
+    EXPECT_EQ(Messages, QStringList{"Unknown file format"});
+    EXPECT_TRUE(View().IsEmpty());
+    EXPECT_NE(Editor->PGSaveDialog1()->FileName(), Path);
+}
+
+TEST_F(EditorTest, EachHelpCommandOpensItsPage)
+{
+    QStringList Opened;
+    SetHelpFolder(MORVANE_HELP_DIR);
+    SetHelpOpener([&](const QUrl &Url) {
+        Opened.append(Url.fileName());
+        return true;
+    });
+    Editor->Action("HelponEditing1")->trigger();
+    Editor->Action("HelponAcquire1")->trigger();
+    SetHelpOpener({});
+    SetHelpFolder({});
+    EXPECT_EQ(Opened, (QStringList{"380.html", "370.html"}));
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("|").toStdString();
+}
+
+// At the window's default size the tool bar holds every tool, each a picture with its text as tool tip;
+// as texts, the last three went behind the bar's overflow button.
+TEST_F(EditorTest, TheToolBarHoldsEveryToolAtTheDefaultSize)
+{
+    Editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Editor.get()));
+    ASSERT_EQ(Editor->size(), QSize(600, 400));
+    auto *Bar = Editor->findChild<QToolBar *>("ToolBar1");
+    ASSERT_TRUE(Bar);
+    int Tools = 0;
+    for (QAction *Tool : Bar->actions()) {
+        if (Tool->isSeparator())
+            continue;
+        ++Tools;
+        SCOPED_TRACE(Tool->objectName().toStdString());
+        EXPECT_FALSE(Tool->icon().isNull());
+        EXPECT_EQ(Tool->toolTip(), Tool->text());
+        QWidget *Button = Bar->widgetForAction(Tool);
+        ASSERT_TRUE(Button);
+        EXPECT_TRUE(Button->isVisible());
+        EXPECT_LE(Button->geometry().right(), Bar->contentsRect().right());
+    }
+    EXPECT_EQ(Tools, 9);
+    for (const QWidget *Overflow : Bar->findChildren<QWidget *>("qt_toolbar_ext_button"))
+        EXPECT_FALSE(Overflow->isVisible());
+}
+
 TEST_F(EditorTest, MenuStatesFollowThePicture)
 {
     EXPECT_EQ(Editor->windowTitle(), "Morvane Image Editor");
@@ -659,6 +722,24 @@ TEST_F(EditorHandOffTest, ADoubleClickOpensTheFileAtZoomOneWithoutUndo)
     });
     frmAcquire->Action("SaveAs1")->trigger();
     EXPECT_EQ(List->topLevelItemCount(), 2);
+}
+
+// A hand-off gives the running command up; the command's gauge ends with it.
+TEST_F(EditorHandOffTest, AHandOffThatGivesACommandUpEndsItsGauge)
+{
+    QTreeWidget *List = Form1->SLV1();
+    QTRY_COMPARE(List->topLevelItemCount(), 1);
+    frmAcquire->PGImage1()->SetPixelGraphic(PatternPicture(600, 400));
+    frmAcquire->Action("Swirl1")->trigger();
+    ASSERT_TRUE(frmAcquire->Busy());
+    TmvStatusPanel *Gauge = frmAcquire->SB1()->Panels()[1];
+    EXPECT_EQ(Gauge->PanelType(), TmvStatusPanelType::sptGauge);
+    QTreeWidgetItem *Row = List->topLevelItem(0);
+    List->setCurrentItem(Row);
+    emit List->itemDoubleClicked(Row, 0);
+    EXPECT_FALSE(frmAcquire->Busy());
+    EXPECT_EQ(frmAcquire->PGImage1()->GetPictureWidth(), 40);
+    EXPECT_EQ(Gauge->PanelType(), TmvStatusPanelType::sptNormal);
 }
 
 } // namespace
