@@ -107,9 +107,10 @@ std::uint64_t TypeSize(std::uint16_t Type)
     return Type < Sizes.size() ? Sizes[Type] : 0;
 }
 
-// A TIFF is read through a window of this size, so entries and values lying near each other cost one
-// read, not one seek each; small, since a crafted file may scatter every value far from the others.
-constexpr std::size_t kWindowSize = 16 * 1024;
+// A TIFF is read through a window of a page, so entries and values lying near each other cost one read,
+// not one seek each; no more, since a crafted file may scatter every value far from the others. An
+// IFD larger than the window is read by itself.
+constexpr std::size_t kWindowSize = 4096;
 
 // The bytes of the EXIF block, from the header to the block's end: a JPEG's APP1 segment, held in
 // memory whole after one read, or the rest of a TIFF file, read through a window. A read that does
@@ -299,20 +300,21 @@ private:
             if (!ReadAt(Position, CountBytes, sizeof CountBytes))
                 return;
             const std::uint16_t Entries = Short(CountBytes);
-            // The entries the block holds, read at once; an IFD cut off by the block's end lists them
-            // and ends its chain.
+            // The entries the block holds and the next offset after them, read at once; an IFD cut off
+            // by the block's end lists its entries and ends its chain.
             const std::uint64_t Held = (FBytes->End() - std::min(FBytes->End(), Position + 2)) / kEntrySize;
             const std::size_t Listed = std::size_t(std::min<std::uint64_t>({Entries, Held, FEntriesLeft}));
-            std::vector<std::uint8_t> Bytes(Listed * kEntrySize);
+            const std::uint64_t NextAt = Position + 2 + std::uint64_t(Entries) * kEntrySize;
+            const bool NextHeld = Listed == Entries && NextAt + 4 <= FBytes->End();
+            std::vector<std::uint8_t> Bytes(Listed * kEntrySize + (NextHeld ? 4 : 0));
             if (!ReadAt(Position + 2, Bytes.data(), Bytes.size()))
                 return;
             FEntriesLeft -= Listed;
             for (std::size_t Entry = 0; Entry < Listed; ++Entry)
                 AddEntry(&Bytes[Entry * kEntrySize], Chain, Index);
-            std::uint8_t NextBytes[4];
-            if (Listed < Entries || !ReadAt(Position + 2 + Entries * kEntrySize, NextBytes, sizeof NextBytes))
+            if (!NextHeld)
                 return;
-            Next = Long(NextBytes);
+            Next = Long(&Bytes[Listed * kEntrySize]);
         }
     }
 

@@ -425,7 +425,7 @@ TEST_P(ExifOrders, LongChainsAndLargeIfdsEndWithWhatWasRead)
         }
         EXPECT_EQ(LastIfd, C.LastIfd) << C.What;
         EXPECT_LE(Longest, 4 * kExifShownBytes + 32) << C.What;
-        EXPECT_LE(Stream.Reads, 8u) << C.What;
+        EXPECT_LE(Stream.Reads, 16u) << C.What;
         EXPECT_LE(Stream.Asked, 4u << 16) << C.What;
     }
 }
