@@ -310,6 +310,7 @@ private:
             if (!ReadAt(Position + 2, Bytes.data(), Bytes.size()))
                 return;
             FEntriesLeft -= Listed;
+            FResult.Tags.reserve(FResult.Tags.size() + Listed);
             for (std::size_t Entry = 0; Entry < Listed; ++Entry)
                 AddEntry(&Bytes[Entry * kEntrySize], Chain, Index);
             if (!NextHeld)
@@ -384,6 +385,7 @@ private:
             return std::to_string(std::int8_t(P[0]));
         case 7: {
             std::string Text;
+            Text.reserve(V.size() * 4 + 24);
             for (const std::uint8_t Byte : V) {
                 if (!Text.empty())
                     Text += ',';
