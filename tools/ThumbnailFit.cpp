@@ -54,11 +54,12 @@ void SaveThumbnailFile(const QString &Source, const QString &Destination, int Ed
     Cell.SaveToFile(FileNameToBytes(Destination).toStdString());
 }
 
-QString ThumbnailFileName(const QString &Prefix, const QString &Caption, const QString &TypeText)
+QString ThumbnailFileName(const QString &Prefix, const QString &Caption, const QString &TypeText, int Number)
 {
     const qsizetype Dot = Caption.indexOf('.');
-    const QString Stem = Dot < 0 ? Caption + '.' : Caption.left(Dot + 1);
-    return Prefix + Stem + TypeText.left(3).toLower();
+    const QString Stem = Dot < 0 ? Caption : Caption.left(Dot);
+    const QString Numbered = Number > 1 ? Stem + '_' + QString::number(Number) : Stem;
+    return Prefix + Numbered + '.' + TypeText.left(3).toLower();
 }
 
 int ThumbnailSizeOf(const QString &SizeText)

@@ -29,7 +29,9 @@ void SaveThumbnailFile(const QString &Source, const QString &Destination, int Ed
 
 // The name of a saved thumbnail: Prefix, the caption up to and including its first "." (the whole
 // caption and a "." when it has none) and the first three letters of the type's text in lower
-// case: "thm_" + "beach.jpg" + "JPG - jpeg" gives "thm_beach.jpg".
-QString ThumbnailFileName(const QString &Prefix, const QString &Caption, const QString &TypeText);
+// case: "thm_" + "beach.jpg" + "JPG - jpeg" gives "thm_beach.jpg". A Number from 2 on goes before
+// the ".": "thm_beach_2.jpg", for a second caption of the same stem.
+QString ThumbnailFileName(const QString &Prefix, const QString &Caption, const QString &TypeText,
+                          int Number = 1);
 // The edge of a "64 X 64" size text: the number before its first blank (0 when there is none).
 int ThumbnailSizeOf(const QString &SizeText);

@@ -201,6 +201,15 @@ TfrmThumbnails::TfrmThumbnails(QWidget *Parent)
         Box.setTextFormat(Qt::PlainText);
         Box.exec();
     };
+    AskReplace = [this](const QString &Path) {
+        QMessageBox Box(QMessageBox::Question, "Morvane",
+                        Shown(Path) + " already exists.\n\nReplace it with a thumbnail?",
+                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel,
+                        this);
+        Box.setTextFormat(Qt::PlainText);
+        Box.setDefaultButton(QMessageBox::No);
+        return Box.exec();
+    };
     FSortColumn = 0;
     FSortAscending = true;
     SetThumbnailFolderSource([] { return frmThumbnails ? frmThumbnails->STV2()->Selection() : QString(); });
@@ -471,9 +480,14 @@ void TfrmThumbnails::LoadThumbnails()
     const quint64 Generation = FListGeneration;
     std::optional<TBusyCursor> Busy(std::in_place);
     FImageList1.clear();
-    // An index of the last run points into the new list at whatever file now has that place.
-    for (int I = 0; I < FSLV2->topLevelItemCount(); ++I)
-        FSLV2->topLevelItem(I)->setData(0, kImageIndexRole, QVariant());
+    // The rows as they are now, each keyed to its own item: a sort while the run lets events
+    // through moves them, and each must still get its own thumbnail once. An index of the last run
+    // points into the new list at whatever file now has that place, so every one is cleared first.
+    QList<QTreeWidgetItem *> Rows;
+    for (int I = 0; I < FSLV2->topLevelItemCount(); ++I) {
+        Rows.append(FSLV2->topLevelItem(I));
+        Rows.back()->setData(0, kImageIndexRole, QVariant());
+    }
     const QColor Background = FSLV2->palette().color(QPalette::Base);
     FLoading = true;
     FLoadedFolder = FSTV2->Selection();
@@ -482,10 +496,12 @@ void TfrmThumbnails::LoadThumbnails()
     if (Fast)
         FIconView->setUpdatesEnabled(false);
     SetPanel(1, "Press ESC to cancel...");
-    const int Count = FSLV2->topLevelItemCount();
+    const int Count = int(Rows.size());
     FProgressBar1->setMaximum(std::max(1, Count));
     FProgressBar1->setValue(0);
     ShowProgress(true);
+    // Rows leave the list only with a refill, which bumps the generation: a row is used only after
+    // that has been checked.
     auto Lost = [&] { return !Self || Generation != FListGeneration; };
     bool Stopped = false;
     for (int I = 0; I < Count; ++I) {
@@ -495,9 +511,9 @@ void TfrmThumbnails::LoadThumbnails()
             Stopped = true;
             break;
         }
-        QTreeWidgetItem *Row = FSLV2->topLevelItem(I);
-        const QString Name = TForm1::RowFileName(Row);
-        SetPanel(3, QString("%1 of %2 (%3)").arg(I + 1).arg(Count).arg(Row->text(0)));
+        const QString Name = TForm1::RowFileName(Rows[I]);
+        const QString Caption = Rows[I]->text(0);
+        SetPanel(3, QString("%1 of %2 (%3)").arg(I + 1).arg(Count).arg(Caption));
         QImage Cell;
         try {
             TPixelGraphic Source;
@@ -507,14 +523,14 @@ void TfrmThumbnails::LoadThumbnails()
             // Any failure, in reading or in fitting, leaves the question mark in the row's place.
         }
         if (!Lost() && Cell.isNull())
-            Cell = QuestionMarkCell(Background, Row->text(0));
+            Cell = QuestionMarkCell(Background, Caption);
         // Reading or a box may have turned the event loop: the row may be gone with its list.
         if (Lost()) {
             Stopped = true;
             break;
         }
+        Rows[I]->setData(0, kImageIndexRole, int(FImageList1.size()));
         FImageList1.append(Cell);
-        Row->setData(0, kImageIndexRole, I);
         QCoreApplication::processEvents();
         if (Lost()) {
             Stopped = true;
@@ -588,6 +604,11 @@ void TfrmThumbnails::SaveThumbnails(QTreeWidget *View, const QString &Folder)
     FProgressBar1->setValue(0);
     ShowProgress(true);
     QString LastWritten;
+    // The names this save wrote, compared as a file system that folds case would, and what it had to
+    // name otherwise; an existing file it did not write is replaced only when the user says so.
+    QSet<QString> Written;
+    QStringList Renamed;
+    bool ReplaceAll = false;
     int Done = 0;
     for (const QString &Name : Names) {
         QCoreApplication::processEvents();
@@ -597,16 +618,38 @@ void TfrmThumbnails::SaveThumbnails(QTreeWidget *View, const QString &Folder)
             break;
         SetPanel(3, QString("%1 of %2 : %3").arg(Done + 1).arg(Names.size()).arg(Shown(Name)));
         ++Done;
-        const QString Destination = Target + ThumbnailFileName(Prefix, Name, TypeText);
+        // A second caption of the same stem ("beach.jpg", "beach.png") gets a name of its own.
+        const QString Plain = ThumbnailFileName(Prefix, Name, TypeText);
+        QString FileName = Plain;
+        for (int Number = 2; Written.contains(FileName.toLower()); ++Number)
+            FileName = ThumbnailFileName(Prefix, Name, TypeText, Number);
+        const QString Destination = Target + FileName;
         if (Originals.contains(SameFileKey(Destination))) {
             MessageBox("Not saved: " + Shown(Destination) + " is one of the listed pictures");
-        } else {
-            try {
-                SaveThumbnailFile(Source + Name, Destination, Edge, Background);
-                LastWritten = Destination;
-            } catch (const std::exception &) {
-                MessageBox("Error reading " + Shown(Source + Name));
+            FProgressBar1->setValue(Done);
+            continue;
+        }
+        if (!ReplaceAll && PathEntryExists(Destination)) {
+            const int Answer = AskReplace(Destination);
+            // The box turned the event loop: the window or the run may have ended meanwhile.
+            if (!Self)
+                return;
+            if (Answer == QMessageBox::Cancel || !FLoading || Generation != FListGeneration)
+                break;
+            ReplaceAll = Answer == QMessageBox::YesToAll;
+            if (Answer != QMessageBox::Yes && !ReplaceAll) {
+                FProgressBar1->setValue(Done);
+                continue;
             }
+        }
+        try {
+            SaveThumbnailFile(Source + Name, Destination, Edge, Background);
+            Written.insert(FileName.toLower());
+            LastWritten = Destination;
+            if (FileName != Plain)
+                Renamed.append(Shown(Name) + " saved as " + Shown(FileName));
+        } catch (const std::exception &) {
+            MessageBox("Error reading " + Shown(Source + Name));
         }
         if (!Self)
             return;
@@ -614,7 +657,7 @@ void TfrmThumbnails::SaveThumbnails(QTreeWidget *View, const QString &Folder)
     }
     ShowProgress(false);
     SetPanel(1, "Done processing");
-    SetPanel(3, QString());
+    SetPanel(3, Renamed.join("; "));
     FRunning = false;
     SetRunCommands(true);
     // A reload asked for while the files were written stopped the save; it is done now, once.

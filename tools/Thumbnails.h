@@ -81,8 +81,11 @@ public:
     int LoadRuns() const { return FLoadRuns; }
     static constexpr int kImageIndexRole = Qt::UserRole + 20;
 
-    // The window's boxes and modal dialogs; tests record and answer them.
+    // The window's boxes and modal dialogs; tests record and answer them. AskReplace asks whether a
+    // thumbnail may replace the existing file at its path and answers QMessageBox::Yes, YesToAll, No
+    // or Cancel.
     std::function<void(const QString &)> MessageBox;
+    std::function<int(const QString &)> AskReplace;
     std::function<int(QDialog *)> ExecDialog;
 
 protected:

@@ -1,20 +1,17 @@
 #include "FileSearch.h"
 
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderWalk.h"
 #include "viewer/controls/MaskSearch.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <dirent.h>
-#include <functional>
+#include <fcntl.h>
 #include <linux/magic.h>
-#include <memory>
-#include <set>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -41,103 +38,6 @@ constexpr unsigned long kPseudoFileSystems[] = {
     0x65735543 /* fusectl */,
 };
 
-// How many entries pass between two questions whether to go on: a folder of a hundred thousand
-// files must not keep the window from its Stop button.
-constexpr int kEntriesPerCheck = 256;
-
-using TFolderId = std::pair<dev_t, ino_t>;
-
-class TVolumeWalk
-{
-public:
-    TVolumeWalk(const QString &Pattern, const TFileSearchCallbacks &Callbacks, dev_t Device)
-        : FPattern(Pattern), FCallbacks(Callbacks), FDevice(Device)
-    {
-    }
-
-    bool Run(const QByteArray &Root, ino_t RootInode)
-    {
-        FSeen.insert({FDevice, RootInode});
-        std::vector<QByteArray> Pending{Root};
-        while (!Pending.empty()) {
-            const QByteArray Folder = std::move(Pending.back());
-            Pending.pop_back();
-            if (!FCallbacks.Continue())
-                return false;
-            std::vector<QByteArray> Subfolders;
-            if (!ReadFolder(Folder, Subfolders))
-                return false;
-            // Deepest-first in name order, as a recursive walk would go.
-            std::sort(Subfolders.begin(), Subfolders.end(), std::greater<>());
-            for (QByteArray &Subfolder : Subfolders)
-                Pending.push_back(std::move(Subfolder));
-        }
-        return true;
-    }
-
-private:
-    // Reports the matching files of Folder (ending in "/") and collects the folders to enter; false
-    // when a callback ended the walk. The folder is closed before any of its subfolders is read, so
-    // a deep tree holds one descriptor at a time.
-    bool ReadFolder(const QByteArray &Folder, std::vector<QByteArray> &Subfolders)
-    {
-        FCallbacks.Entering(FileNameFromBytes(Folder));
-        const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(Folder.constData()), closedir);
-        if (!Dir)
-            return true;
-        while (const dirent *Entry = readdir(Dir.get())) {
-            if (++FEntries % kEntriesPerCheck == 0 && !FCallbacks.Continue())
-                return false;
-            const QByteArray Name(Entry->d_name);
-            if (Name == "." || Name == "..")
-                continue;
-            const QByteArray Path = Folder + Name;
-            struct stat Status;
-            unsigned char Type = Entry->d_type;
-            if (Type == DT_UNKNOWN) {
-                if (lstat(Path.constData(), &Status) != 0)
-                    continue;
-                Type = S_ISDIR(Status.st_mode)   ? DT_DIR
-                       : S_ISREG(Status.st_mode) ? DT_REG
-                       : S_ISLNK(Status.st_mode) ? DT_LNK
-                                                 : DT_UNKNOWN;
-            }
-            if (Type == DT_DIR) {
-                if (Enterable(Path))
-                    Subfolders.push_back(Path + '/');
-                continue;
-            }
-            // Ordinary files only; a link counts as the file it leads to, never as a folder.
-            if (Type != DT_REG && Type != DT_LNK)
-                continue;
-            if (!MatchFileSearch(FileNameFromBytes(Name), FPattern))
-                continue;
-            if (Type == DT_LNK && (stat(Path.constData(), &Status) != 0 || !S_ISREG(Status.st_mode)))
-                continue;
-            if (!FCallbacks.Found(FileNameFromBytes(Path)))
-                return false;
-        }
-        return true;
-    }
-
-    // A folder of the same file system that the walk has not been in: another device is a mount
-    // point (a volume of its own, or the kernel's), and a folder seen before is a bind mount
-    // looping back.
-    bool Enterable(const QByteArray &Path)
-    {
-        struct stat Status;
-        if (lstat(Path.constData(), &Status) != 0 || !S_ISDIR(Status.st_mode) || Status.st_dev != FDevice)
-            return false;
-        return FSeen.insert({Status.st_dev, Status.st_ino}).second;
-    }
-
-    const QString &FPattern;
-    const TFileSearchCallbacks &FCallbacks;
-    const dev_t FDevice;
-    std::set<TFolderId> FSeen;
-    long long FEntries = 0;
-};
-
 } // namespace
 
 bool IsPseudoFileSystem(const QString &Path)
@@ -160,8 +60,22 @@ bool SearchVolume(const QString &Root, const QString &Pattern, const TFileSearch
     // path); below it, no link is followed.
     if (stat(Start.constData(), &Status) != 0 || !S_ISDIR(Status.st_mode) || IsPseudoFileSystem(Root))
         return true;
-    TVolumeWalk Walk(Pattern, Callbacks, Status.st_dev);
-    return Walk.Run(Start, Status.st_ino);
+    TFolderWalkCallbacks Walk;
+    Walk.Continue = Callbacks.Continue;
+    Walk.Entering = [&Callbacks](const QByteArray &Folder) { Callbacks.Entering(FileNameFromBytes(Folder)); };
+    Walk.Entry = [&](const QByteArray &Path, const TFolderEntry &Entry) {
+        // Ordinary files only; a link counts as the file it leads to, never as a folder.
+        if (Entry.Type != DT_REG && Entry.Type != DT_LNK)
+            return true;
+        if (!MatchFileSearch(FileNameFromBytes(Entry.Name), Pattern))
+            return true;
+        struct stat Target;
+        if (Entry.Type == DT_LNK &&
+            (fstatat(Entry.Folder, Entry.Name, &Target, 0) != 0 || !S_ISREG(Target.st_mode)))
+            return true;
+        return Callbacks.Found(FileNameFromBytes(Path));
+    };
+    return WalkFolderTree(Start, Walk);
 }
 
 namespace {

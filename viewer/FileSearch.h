@@ -1,10 +1,11 @@
 #pragma once
 // The walk behind the file search: every ordinary file under a volume's root whose name matches a
-// pattern, without regard to case. It works on absolute paths (the working folder is never
-// changed), stays on the root's file system (a volume mounted inside it is a volume of its own),
-// never enters a symbolic link to a folder nor a folder it has already been in, and refuses the
-// kernel's pseudo file systems. It runs on the caller's thread; the caller keeps its window alive
-// from the callbacks.
+// pattern, without regard to case. It opens each folder relative to its parent's descriptor
+// (WalkFolderTree, platform/files/FolderWalk.h), so files below a path longer than the system's
+// limit are found too and the working folder is never changed; it stays on the root's file system
+// (a volume mounted inside it is a volume of its own), never enters a symbolic link to a folder nor
+// a folder it has already been in, and refuses the kernel's pseudo file systems. It runs on the caller's
+// thread; the caller keeps its window alive from the callbacks.
 
 #include <QString>
 #include <QStringList>

@@ -102,8 +102,13 @@ std::string TrimmedRight(std::string Text)
 // Whether our value text agrees with the first value exiv2 prints for the tag.
 bool Agrees(const TReferenceTag &Reference, const std::string &Ours)
 {
-    if (Reference.Type == "Ascii")
+    if (Reference.Type == "Ascii") {
+        // A text longer than the window shows is its start and its size.
+        const std::size_t Cut = Ours.rfind("... (");
+        if (Cut != std::string::npos && Ours.back() == ')')
+            return Reference.Value.compare(0, Cut, Ours, 0, Cut) == 0;
         return TrimmedRight(Ours) == TrimmedRight(Reference.Value);
+    }
     if (Reference.Type == "Float" || Reference.Type == "Double")
         return Ours.empty();
     if (Reference.Type == "Undefined") {

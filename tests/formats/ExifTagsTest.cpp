@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,46 +128,84 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, ExifOrders, ::testing::Values(false, true),
                          [](const auto &Info) { return Info.param ? "Motorola" : "Intel"; });
 
 // A camera's JPEG: the header follows the APP1 marker's "Exif" at 12; IFD0, the thumbnail IFD chained
-// to it, then the EXIF sub-IFD, whose values lie past 64 KiB from the header.
+// to it, then the EXIF sub-IFD. The segment's length is 0x4949 or 0x4D4D, so its length field reads as
+// a byte-order mark before the real one. The same tags in a TIFF, whose sub-IFD and values lie past
+// 64 KiB from the header.
 TEST_P(ExifOrders, ListsIfd0ItsChainAndTheExifSubIfd)
 {
-    TExifBlock B(GetParam(), 12 + 70200, 12);
-    B.FileBytes(0, std::string("\xFF\xD8\xFF\xE1\x10\x00"
+    const bool M = GetParam();
+    const std::uint16_t Segment = M ? 0x4D4D : 0x4949;
+    struct TLayout
+    {
+        const char *What;
+        std::size_t Base;
+        std::uint32_t SubIfd;
+        std::size_t Size;
+    };
+    const TLayout Layouts[] = {{"JPEG", 12, 17000, std::size_t(4 + Segment + 300)},
+                               {"TIFF", 0, 70000, 70200}};
+    for (const TLayout &L : Layouts) {
+        TExifBlock B(M, L.Size, L.Base);
+        if (L.Base != 0) {
+            B.FileBytes(0, std::string("\xFF\xD8\xFF\xE1", 4) + char(Segment >> 8) + char(Segment & 0xFF) +
+                               std::string("Exif\0\0", 6));
+            // Past the segment: the JPEG's picture data, never read as tags.
+            B.FileBytes(4 + Segment, "\xFF\xDB");
+        }
+        B.Ifd(8,
+              {{271, ASCII, 6, 200},
+               {272, ASCII, 4, 0, "D70"},
+               Short(274, 1),
+               {282, RATIONAL, 1, 208},
+               {34665, LONG, 1, L.SubIfd}},
+              100);
+        B.Raw(200, std::string("Canon\0", 6));
+        B.U32(208, 72);
+        B.U32(212, 1);
+        B.Ifd(100, {Short(259, 6), {513, LONG, 1, 4000}});
+        B.Ifd(L.SubIfd,
+              {{33434, RATIONAL, 1, L.SubIfd + 100}, {36864, UNDEFINED, 4, 0, "0210"}, Short(50000, 3)});
+        B.U32(L.SubIfd + 100, 1);
+        B.U32(L.SubIfd + 104, 160);
+
+        const TExifData Data = B.Read();
+        EXPECT_EQ(Data.ByteOrder, M ? TExifByteOrder::Motorola : TExifByteOrder::Intel) << L.What;
+        EXPECT_EQ(Data.Base, std::int64_t(L.Base)) << L.What;
+        EXPECT_EQ(Listing(Data), "Make: Canon\n"
+                                 "Model: D70\n"
+                                 "Orientation: 1\n"
+                                 "XResolution: 72/1\n"
+                                 "ExifOffset: " +
+                                     std::to_string(L.SubIfd) +
+                                     "\n"
+                                     "Compression: 6\n"
+                                     "JPEGInterchangeFormat: 4000\n"
+                                     "Exposure Time: 1/160\n"
+                                     "Exif Version: 48,50,49,48\n"
+                                     "Undefined (50000): 3\n")
+            << L.What;
+        ASSERT_EQ(Data.Tags.size(), 10u) << L.What;
+        EXPECT_EQ(Data.Tags[4].Chain, TExifChain::Main);
+        EXPECT_EQ(Data.Tags[5].IfdIndex, 1);
+        EXPECT_EQ(Data.Tags[7].Chain, TExifChain::Exif);
+        EXPECT_EQ(Data.Tags[7].IfdIndex, 0);
+    }
+}
+
+// A JPEG's block is its APP1 segment: an IFD or a value past the segment's end lies in the picture
+// data, and is not read as tags.
+TEST_P(ExifOrders, AJpegsBlockEndsWithItsSegment)
+{
+    TExifBlock B(GetParam(), 12 + 400, 12);
+    B.FileBytes(0, std::string("\xFF\xD8\xFF\xE1\x00\x64"
                                "Exif\0\0",
                                12));
-    B.Ifd(8,
-          {{271, ASCII, 6, 200},
-           {272, ASCII, 4, 0, "D70"},
-           Short(274, 1),
-           {282, RATIONAL, 1, 208},
-           {34665, LONG, 1, 70000}},
-          100);
-    B.Raw(200, std::string("Canon\0", 6));
-    B.U32(208, 72);
-    B.U32(212, 1);
-    B.Ifd(100, {Short(259, 6), {513, LONG, 1, 4000}});
-    B.Ifd(70000, {{33434, RATIONAL, 1, 70100}, {36864, UNDEFINED, 4, 0, "0210"}, Short(50000, 3)});
-    B.U32(70100, 1);
-    B.U32(70104, 160);
-
-    const TExifData Data = B.Read();
-    EXPECT_EQ(Data.ByteOrder, GetParam() ? TExifByteOrder::Motorola : TExifByteOrder::Intel);
-    EXPECT_EQ(Data.Base, 12);
-    EXPECT_EQ(Listing(Data), "Make: Canon\n"
-                             "Model: D70\n"
-                             "Orientation: 1\n"
-                             "XResolution: 72/1\n"
-                             "ExifOffset: 70000\n"
-                             "Compression: 6\n"
-                             "JPEGInterchangeFormat: 4000\n"
-                             "Exposure Time: 1/160\n"
-                             "Exif Version: 48,50,49,48\n"
-                             "Undefined (50000): 3\n");
-    ASSERT_EQ(Data.Tags.size(), 10u);
-    EXPECT_EQ(Data.Tags[4].Chain, TExifChain::Main);
-    EXPECT_EQ(Data.Tags[5].IfdIndex, 1);
-    EXPECT_EQ(Data.Tags[7].Chain, TExifChain::Exif);
-    EXPECT_EQ(Data.Tags[7].IfdIndex, 0);
+    B.Ifd(8, {{271, ASCII, 6, 60}, {272, ASCII, 6, 200}, {34665, LONG, 1, 300}}, 250);
+    B.Raw(60, std::string("Canon\0", 6));
+    B.Raw(200, std::string("Nikon\0", 6));
+    B.Ifd(250, {Short(259, 6)});
+    B.Ifd(300, {Short(36864, 1)});
+    EXPECT_EQ(Listing(B.Read()), "Make: Canon\nModel: \nExifOffset: 300\n");
 }
 
 TEST_P(ExifOrders, ValueTextsByType)
@@ -194,12 +231,23 @@ TEST_P(ExifOrders, ValueTextsByType)
         return S;
     };
     const std::string Long300(300, 'x');
+    const std::string Long255(255, 'x');
+    const std::string Cut300 = Long255 + "... (300 bytes)";
+    std::string Bytes64, Numbers64;
+    for (int I = 0; I < 65; ++I) {
+        Bytes64 += char(I + 1);
+        if (I < 64)
+            Numbers64 += (I ? "," : "") + std::to_string(I + 1);
+    }
+    const std::string Cut65 = Numbers64 + "... (65 bytes)";
     const TCase Cases[] = {
         {"BYTE, its first value", {1, BYTE, 2, 0, "\xC8\x05"}, "", "200"},
         {"BYTE array past 4 bytes", {1, BYTE, 6, 100}, "\x07\x01\x02\x03\x04\x05", "7"},
         {"ASCII in the entry", {1, ASCII, 3, 0, "Hi"}, "", "Hi"},
         {"ASCII up to its NUL", {1, ASCII, 8, 100}, std::string("ab\0cdefg", 8), "ab"},
-        {"ASCII without a NUL, past 255 characters", {1, ASCII, 300, 100}, Long300, Long300.c_str()},
+        {"ASCII of 255 characters and its NUL", {1, ASCII, 256, 100}, Long255 + '\0', Long255.c_str()},
+        {"ASCII past 255 characters", {1, ASCII, 300, 100}, Long300, Cut300.c_str()},
+        {"ASCII past 255 characters, its NUL late", {1, ASCII, 300, 100}, Long255 + "x\0", Cut300.c_str()},
         {"SHORT, unsigned", Short(1, 65535), "", "65535"},
         {"SHORT array, its first value",
          {1, SHORT, 3, 100},
@@ -212,6 +260,8 @@ TEST_P(ExifOrders, ValueTextsByType)
         {"SBYTE", {1, SBYTE, 1, 0, "\xFF"}, "", "-1"},
         {"UNDEFINED, every byte", {1, UNDEFINED, 4, 0, "0210"}, "", "48,50,49,48"},
         {"UNDEFINED past 4 bytes", {1, UNDEFINED, 5, 100}, std::string("\0\1\2\3\xFF", 5), "0,1,2,3,255"},
+        {"UNDEFINED of 64 bytes, whole", {1, UNDEFINED, 64, 100}, Bytes64.substr(0, 64), Numbers64.c_str()},
+        {"UNDEFINED past 64 bytes, its first 64", {1, UNDEFINED, 65, 100}, Bytes64, Cut65.c_str()},
         {"SSHORT", {1, SSHORT, 1, 0xFFFE, {}, true}, "", "-2"},
         {"SLONG", {1, SLONG, 1, 0xFFFFFFFD}, "", "-3"},
         {"SRATIONAL", {1, SRATIONAL, 1, 100}, U32Bytes(0xFFFFFFFF) + U32Bytes(3), "-1/3"},
@@ -302,43 +352,101 @@ TEST_P(ExifOrders, HostileBlocksEndAtOnceWithoutStaleValues)
     }
 }
 
-// IFDs six bytes apart, each of 1000 entries and chained to the next: every IFD overlaps the next
-// 2000, so a walk without a bound would read 1000 entries per 6 bytes of the file.
-TEST_P(ExifOrders, OverlappingIfdsAreBoundedByTheFileSize)
+// A stream that counts what is asked of it.
+class TCountingStream : public TMyMemoryStream
 {
-    const std::size_t Size = 1 << 20;
-    const std::uint32_t Count = 1000;
-    TExifBlock B(GetParam(), Size);
-    // Counts at 8 + 6i, next offsets at 10 + 6i + 12 * Count: they never share a byte.
-    for (std::size_t At = 8; At + 2 + 12 * Count + 4 <= Size; At += 6) {
-        B.U16(At, Count);
-        B.U32(At + 2 + 12 * Count, std::uint32_t(At + 6));
+public:
+    using TMyMemoryStream::TMyMemoryStream;
+    std::size_t Read(void *Buffer, std::size_t Count) override
+    {
+        ++Reads;
+        Asked += Count;
+        return TMyMemoryStream::Read(Buffer, Count);
     }
-    const auto Start = std::chrono::steady_clock::now();
-    const TExifData Data = B.Read();
-    EXPECT_GT(Data.Tags.size(), 2 * Count);
-    EXPECT_LE(Data.Tags.size(), Size / 12);
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::minutes(3)); // a hang guard
-}
+    std::size_t Reads = 0;
+    std::size_t Asked = 0;
+};
 
-// Thousands of entries naming one blob of half the file: the values shown never add up to more than
-// the file could hold.
-TEST_P(ExifOrders, ValuesSharingOneBlobAreBoundedByTheFileSize)
+// Crafted files of many megabytes: a chain of empty IFDs (one per six bytes), chains of IFDs that
+// overlap, and one IFD of 65535 entries each naming a megabyte of undefined bytes. Each walk ends
+// within its bounds, and what it reads is a few windows, not the file.
+TEST_P(ExifOrders, LongChainsAndLargeIfdsEndWithWhatWasRead)
 {
-    const std::size_t Size = 1 << 20;
-    const std::uint32_t Blob = 500000;
-    TExifBlock B(GetParam(), Size);
-    const std::vector<TEntry> Entries(30000, TEntry{37500, UNDEFINED, Blob, 100});
-    B.U32(4, 600000);
-    B.Ifd(600000, Entries);
-    const TExifData Data = B.Read();
-    ASSERT_EQ(Data.Tags.size(), Entries.size());
-    std::size_t Shown = 0;
-    for (const TExifTag &T : Data.Tags)
-        Shown += T.Value.empty() ? 0 : 1;
-    EXPECT_EQ(Shown, 2u);
+    struct TCase
+    {
+        const char *What;
+        std::function<void(TExifBlock &)> Make;
+        std::size_t Tags;
+        int LastIfd;
+    };
+    constexpr std::size_t Size = 6 << 20;
+    const TCase Cases[] = {
+        {"chained empty IFDs, the sub-IFD's chain too",
+         [](TExifBlock &B) {
+             B.Ifd(8, {{34665, LONG, 1, 626}}, 26);
+             for (std::uint32_t At = 26; At + 6 <= Size; At += 6)
+                 B.Ifd(At, {}, At + 12 <= Size ? At + 6 : 0);
+         },
+         1, 0},
+        {"chains of one-entry IFDs",
+         [](TExifBlock &B) {
+             B.Ifd(8, {{34665, LONG, 1, 100000}}, 1000);
+             for (std::uint32_t I = 0; I < 40; ++I) {
+                 B.Ifd(1000 + 18 * I, {Short(274, 1)}, 1000 + 18 * (I + 1));
+                 B.Ifd(100000 + 18 * I, {Short(259, 6)}, 100000 + 18 * (I + 1));
+             }
+         },
+         1 + 15 + 16, kExifMaxIfdsPerChain - 1},
+        {"IFDs six bytes apart, each of 1000 entries",
+         [](TExifBlock &B) {
+             for (std::uint32_t At = 8; At + 2 + 12 * 1000 + 4 <= Size; At += 6) {
+                 B.U16(At, 1000);
+                 B.U32(At + 2 + 12 * 1000, At + 6);
+             }
+         },
+         kExifMaxTags, 4},
+        {"65535 entries naming a megabyte each",
+         [](TExifBlock &B) {
+             B.Ifd(8, std::vector<TEntry>(65535, TEntry{37500, UNDEFINED, 1 << 20, 1 << 21}));
+         },
+         kExifMaxTags, 0},
+    };
+    for (const TCase &C : Cases) {
+        TExifBlock B(GetParam(), Size);
+        C.Make(B);
+        TCountingStream Stream(static_cast<const void *>(B.Bytes().data()), B.Bytes().size());
+        const TExifData Data = ReadExifData(Stream);
+        ASSERT_EQ(Data.Tags.size(), C.Tags) << C.What;
+        int LastIfd = 0;
+        std::size_t Longest = 0;
+        for (const TExifTag &T : Data.Tags) {
+            LastIfd = std::max(LastIfd, T.IfdIndex);
+            Longest = std::max(Longest, T.Value.size());
+        }
+        EXPECT_EQ(LastIfd, C.LastIfd) << C.What;
+        EXPECT_LE(Longest, 4 * kExifShownBytes + 32) << C.What;
+        EXPECT_LE(Stream.Reads, 16u) << C.What;
+        EXPECT_LE(Stream.Asked, 4u << 16) << C.What;
+    }
 }
 
+// An 8 MiB undefined value, as a layered TIFF keeps its private data, shows its first 64 bytes and
+// its size.
+TEST_P(ExifOrders, AHugeUndefinedValueShowsItsStartAndSize)
+{
+    const std::uint32_t Huge = 8 << 20;
+    TExifBlock B(GetParam(), 100 + Huge);
+    B.Ifd(8, {{37724, UNDEFINED, Huge, 100}});
+    std::fill(B.Bytes().begin() + 100, B.Bytes().end(), 7);
+    const TExifData Data = B.Read();
+    ASSERT_EQ(Data.Tags.size(), 1u);
+    std::string Expected = "7";
+    for (std::size_t I = 1; I < kExifShownBytes; ++I)
+        Expected += ",7";
+    EXPECT_EQ(Data.Tags[0].Value, Expected + "... (8388608 bytes)");
+}
+
+// A mark counts only where the magic 42 follows it in its own order.
 TEST(ExifHeader, FoundInTheFirst64BytesIntelFirst)
 {
     struct TCase
@@ -348,14 +456,20 @@ TEST(ExifHeader, FoundInTheFirst64BytesIntelFirst)
         TExifByteOrder Order;
         std::int64_t Base;
     };
+    const std::string IntelMagic("II*\0", 4), MotorolaMagic("MM\0*", 4);
     const TCase Cases[] = {
-        {"at the start", "II*", TExifByteOrder::Intel, 0},
-        {"Motorola", "xMM\0*", TExifByteOrder::Motorola, 1},
-        {"Intel before an earlier Motorola mark", "MMxII", TExifByteOrder::Intel, 3},
-        {"the last place it fits", std::string(62, '.') + "MM", TExifByteOrder::Motorola, 62},
-        {"past the first 64 bytes", std::string(63, '.') + "MM", TExifByteOrder::None, -1},
+        {"at the start", IntelMagic, TExifByteOrder::Intel, 0},
+        {"Motorola", "x" + MotorolaMagic, TExifByteOrder::Motorola, 1},
+        {"Intel before an earlier Motorola mark", MotorolaMagic + "x" + IntelMagic, TExifByteOrder::Intel, 5},
+        {"the last place it fits", std::string(62, '.') + MotorolaMagic, TExifByteOrder::Motorola, 62},
+        {"past the first 64 bytes", std::string(63, '.') + MotorolaMagic, TExifByteOrder::None, -1},
+        {"a mark without its magic", "IIxx" + MotorolaMagic, TExifByteOrder::Motorola, 4},
+        {"a magic of the other order", "MM*\0II\0*", TExifByteOrder::None, -1},
+        {"a magic above 42", std::string("II+\0", 4), TExifByteOrder::None, -1},
+        {"a JPEG segment length that reads as a mark",
+         std::string("\xFF\xD8\xFF\xE1IIExif\0\0", 12) + IntelMagic, TExifByteOrder::Intel, 12},
         {"none", "JFIF", TExifByteOrder::None, -1},
-        {"a file shorter than its header", "I", TExifByteOrder::None, -1},
+        {"a file shorter than its header", "II*", TExifByteOrder::None, -1},
     };
     for (const TCase &C : Cases) {
         TMyMemoryStream Stream(static_cast<const void *>(C.Start.data()), C.Start.size());

@@ -7,6 +7,7 @@
 #include "platform/files/FileNames.h"
 #include "tests/common/TemporaryUserFolders.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/UserInput.h"
 #include "tools/SaveThumbnail.h"
 #include "tools/ThumbnailFit.h"
 #include "tools/ToolRegistry.h"
@@ -23,12 +24,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,8 @@ TEST(ThumbnailFit, FitsPlacesAndNames)
                  {"t", "noext", "PNG - Portable Network Graphics", "tnoext.png"}};
     for (const auto &Case : Names)
         EXPECT_EQ(ThumbnailFileName(Case.Prefix, Case.Caption, Case.Type), Case.Expected);
+    EXPECT_EQ(ThumbnailFileName("thm_", "beach.png", "JPG - jpeg", 2), "thm_beach_2.jpg");
+    EXPECT_EQ(ThumbnailFileName("t", "noext", "PNG", 3), "tnoext_3.png");
     EXPECT_EQ(ThumbnailSizeOf("128 X 128"), 128);
 }
 
@@ -94,6 +100,10 @@ protected:
         Form1->MessageBox = [this](const QString &Text) { Messages.append(Text); };
         Explorer()->MessageBox = [this](const QString &Text) { Messages.append(Text); };
         Explorer()->ExecDialog = [this](QDialog *) { return Answer ? Answer() : int(QDialog::Rejected); };
+        Explorer()->AskReplace = [this](const QString &Path) {
+            Asked.append(QFileInfo(Path).fileName());
+            return Replies.isEmpty() ? int(QMessageBox::No) : int(Replies.takeFirst());
+        };
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
@@ -150,6 +160,9 @@ protected:
     QTemporaryDir Other;
     QStringList Messages;
     std::function<int()> Answer;
+    // The replace question: the names asked about, and the replies given in turn (No when none is left).
+    QStringList Asked;
+    QList<QMessageBox::StandardButton> Replies;
 };
 
 TEST_F(ThumbnailsTest, TheMainWindowShowsItInDetailsOnItsFolder)
@@ -366,6 +379,111 @@ TEST_F(ThumbnailsTest, AnEmptyPrefixLeavesEverySourceUntouched)
     EXPECT_EQ(Messages.size(), 4) << Messages.join('|').toStdString();
     for (const QString &Text : Messages)
         EXPECT_TRUE(Text.startsWith("Not saved: ")) << Text.toStdString();
+}
+
+// Saving into another folder replaces none of its files without asking, whatever the prefix: each
+// answer of the question does what it says, and Cancel ends the save.
+TEST_F(ThumbnailsTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QStringList Files = {"a.jpg", "b.jpg", "c.jpg"};
+    for (const QString &Name : Files)
+        SavePicture(Folder() + '/' + Name, {200, 100}, Qt::red);
+    ShowOn(Folder());
+    // The main window lists the target folder, as when its pictures became thumbnails unasked.
+    Form1->STV1()->SetSelection(OtherFolder());
+    using B = QMessageBox::StandardButton;
+    const struct
+    {
+        const char *What;
+        QList<B> Replies;
+        QStringList Asked;
+        QStringList Replaced;
+    } Cases[] = {
+        {"No to each", {B::No, B::No, B::No}, Files, {}},
+        {"Yes and No", {B::Yes, B::No, B::Yes}, Files, {"a.jpg", "c.jpg"}},
+        {"Yes to all asks once", {B::YesToAll}, {"a.jpg"}, Files},
+        {"Cancel ends the save", {B::No, B::Cancel}, {"a.jpg", "b.jpg"}, {}},
+    };
+    for (const auto &Case : Cases) {
+        QList<QByteArray> Before;
+        for (const QString &Name : Files) {
+            SavePicture(OtherFolder() + '/' + Name, {30, 30}, Qt::green);
+            Before.append(ReadBytes(OtherFolder() + '/' + Name));
+        }
+        Asked.clear();
+        Replies = Case.Replies;
+        SelectAll();
+        AnswerSave("", 1, 0, OtherFolder());
+        Explorer()->SaveAsThumbnail1Click();
+        EXPECT_EQ(Asked, Case.Asked) << Case.What;
+        for (int I = 0; I < Files.size(); ++I) {
+            const bool Replaced = ReadBytes(OtherFolder() + '/' + Files[I]) != Before[I];
+            EXPECT_EQ(Replaced, Case.Replaced.contains(Files[I]))
+                << Case.What << ": " << Files[I].toStdString();
+        }
+        EXPECT_FALSE(Explorer()->Running()) << Case.What;
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('|').toStdString();
+}
+
+// Two captions of one stem write two files: the second gets a number, and the status bar says so.
+// A file this save wrote is never asked about.
+TEST_F(ThumbnailsTest, CaptionsOfOneStemGetNamesOfTheirOwn)
+{
+    SavePicture(Folder() + "/beach.jpg", {40, 40}, Qt::red);
+    SavePicture(Folder() + "/beach.png", {40, 40}, Qt::blue);
+    ShowOn(Folder());
+    SelectAll();
+    AnswerSave("thm_", 1, 0, OtherFolder());
+    Explorer()->SaveAsThumbnail1Click();
+    EXPECT_TRUE(Asked.isEmpty()) << Asked.join('|').toStdString();
+    const std::pair<const char *, QColor> Written[] = {{"/thm_beach.jpg", Qt::red},
+                                                       {"/thm_beach_2.jpg", Qt::blue}};
+    for (const auto &[Name, Colour] : Written) {
+        const QImage Read(OtherFolder() + Name);
+        ASSERT_FALSE(Read.isNull()) << Name;
+        EXPECT_LT(std::abs(Read.pixelColor(20, 20).red() - Colour.red()), 24) << Name;
+        EXPECT_LT(std::abs(Read.pixelColor(20, 20).blue() - Colour.blue()), 24) << Name;
+    }
+    EXPECT_EQ(Explorer()->SB1()->Panels()[1]->Text(), "Done processing");
+    EXPECT_EQ(Explorer()->SB1()->Panels()[3]->Text(), "beach.png saved as thm_beach_2.jpg");
+}
+
+// A sort while thumbnails load moves the rows: the user turns to the details view and clicks the
+// Name column. Every row still gets its own picture.
+TEST_F(ThumbnailsTest, SortingWhileThumbnailsLoadLeavesNoRowWithout)
+{
+    const std::pair<const char *, QColor> Files[] = {{"a.png", Qt::red},  {"b.png", Qt::green},
+                                                     {"c.png", Qt::blue}, {"d.png", Qt::yellow},
+                                                     {"e.png", Qt::cyan}, {"f.png", Qt::magenta}};
+    for (const auto &[Name, Colour] : Files)
+        SavePicture(Folder() + '/' + Name, {20, 20}, Colour);
+    ShowOn(Folder());
+    Explorer()->Action("LiveUpdate1")->trigger();
+    QToolBar *Bar = Explorer()->findChild<QToolBar *>("ToolBar1");
+    ASSERT_TRUE(Bar);
+    int Seen = 0;
+    QTimer Sort;
+    QObject::connect(&Sort, &QTimer::timeout, [&] {
+        if (++Seen != 5)
+            return;
+        QWidget *Details = Bar->widgetForAction(Explorer()->Action("tbReport"));
+        UserInput::Click(Details, UserInput::CentreOf(Details));
+        QHeaderView *Header = Explorer()->SLV2()->header();
+        UserInput::Click(Header->viewport(), {Header->sectionViewportPosition(0) + 20, Header->height() / 2});
+    });
+    Sort.start(0);
+    Explorer()->Action("tbIcon")->trigger();
+    Sort.stop();
+    ASSERT_GE(Seen, 5);
+    ASSERT_EQ(Names(), (QStringList{"f.png", "e.png", "d.png", "c.png", "b.png", "a.png"}));
+    EXPECT_EQ(Explorer()->SB1()->Panels()[1]->Text(), "Thumbnails loaded");
+    EXPECT_EQ(Explorer()->ImageList1().size(), 6);
+    for (const auto &[Name, Colour] : Files) {
+        const QImage Cell = CellOf(Name);
+        ASSERT_FALSE(Cell.isNull()) << Name;
+        EXPECT_EQ(Cell.pixelColor(22, 0), Colour) << Name;
+    }
 }
 
 TEST_F(ThumbnailsTest, AMainWindowDeleteRefreshesTheExplorerOnItsFolder)

@@ -4,6 +4,7 @@
 #include "viewer/Search.h"
 #include "common/ByteNamesTempDir.h"
 #include "common/TestFiles.h"
+#include "platform/files/FileNames.h"
 #include "platform/shell/ShellFolder.h"
 #include "viewer/FileSearch.h"
 #include "viewer/controls/StatusBar.h"
@@ -19,9 +20,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -231,6 +235,61 @@ TEST_F(SearchTest, AFullListEndsTheSearchWithItsMessage)
     EXPECT_EQ(Shown, QStringList{"Number of files exceeds list box capacity."});
     EXPECT_EQ(Window.ListBox1()->count(), 2);
     EXPECT_EQ(Status(Window), "2 files found - Double click filename to view.");
+}
+
+// A chain of folders whose path is longer than the system takes in one call, made and removed
+// relative to each folder's descriptor, as nothing else can reach its bottom.
+class TDeepFolders
+{
+public:
+    TDeepFolders(const QString &Root, int Levels, const QByteArray &File) : FFile(File)
+    {
+        FFolders.push_back(open(QFile::encodeName(Root).constData(), O_RDONLY | O_DIRECTORY));
+        for (int I = 0; I < Levels && FFolders.back() >= 0; ++I) {
+            if (mkdirat(FFolders.back(), Name(), 0700) != 0)
+                break;
+            FFolders.push_back(openat(FFolders.back(), Name(), O_RDONLY | O_DIRECTORY));
+            FPath += '/' + Name();
+        }
+        if (FFolders.back() >= 0)
+            close(openat(FFolders.back(), File.constData(), O_WRONLY | O_CREAT, 0600));
+    }
+    ~TDeepFolders()
+    {
+        if (FFolders.back() >= 0)
+            unlinkat(FFolders.back(), FFile.constData(), 0);
+        for (std::size_t I = FFolders.size() - 1; I > 0; --I) {
+            close(FFolders[I]);
+            unlinkat(FFolders[I - 1], Name(), AT_REMOVEDIR);
+        }
+        close(FFolders.front());
+    }
+    // The path of the deepest folder below the root.
+    QByteArray Path() const { return FPath; }
+
+private:
+    static QByteArray Name() { return QByteArray(200, 'd'); }
+    QByteArray FFile;
+    QByteArray FPath;
+    std::vector<int> FFolders;
+};
+
+TEST(FileSearch, FindsFilesBelowAPathLongerThanTheSystemsLimit)
+{
+    QTemporaryDir Temp;
+    ASSERT_TRUE(Temp.isValid());
+    const QString Root = QDir(Temp.path()).canonicalPath();
+    WriteBytes(Root + "/top.jpg", "x");
+    const TDeepFolders Deep(Root, 25, "deep.jpg");
+    ASSERT_GT(Deep.Path().size(), PATH_MAX);
+    QStringList Found;
+    TFileSearchCallbacks Callbacks;
+    Callbacks.Continue = [] { return true; };
+    Callbacks.Entering = [](const QString &) {};
+    Callbacks.Found = [&](const QString &Path) { return Found.append(Path), true; };
+    EXPECT_TRUE(SearchVolume(Root, "*.jpg", Callbacks));
+    EXPECT_EQ(Found, (QStringList{Root + "/top.jpg",
+                                  FileNameFromBytes(QFile::encodeName(Root) + Deep.Path() + "/deep.jpg")}));
 }
 
 TEST(FileSearch, NeverReadsAPseudoFileSystem)
