@@ -19,6 +19,8 @@ for target in build/fuzz/fuzz/fuzz_*; do
   mkdir -p "$work/$name/corpus" "$work/$name/findings"
   seeds=()
   [ -d "$corpora" ] && seeds=("$corpora")
+  # Seeds the build wrote for this target.
+  [ -d "build/fuzz/fuzz/seeds/$name" ] && seeds+=("build/fuzz/fuzz/seeds/$name")
   echo "Fuzzing $name for ${seconds}s (findings in $work/$name/findings)"
   if ! "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 -max_len=1048576 \
       -artifact_prefix="$work/$name/findings/" "$work/$name/corpus" "${seeds[@]}" \
