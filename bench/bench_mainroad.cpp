@@ -2,6 +2,7 @@
 // selection to a 12-megapixel JPEG fitted in a 1000 x 800 pane and ready to paint (load on the
 // loader thread, fit, display copy), against Qt's own QImageReader load plus smooth scaling of the
 // same file to the same size.
+#include "BenchMainWindow.h"
 #include "WidgetBenchMain.h"
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/formats/StandardFormats.h"
@@ -125,43 +126,6 @@ void BM_SortList(benchmark::State &State)
         benchmark::DoNotOptimize(List->topLevelItem(0));
     }
     State.SetItemsProcessed(State.iterations() * 2 * kFolderFiles);
-}
-
-// Pumps the event loop until Done holds; false when it does not within a minute, so a wait that can
-// never end fails the benchmark instead of hanging it.
-template <typename Condition> bool Pump(Condition Done)
-{
-    // Sleeps until an event comes (a result posted by a thread, or the guard's tick), so the wait
-    // takes no processor time from the threads it waits for.
-    QTimer Guard;
-    Guard.start(100);
-    QElapsedTimer Clock;
-    Clock.start();
-    while (!Done()) {
-        if (Clock.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// The main window, shown offscreen, with its preview pane at Width x Height: the window grows by what
-// the pane lacks, and the splitter gives the pane the width exactly.
-bool ShowWithPaneSize(TForm1 &Form, int Width, int Height)
-{
-    Form.show();
-    QCoreApplication::processEvents();
-    QWidget *Pane = Form.RightMain();
-    Form.resize(Form.size() + QSize(Width, Height) - Pane->size());
-    QCoreApplication::processEvents();
-    if (auto *Splitter = Form.findChild<QSplitter *>("Splitter1")) {
-        QList<int> Sizes = Splitter->sizes();
-        const int Total = std::accumulate(Sizes.begin(), Sizes.end(), 0);
-        Sizes = {Total - Width, Width};
-        Splitter->setSizes(Sizes);
-        QCoreApplication::processEvents();
-    }
-    return Pane->size() == QSize(Width, Height);
 }
 
 // From the selection (TForm1::ShowImageFile) to the pane's first paint of the fitted picture: the

@@ -164,7 +164,6 @@ void TForm1::SetUpStatusBar()
     Lamp->OnDrawPanel = [](TmvStatusBar *, TmvStatusPanel *, QPainter &, const QRect &) {};
     FLedLamp1 = new TLedLamp(FSB1);
     FLedLamp1->setObjectName("LedLamp1");
-    FLedLamp1->SetBlink(false);
     FLedLamp1->SetTrueColor(Qt::red);
     FLedLamp1->SetFalseColor(QColor(128, 0, 0));
     FLedLamp1->SetLEDStyle(TLEDStyle::LEDHorizontal);

@@ -178,7 +178,8 @@ void TfSelectFiles::BuildStatusBar()
     FLedLamp1->SetBlink(false);
     FLedLamp1->SetTrueColor(Qt::red);
     FLedLamp1->SetFalseColor(QColor(128, 0, 0));
-    FLedLamp1->setGeometry(4, 4, 17, 12);
+    FLedLamp1->SetLEDStyle(TLEDStyle::LEDHorizontal);
+    FLedLamp1->move(4, 4);
 }
 
 void TfSelectFiles::BuildCommands()

@@ -51,7 +51,16 @@ struct TAviFile::TDemuxer
     AVStream *Stream = nullptr;
     AVPacket *Packet = nullptr;
     AVFrame *Frame = nullptr;
+    // The frame decoded before Frame, kept while decoding on toward the frame asked for: the last
+    // frame of a clip whose data ends early.
+    AVFrame *Previous = nullptr;
     bool Draining = false;
+    // The decoder has handed out its last frame: the stream's data ends here.
+    bool Ended = false;
+    // The decoding time stamp of the stream's first packet read since the last seek, kUnknown before.
+    std::int64_t FirstPacket = kUnknown;
+    // The latest decoding time stamp of the stream's packets read so far, kUnknown before any.
+    std::int64_t LastPacket = kUnknown;
     TClock::time_point Deadline;
     // The converters of decoded frames, made for the first frame and again when the frames change.
     SwsContext *Scaler = nullptr;
@@ -66,6 +75,7 @@ struct TAviFile::TDemuxer
         swr_free(&Resampler);
         av_channel_layout_uninit(&ResamplerInput);
         av_frame_free(&Frame);
+        av_frame_free(&Previous);
         av_packet_free(&Packet);
         avcodec_free_context(&Codec);
         avformat_close_input(&Format);
@@ -105,16 +115,22 @@ struct TAviFile::TDemuxer
             return false;
         Packet = av_packet_alloc();
         Frame = av_frame_alloc();
-        return Packet && Frame;
+        Previous = av_frame_alloc();
+        return Packet && Frame && Previous;
     }
 
-    // The next decoded frame into Frame; false at the end of the stream, past the budget or the deadline.
+    // The next decoded frame into Frame (the one before it into Previous); false at the end of the
+    // stream, past the budget or the deadline.
     bool Decode(int &Budget)
     {
+        av_frame_unref(Previous);
+        av_frame_move_ref(Previous, Frame);
         for (;;) {
             const int Received = avcodec_receive_frame(Codec, Frame);
             if (Received == 0)
                 return true;
+            if (Received == AVERROR_EOF)
+                Ended = true;
             if (Received != AVERROR(EAGAIN) || Draining)
                 return false;
             if (--Budget < 0 || TClock::now() > Deadline)
@@ -126,8 +142,13 @@ struct TAviFile::TDemuxer
                 continue;
             }
             // A packet the decoder refuses is a damaged frame: it is skipped, the next may decode.
-            if (Packet->stream_index == Stream->index)
+            if (Packet->stream_index == Stream->index) {
+                if (FirstPacket == kUnknown && Packet->dts != AV_NOPTS_VALUE)
+                    FirstPacket = Packet->dts;
+                if (Packet->dts != AV_NOPTS_VALUE)
+                    LastPacket = std::max(LastPacket, Packet->dts);
                 avcodec_send_packet(Codec, Packet);
+            }
             av_packet_unref(Packet);
         }
     }
@@ -136,7 +157,11 @@ struct TAviFile::TDemuxer
     {
         const bool Sought = av_seek_frame(Format, Stream->index, Timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
         avcodec_flush_buffers(Codec);
+        av_frame_unref(Frame);
+        av_frame_unref(Previous);
         Draining = false;
+        Ended = false;
+        FirstPacket = kUnknown;
         return Sought;
     }
 
@@ -186,6 +211,7 @@ std::unique_ptr<TAviFile> TAviFile::Open(const QString &FileName)
     if (Frames <= 0)
         return nullptr;
     File->FVideo.FrameCount = int(std::min<std::int64_t>(Frames, INT_MAX));
+    File->FPlayableFrames = File->FVideo.FrameCount;
     File->FVideo.Width = Width;
     File->FVideo.Height = Height;
     if (Video->time_base.num > 0 && Video->time_base.den > 0) {
@@ -213,9 +239,45 @@ void TAviFile::OpenAudio(const QByteArray &Path)
     FAudioSide = std::move(Side);
 }
 
+// Frames are numbered in the order the decoder hands them out, which is the order they are shown:
+// frame n is the n-th picture from the start of the stream, whatever order the file stores them in
+// (B-frames come after the frame they precede). The file's time stamps give each decoded frame its
+// number once the first frame's time stamp is known, so a jump lands where playing in order does.
+std::int64_t TAviFile::DecodedFrameNumber() const
+{
+    const std::int64_t Position = FVideoSide->FramePosition({FVideo.Scale, FVideo.Rate});
+    if (Position == kUnknown)
+        return FDecoderAt == kUnknown ? 0 : FDecoderAt + 1;
+    return Position - (FFirstPosition == kUnknown ? 0 : FFirstPosition);
+}
+
+// Seeks so that the decoder's next frame is Index or one before it, and decodes that frame. A key
+// frame that the index puts before Index may be shown after it (the B-frames stored after it come
+// first on screen): then the key frame before that one is taken. False when nothing decodes.
+bool TAviFile::SeekBefore(int Index, int &Budget)
+{
+    TDemuxer &Side = *FVideoSide;
+    const AVRational FrameUnit{FVideo.Scale, FVideo.Rate};
+    const std::int64_t First = FFirstPosition == kUnknown ? 0 : FFirstPosition;
+    std::int64_t Target = av_rescale_q(Index + First, FrameUnit, Side.Stream->time_base);
+    for (int Attempt = 0; Attempt < 8; ++Attempt) {
+        if (!Side.Seek(Target))
+            return false;
+        FDecoderAt = kUnknown;
+        if (!Side.Decode(Budget))
+            return false;
+        FDecoderAt = DecodedFrameNumber();
+        if (FDecoderAt == kUnknown || FDecoderAt <= Index || Side.FirstPacket == kUnknown ||
+            Side.FirstPacket <= 0)
+            return true;
+        Target = Side.FirstPacket - 1;
+    }
+    return true;
+}
+
 QImage TAviFile::GetFrame(int Index)
 {
-    if (Index < 0 || Index >= FVideo.FrameCount)
+    if (Index < 0 || Index >= FVideo.FrameCount || Index >= FPlayableFrames)
         return {};
     if (Index == FShownIndex && !FShown.isNull())
         return FShown;
@@ -225,27 +287,64 @@ QImage TAviFile::GetFrame(int Index)
     TDemuxer &Side = *FVideoSide;
     const bool Retry = FFailedIndex >= 0;
     Side.Deadline = TClock::now() + (Retry ? kRetryTime : kFetchTime);
-    const bool Forward = FDecoderAt != kUnknown && Index > FDecoderAt && Index - FDecoderAt <= kForwardSteps;
-    if (!Forward) {
-        if (!Side.Seek(av_rescale_q(Index, {FVideo.Scale, FVideo.Rate}, Side.Stream->time_base)))
-            return FailedFetch(Index);
-        FDecoderAt = kUnknown;
-    }
     int Budget = Retry ? kRetryPacketBudget : kPacketBudget;
-    while (Side.Decode(Budget)) {
-        const std::int64_t Position = Side.FramePosition({FVideo.Scale, FVideo.Rate});
-        FDecoderAt = Position != kUnknown ? Position : (FDecoderAt == kUnknown ? 0 : FDecoderAt + 1);
+    // A frame already decoded and not yet looked at.
+    bool Pending = false;
+    if (FFirstPosition == kUnknown && FDecoderAt == -1) {
+        // The reader stands at the stream's start: its first frame tells where the numbers start.
+        if (!Side.Decode(Budget))
+            return EndOrFailure(Index);
+        FFirstPosition = Side.FramePosition({FVideo.Scale, FVideo.Rate});
+        FDecoderAt = 0;
+        Pending = true;
+    }
+    const bool Forward = FDecoderAt != kUnknown && Index >= FDecoderAt + (Pending ? 0 : 1) &&
+                         Index - FDecoderAt <= kForwardSteps;
+    if (!Forward) {
+        if (!SeekBefore(Index, Budget))
+            return EndOrFailure(Index);
+        Pending = true;
+    }
+    while (Pending || Side.Decode(Budget)) {
+        if (!Pending)
+            FDecoderAt = DecodedFrameNumber();
+        Pending = false;
         if (FDecoderAt < Index)
             continue;
         // A frame the file leaves out is shown by the next one it holds.
-        FShown = ConvertFrame();
+        FShown = ConvertFrame(Side.Frame);
         FShownIndex = Index;
         if (FShown.isNull())
             return FailedFetch(Index);
         FFailedIndex = -1;
         return FShown;
     }
-    return FailedFetch(Index);
+    return EndOrFailure(Index);
+}
+
+// A fetch that found no frame for Index. When the file's data ended on the way there, before the
+// frames its header counts (a file cut short), the clip ends with the last frame it holds: the
+// frames after it are no longer played, and the last one is handed out for Index. Frames that are
+// there but do not decode are failures.
+QImage TAviFile::EndOrFailure(int Index)
+{
+    TDemuxer &Side = *FVideoSide;
+    if (!Side.Ended || FDecoderAt == kUnknown || FDecoderAt < 0 || FDecoderAt >= Index ||
+        Side.LastPacket == kUnknown ||
+        av_rescale_q(Side.LastPacket, Side.Stream->time_base, {FVideo.Scale, FVideo.Rate}) >=
+            FVideo.FrameCount - 1)
+        return FailedFetch(Index);
+    const AVFrame *Last = Side.Frame->data[0] ? Side.Frame : Side.Previous;
+    if (!Last->data[0])
+        return FailedFetch(Index);
+    FPlayableFrames = int(std::min<std::int64_t>(FDecoderAt + 1, FPlayableFrames));
+    FShown = ConvertFrame(Last);
+    FShownIndex = FPlayableFrames - 1;
+    FDecoderAt = kUnknown;
+    if (FShown.isNull())
+        return FailedFetch(Index);
+    FFailedIndex = -1;
+    return FShown;
 }
 
 QImage TAviFile::FailedFetch(int Index)
@@ -258,9 +357,8 @@ QImage TAviFile::FailedFetch(int Index)
     return {};
 }
 
-QImage TAviFile::ConvertFrame()
+QImage TAviFile::ConvertFrame(const AVFrame *Frame)
 {
-    const AVFrame *Frame = FVideoSide->Frame;
     if (Frame->width <= 0 || Frame->height <= 0 || Frame->format < 0)
         return {};
     // A frame of another size than the stream says is scaled to it, so every frame of a clip fits

@@ -34,6 +34,8 @@ struct TAviAudioInfo
     int SampleSize() const { return Channels * 2; }
 };
 
+struct AVFrame;
+
 class TAviFile
 {
 public:
@@ -48,10 +50,14 @@ public:
     bool HasAudio() const { return FAudio.SampleRate > 0; }
     const TAviAudioInfo &Audio() const { return FAudio; }
 
-    // Frame Index (0-based) as an RGB32 picture of the stream's frame size; null when it is out of
-    // range or cannot be decoded. Playing forward decodes only the frames in between; any other step
-    // seeks to the key frame before it. Asking again for the frame that just failed reads nothing.
+    // Frame Index (0-based, in the order frames are shown) as an RGB32 picture of the stream's frame
+    // size; null when it is out of range or cannot be decoded. Playing forward decodes only the
+    // frames in between; any other step seeks to a key frame shown before it. Asking again for the
+    // frame that just failed reads nothing. When the file's data ends before Index, the clip's last
+    // frame comes instead and PlayableFrames() says where the clip ends.
     QImage GetFrame(int Index);
+    // The frames the clip holds: the frame count, until a fetch finds that the data ends earlier.
+    int PlayableFrames() const { return FPlayableFrames; }
 
     // The time in milliseconds at which video frame Frame starts.
     std::int64_t VideoFrameToTime(std::int64_t Frame) const;
@@ -65,8 +71,11 @@ public:
 private:
     TAviFile();
     void OpenAudio(const QByteArray &Path);
-    QImage ConvertFrame();
+    QImage ConvertFrame(const AVFrame *Frame);
     QImage FailedFetch(int Index);
+    QImage EndOrFailure(int Index);
+    std::int64_t DecodedFrameNumber() const;
+    bool SeekBefore(int Index, int &Budget);
     QByteArray ConvertSound();
 
     std::unique_ptr<TDemuxer> FVideoSide;
@@ -78,6 +87,10 @@ private:
     // the first.
     std::int64_t FDecoderAt = -1;
     int FShownIndex = -1;
+    // The time stamp of the stream's first frame in frames, which numbers every frame after it;
+    // unknown until the first frame is decoded.
+    std::int64_t FFirstPosition = INT64_MIN;
+    int FPlayableFrames = 0;
     // The frame the last fetch failed on, -1 after a success; the fetches that follow a failure get a
     // smaller budget.
     int FFailedIndex = -1;

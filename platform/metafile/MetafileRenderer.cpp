@@ -7,10 +7,12 @@
 #include "MetafileRenderer.h"
 #include "WMFPlayer.h"
 
+#include <QRectF>
 #include <QtEndian>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -60,7 +62,9 @@ private:
                           const TMetafileTileSink &Sink);
 };
 
-bool DrawSVG(const char *SVG, std::size_t Length, int Width, int Height, const TMetafileTileSink &Sink)
+// Where the SVG goes in the picture, in picture pixels; the whole picture when Place is empty.
+bool DrawSVG(const char *SVG, std::size_t Length, int Width, int Height, const QRectF &Place,
+             const TMetafileTileSink &Sink)
 {
     GError *Error = nullptr;
     std::unique_ptr<RsvgHandle, TObjectUnref> Handle(
@@ -89,7 +93,16 @@ bool DrawSVG(const char *SVG, std::size_t Length, int Width, int Height, const T
             cairo_t *Cairo = cairo_create(Surface);
             cairo_translate(Cairo, -X, -Y);
             // Stretched, not letter-boxed: the picture's size is the metafile's box.
-            cairo_scale(Cairo, Width / SVGWidth, Height / SVGHeight);
+            if (Place.isEmpty()) {
+                cairo_scale(Cairo, Width / SVGWidth, Height / SVGHeight);
+            } else {
+                // The SVG keeps its proportions inside its place, centred: the records are drawn in
+                // square pixels (a pie is round), whatever the header says of its device's pixels.
+                const double Scale = std::min(Place.width() / SVGWidth, Place.height() / SVGHeight);
+                cairo_translate(Cairo, Place.x() + (Place.width() - SVGWidth * Scale) / 2,
+                                Place.y() + (Place.height() - SVGHeight * Scale) / 2);
+                cairo_scale(Cairo, Scale, Scale);
+            }
             const gboolean Drawn = rsvg_handle_render_document(Handle.get(), Cairo, &Viewport, &Error);
             g_clear_error(&Error);
             cairo_destroy(Cairo);
@@ -114,6 +127,50 @@ void Put32(char *P, std::uint32_t V)
 {
     V = qToLittleEndian(V);
     std::memcpy(P, &V, 4);
+}
+
+std::int32_t GetSigned32(const std::uint8_t *P)
+{
+    std::uint32_t V;
+    std::memcpy(&V, P, 4);
+    return std::int32_t(qFromLittleEndian(V));
+}
+
+// libemf2svg sizes its SVG to the header's bounds (the area the records draw, in the reference
+// device's pixels), not to the frame the picture stands for. This is where those bounds lie in a
+// Width x Height picture of the frame; empty when the header does not say (no bounds, no frame, no
+// reference device), and the SVG then fills the picture.
+QRectF DrawnAreaInFrame(std::span<const std::uint8_t> Bytes, int Width, int Height)
+{
+    if (Bytes.size() < 88)
+        return {};
+    const std::uint8_t *H = Bytes.data();
+    const double BoundsLeft = GetSigned32(H + 8), BoundsTop = GetSigned32(H + 12);
+    const double BoundsRight = GetSigned32(H + 16), BoundsBottom = GetSigned32(H + 20);
+    const double FrameLeft = GetSigned32(H + 24), FrameTop = GetSigned32(H + 28);
+    const double FrameRight = GetSigned32(H + 32), FrameBottom = GetSigned32(H + 36);
+    const double DevicePixelsX = GetSigned32(H + 72), DevicePixelsY = GetSigned32(H + 76);
+    const double DeviceMillimetresX = GetSigned32(H + 80), DeviceMillimetresY = GetSigned32(H + 84);
+    if (BoundsRight <= BoundsLeft || BoundsBottom <= BoundsTop || FrameRight <= FrameLeft ||
+        FrameBottom <= FrameTop || DevicePixelsX <= 0 || DevicePixelsY <= 0 || DeviceMillimetresX <= 0 ||
+        DeviceMillimetresY <= 0)
+        return {};
+    // The frame is in hundredths of a millimetre; in the reference device's pixels:
+    const double PerHundredthX = DevicePixelsX / (DeviceMillimetresX * 100);
+    const double PerHundredthY = DevicePixelsY / (DeviceMillimetresY * 100);
+    const double ScaleX = Width / ((FrameRight - FrameLeft) * PerHundredthX);
+    const double ScaleY = Height / ((FrameBottom - FrameTop) * PerHundredthY);
+    const QRectF Place((BoundsLeft - FrameLeft * PerHundredthX) * ScaleX,
+                       (BoundsTop - FrameTop * PerHundredthY) * ScaleY, (BoundsRight - BoundsLeft) * ScaleX,
+                       (BoundsBottom - BoundsTop) * ScaleY);
+    // Bounds far outside their frame are no measure of it: the drawing fills the picture instead.
+    const QRectF Picture(0, 0, Width, Height);
+    const double Reach = 16.0 * std::max(Width, Height);
+    if (!std::isfinite(Place.x()) || !std::isfinite(Place.y()) || !std::isfinite(Place.width()) ||
+        !std::isfinite(Place.height()) || Place.width() < 1e-3 || Place.height() < 1e-3 ||
+        !Picture.adjusted(-Reach, -Reach, Reach, Reach).contains(Place))
+        return {};
+    return Place;
 }
 
 // A device context starts with window and viewport extents of 1 x 1, which files that switch to an
@@ -159,7 +216,7 @@ bool TLibraryRenderer::RenderEMF(std::span<const std::uint8_t> Bytes, int Width,
     std::unique_ptr<char, TFree> SVG(Out);
     if (!Ok || !SVG || OutLength == 0)
         return false;
-    return DrawSVG(SVG.get(), OutLength, Width, Height, Sink);
+    return DrawSVG(SVG.get(), OutLength, Width, Height, DrawnAreaInFrame(Bytes, Width, Height), Sink);
 }
 
 bool TLibraryRenderer::RenderWMF(std::span<const std::uint8_t> Bytes, int Width, int Height,

@@ -4,10 +4,13 @@
 // 16-bit PCM sound whose every sample holds its own number (modulo 30000) on each channel.
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
 }
+
+#include <QImage>
 
 #include <QByteArray>
 #include <QColor>
@@ -121,4 +124,103 @@ inline bool WriteTestClip(const QString &Path, const TTestClip &Clip)
     }
     av_packet_free(&Packet);
     return av_write_trailer(Out) >= 0 && Written;
+}
+
+// A clip compressed by one of FFmpeg's encoders (MPEG-4 part 2, MJPEG), as the ffmpeg program writes
+// it: frame i of the input shows its number i in 16 blocks of 8 x 8 pixels along its top (bit b
+// light when set) on a dark ground. The decoder yields the frames in the order they were given, so
+// frame i in presentation order is the one that shows i.
+struct TEncodedClip
+{
+    AVCodecID Codec = AV_CODEC_ID_MPEG4;
+    int Frames = 200;
+    int KeyInterval = 50; // the encoder's group of pictures
+    int BFrames = 0;      // B-frames between reference frames
+};
+
+inline constexpr int kEncodedClipWidth = 128, kEncodedClipHeight = 32;
+
+inline bool WriteEncodedClip(const QString &Path, const TEncodedClip &Clip)
+{
+    const QByteArray Name = Path.toLocal8Bit();
+    const AVCodec *Encoder = avcodec_find_encoder(Clip.Codec);
+    if (!Encoder)
+        return false;
+    AVFormatContext *Out = nullptr;
+    if (avformat_alloc_output_context2(&Out, nullptr, "avi", Name.constData()) < 0)
+        return false;
+    AVCodecContext *Codec = avcodec_alloc_context3(Encoder);
+    AVFrame *Frame = av_frame_alloc();
+    AVPacket *Packet = av_packet_alloc();
+    struct TFree
+    {
+        AVFormatContext *Out;
+        AVCodecContext *&Codec;
+        AVFrame *&Frame;
+        AVPacket *&Packet;
+        ~TFree()
+        {
+            av_packet_free(&Packet);
+            av_frame_free(&Frame);
+            avcodec_free_context(&Codec);
+            if (Out->pb)
+                avio_closep(&Out->pb);
+            avformat_free_context(Out);
+        }
+    } Free{Out, Codec, Frame, Packet};
+    Codec->width = kEncodedClipWidth;
+    Codec->height = kEncodedClipHeight;
+    Codec->pix_fmt = Clip.Codec == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    Codec->time_base = {1, 25};
+    Codec->gop_size = Clip.KeyInterval;
+    Codec->max_b_frames = Clip.BFrames;
+    Codec->bit_rate = 2000000;
+    if (avcodec_open2(Codec, Encoder, nullptr) < 0)
+        return false;
+    AVStream *Video = avformat_new_stream(Out, nullptr);
+    avcodec_parameters_from_context(Video->codecpar, Codec);
+    Video->time_base = Codec->time_base;
+    if (avio_open(&Out->pb, Name.constData(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(Out, nullptr) < 0)
+        return false;
+    Frame->format = Codec->pix_fmt;
+    Frame->width = Codec->width;
+    Frame->height = Codec->height;
+    if (av_frame_get_buffer(Frame, 0) < 0)
+        return false;
+    bool Written = true;
+    auto Drain = [&] {
+        while (Written && avcodec_receive_packet(Codec, Packet) == 0) {
+            av_packet_rescale_ts(Packet, Codec->time_base, Video->time_base);
+            Packet->stream_index = Video->index;
+            Written = av_interleaved_write_frame(Out, Packet) >= 0;
+        }
+    };
+    for (int I = 0; I < Clip.Frames && Written; ++I) {
+        if (av_frame_make_writable(Frame) < 0)
+            return false;
+        for (int Y = 0; Y < kEncodedClipHeight; ++Y)
+            for (int X = 0; X < kEncodedClipWidth; ++X)
+                Frame->data[0][Y * Frame->linesize[0] + X] = Y < 8 && (I >> (X / 8)) & 1 ? 235 : 40;
+        for (int Plane = 1; Plane < 3; ++Plane)
+            std::memset(Frame->data[Plane], 128,
+                        std::size_t(Frame->linesize[Plane]) * kEncodedClipHeight / 2);
+        Frame->pts = I;
+        Written = avcodec_send_frame(Codec, Frame) >= 0;
+        Drain();
+    }
+    avcodec_send_frame(Codec, nullptr);
+    Drain();
+    return av_write_trailer(Out) >= 0 && Written;
+}
+
+// The number a frame of an encoded clip shows; -1 for no picture.
+inline int EncodedFrameNumber(const QImage &Frame)
+{
+    if (Frame.width() < kEncodedClipWidth || Frame.height() < 8)
+        return -1;
+    int Number = 0;
+    for (int Bit = 0; Bit < kEncodedClipWidth / 8; ++Bit)
+        if (qGray(Frame.pixel(Bit * 8 + 4, 4)) > 137)
+            Number |= 1 << Bit;
+    return Number;
 }

@@ -6,8 +6,10 @@
 #include "imagelib/formats/Metafile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,12 @@ public:
         FPalette = Count;
         return *this;
     }
+    // The header's bounds of what the records draw (inclusive), when not the whole frame.
+    TEMFBuilder &Bounds(int Left, int Top, int Right, int Bottom)
+    {
+        FBounds = {Left, Top, Right, Bottom};
+        return *this;
+    }
     TEMFBuilder &HeaderSize(std::uint32_t Size)
     {
         FHeaderSize = Size;
@@ -183,9 +191,11 @@ public:
         std::vector<std::uint8_t> File(std::max<std::size_t>(FHeaderSize, 88));
         PutLE32(&File[0], 1);
         PutLE32(&File[4], FHeaderSize);
-        PutLE32(&File[16], std::uint32_t(FWidth - 1)); // bounds, inclusive
-        PutLE32(&File[20], std::uint32_t(FHeight - 1));
-        PutLE32(&File[32], std::uint32_t(FWidth * 2540 / 96)); // frame, hundredths of a millimetre
+        const std::array<int, 4> Bounds =
+            FBounds ? *FBounds : std::array<int, 4>{0, 0, FWidth - 1, FHeight - 1};
+        for (std::size_t I = 0; I < 4; ++I)
+            PutLE32(&File[8 + 4 * I], std::uint32_t(Bounds[I])); // bounds, inclusive
+        PutLE32(&File[32], std::uint32_t(FWidth * 2540 / 96));   // frame, hundredths of a millimetre
         PutLE32(&File[36], std::uint32_t(FHeight * 2540 / 96));
         PutLE32(&File[40], 0x464D4520);
         PutLE32(&File[44], 0x10000);
@@ -235,6 +245,7 @@ private:
     std::uint32_t FHandles = 1;
     int FPalette = 0;
     std::uint32_t FHeaderSize = 108;
+    std::optional<std::array<int, 4>> FBounds;
     std::vector<std::uint8_t> FRecords;
     int FRecordCount = 0;
 };

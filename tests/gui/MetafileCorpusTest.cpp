@@ -12,9 +12,12 @@
 #include "imagelib/gui/PixelGraphicImage.h"
 
 #include <QImage>
+#include <QRect>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -171,6 +174,66 @@ TEST_F(MetafileCorpus, ReferenceRenderingsAgree)
     }
     if (Compared == 0)
         GTEST_SKIP() << "no reference renderings";
+}
+
+// Two files whose drawing covers only part of their frame: a pie and labels inside wide margins. The
+// margins stay white and the drawing keeps its place and proportions inside the frame.
+TEST(MetafileCorpusFrames, ADrawingSmallerThanItsFrameKeepsItsMargins)
+{
+    RegisterStandardFileFormats();
+    RegisterMetafileFormats();
+    int Checked = 0;
+    for (const char *Name : {"emf/libemf2svg/test-015.emf", "emf/libemf2svg/test-131.emf"}) {
+        const std::string Path = CorporaDir() + "/" + Name;
+        if (!std::filesystem::exists(Path))
+            continue;
+        SCOPED_TRACE(Name);
+        std::ifstream In(Path, std::ios::binary);
+        std::vector<char> Header(88);
+        ASSERT_TRUE(In.read(Header.data(), 88));
+        auto Field = [&](int Offset) {
+            std::int32_t Value;
+            std::memcpy(&Value, Header.data() + Offset, 4);
+            return double(Value);
+        };
+        TPixelGraphic Graphic;
+        ASSERT_EQ(LoadMetafile(Name, Graphic).Outcome, TOutcome::Loaded);
+        // The bounds of the drawing (reference-device pixels) within the frame (hundredths of a
+        // millimetre), as fractions of the picture.
+        const double PerHundredthX = Field(72) / (Field(80) * 100),
+                     PerHundredthY = Field(76) / (Field(84) * 100);
+        const double FrameLeft = Field(24) * PerHundredthX, FrameTop = Field(28) * PerHundredthY;
+        const double FrameWidth = Field(32) * PerHundredthX - FrameLeft;
+        const double FrameHeight = Field(36) * PerHundredthY - FrameTop;
+        const int Left = int((Field(8) - FrameLeft) / FrameWidth * Graphic.GetWidth());
+        const int Top = int((Field(12) - FrameTop) / FrameHeight * Graphic.GetHeight());
+        const int Right = int((Field(16) - FrameLeft) / FrameWidth * Graphic.GetWidth());
+        const int Bottom = int((Field(20) - FrameTop) / FrameHeight * Graphic.GetHeight());
+        ASSERT_GT(Top, 20);
+        ASSERT_LT(Right, Graphic.GetWidth() - 20);
+        // Two pixels of leeway for antialiasing at the drawing's edges.
+        int Outside = 0, Inside = 0;
+        QRect Drawing;
+        for (int Y = 0; Y < Graphic.GetHeight(); ++Y)
+            for (int X = 0; X < Graphic.GetWidth(); ++X) {
+                const bool Drawn = Graphic.GetPixelColor(X, Y) != 0xFFFFFF;
+                if (X < Left - 2 || X > Right + 2 || Y < Top - 2 || Y > Bottom + 2)
+                    Outside += Drawn;
+                else
+                    Inside += Drawn;
+                if (Drawn)
+                    Drawing |= QRect(X, Y, 1, 1);
+            }
+        EXPECT_EQ(Outside, 0) << "drawn pixels in the margins around (" << Left << ", " << Top << ") - ("
+                              << Right << ", " << Bottom << ")";
+        EXPECT_GT(Inside, 0);
+        // The drawing keeps the proportions of the area it covers: a round pie stays round.
+        const double Proportions = (Field(16) - Field(8)) / (Field(20) - Field(12));
+        EXPECT_NEAR(double(Drawing.width()) / Drawing.height(), Proportions, 0.05 * Proportions);
+        ++Checked;
+    }
+    if (Checked == 0)
+        GTEST_SKIP() << "the corpus's two EMFs are absent";
 }
 
 } // namespace

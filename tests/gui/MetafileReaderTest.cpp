@@ -161,6 +161,20 @@ const TReadCase kReadCases[] = {
      20,
      pgbc8,
      {}},
+    // The drawing covers only the lower right quarter of its frame: it stays there, at its own size.
+    {"EMF drawing less than its frame keeps its place",
+     [] {
+         return TEMFBuilder(200, 100)
+             .Bounds(100, 50, 199, 99)
+             .SolidBrush(kBlue)
+             .Rectangle(100, 50, 200, 100)
+             .Build();
+     },
+     false,
+     200,
+     100,
+     pgbc24,
+     {{50, 25, kWhite}, {98, 48, kWhite}, {102, 52, kBlue}, {150, 75, kBlue}, {197, 97, kBlue}}},
     {"no palette: 24 bits on white",
      [] { return TEMFBuilder(40, 20).Build(); },
      false,

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 namespace {
 
 class AviFileTest : public ::testing::Test
@@ -100,6 +103,83 @@ TEST_F(AviFileTest, FilesThatAreNoPlayableClipStayClosed)
     }
     EXPECT_FALSE(TAviFile::Open(Dir.path() + "/missing.avi"));
     EXPECT_TRUE(TAviFile::Open(Dir.path() + "/copy.avi"));
+}
+
+// Frames are numbered in the order the decoder shows them, as the ffmpeg program numbers the frames
+// it writes out: played in order and reached by any jump, frame i is the one that shows i, also in a
+// clip whose B-frames are stored after the frame they come before.
+TEST_F(AviFileTest, FramesAreNumberedInTheOrderTheyAreShown)
+{
+    const struct
+    {
+        const char *Name;
+        TEncodedClip Clip;
+    } Cases[] = {
+        {"mpeg4 with B-frames", {.Codec = AV_CODEC_ID_MPEG4, .Frames = 200, .KeyInterval = 50, .BFrames = 2}},
+        {"mpeg4", {.Codec = AV_CODEC_ID_MPEG4, .Frames = 120, .KeyInterval = 12}},
+        {"mjpeg", {.Codec = AV_CODEC_ID_MJPEG, .Frames = 60}}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const QString Path = Dir.path() + "/encoded.avi";
+        ASSERT_TRUE(WriteEncodedClip(Path, Case.Clip));
+        auto File = TAviFile::Open(Path);
+        ASSERT_TRUE(File);
+        ASSERT_EQ(File->Video().FrameCount, Case.Clip.Frames);
+        std::vector<int> Shown;
+        for (int Index = 0; Index < Case.Clip.Frames; ++Index)
+            Shown.push_back(EncodedFrameNumber(File->GetFrame(Index)));
+        std::vector<int> Expected(std::size_t(Case.Clip.Frames));
+        std::iota(Expected.begin(), Expected.end(), 0);
+        EXPECT_EQ(Shown, Expected) << "played in order";
+        const int Last = Case.Clip.Frames - 1;
+        for (const int Index : {49, 51, 0, Last, 100 % Case.Clip.Frames, 48, 50, 10, Last - 1, 1})
+            EXPECT_EQ(EncodedFrameNumber(File->GetFrame(Index)), Index) << "a jump to " << Index;
+    }
+    const auto Raw = TAviFile::Open(Write("raw.avi", {.Frames = 60}));
+    ASSERT_TRUE(Raw);
+    for (const int Index : {0, 1, 49, 51, 59, 48})
+        EXPECT_EQ(ClipFrameOfColour(Raw->GetFrame(Index).pixel(0, 0)), Index);
+}
+
+// A file cut short ends with the last frame it holds: asked for a frame past it, the clip hands out
+// that last frame and says how many frames it plays. Frames that are there but fail to decode do not
+// end it (below).
+TEST_F(AviFileTest, AClipCutShortEndsWithItsLastFrame)
+{
+    for (const bool Encoded : {false, true}) {
+        SCOPED_TRACE(Encoded ? "mpeg4 with B-frames" : "uncompressed");
+        const QString Whole = Dir.path() + "/whole.avi";
+        if (Encoded)
+            ASSERT_TRUE(WriteEncodedClip(Whole, {.Frames = 100, .KeyInterval = 25, .BFrames = 2}));
+        else
+            ASSERT_TRUE(WriteTestClip(Whole, {.Width = 64, .Height = 32, .Frames = 100}));
+        // Cut in the middle of the frames' data, the headers before it whole.
+        const QByteArray Bytes = ReadBytes(Whole);
+        const qsizetype Frames = Bytes.indexOf("movi");
+        ASSERT_GT(Frames, 0);
+        const QString Cut = Dir.path() + "/cut.avi";
+        WriteBytes(Cut, Bytes.left(Frames + (Bytes.size() - Frames) / 2));
+        auto File = TAviFile::Open(Cut);
+        ASSERT_TRUE(File);
+        EXPECT_EQ(File->Video().FrameCount, 100) << "as the header says";
+        auto Number = [&](const QImage &Frame) {
+            return Encoded ? EncodedFrameNumber(Frame) : ClipFrameOfColour(Frame.pixel(0, 0));
+        };
+        // Frames come in order to the cut; a B-frame lost in it is shown by the next frame held.
+        int Index = 0;
+        while (Index < 100 && File->PlayableFrames() == 100) {
+            const QImage Frame = File->GetFrame(Index);
+            ASSERT_FALSE(Frame.isNull()) << Index;
+            if (File->PlayableFrames() == 100)
+                EXPECT_GE(Number(Frame), Index);
+            ++Index;
+        }
+        const int Playable = File->PlayableFrames();
+        EXPECT_GT(Playable, 30);
+        EXPECT_LT(Playable, 100);
+        EXPECT_FALSE(File->GetFrame(Playable - 1).isNull());
+        EXPECT_TRUE(File->GetFrame(Playable).isNull()) << "past the last frame the data holds";
+    }
 }
 
 // A frame that cannot be decoded fails, and asking for it again fails at once; the good frames still

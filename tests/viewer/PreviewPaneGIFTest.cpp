@@ -87,10 +87,12 @@ TEST_F(PreviewPaneGIFTest, AnAnimatedGIFPlaysInItsOwnViewerWithTheLampLitWhileIt
     TLedLamp *Lamp = Form1->LedLamp1();
     EXPECT_FALSE(Lamp->GetValue());
     EXPECT_EQ(Lamp->size(), LEDStyleSize(TLEDStyle::LEDHorizontal));
-    // What the lamp shows at the moment the viewer takes the picture.
+    EXPECT_TRUE(Lamp->GetBlink()) << "the main window's lamp blinks while it is lit";
+    // Whether the lamp is lit at the moment the viewer takes the picture; it may be in the dark
+    // half of a blink by then.
     QList<bool> LitDuringLoad;
     QObject::connect(Player, &TGIFPlayer::Change, Player,
-                     [&LitDuringLoad, Lamp] { LitDuringLoad << (Lamp->GetValue() && Lamp->ShowsLit()); });
+                     [&LitDuringLoad, Lamp] { LitDuringLoad << Lamp->GetValue(); });
     Form1->ShowImageFile(Folder() + "/anim.gif");
     EXPECT_TRUE(Lamp->GetValue() && Lamp->ShowsLit()) << "lit as soon as the file is asked for";
     ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }));

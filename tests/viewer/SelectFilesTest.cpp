@@ -316,6 +316,11 @@ TEST_F(SelectFilesTest, PreviewSizesEachTypeIntoItsBox)
     SavePicture(Source() + "/big.png", {600, 300});
     WriteBytes(Source() + "/bad.wmf", QByteArray(64, '\x01'));
     Start();
+    // The busy lamp has the main window's horizontal shape and does not blink.
+    TLedLamp *Lamp = fSelectFiles->LedLamp1();
+    EXPECT_EQ(Lamp->GetLEDStyle(), TLEDStyle::LEDHorizontal);
+    EXPECT_EQ(Lamp->size(), LEDStyleSize(TLEDStyle::LEDHorizontal));
+    EXPECT_FALSE(Lamp->GetBlink());
     const struct
     {
         const char *Name;

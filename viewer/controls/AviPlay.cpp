@@ -7,14 +7,108 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// A clip whose frames fail this many times in a row stops: each failure reads the file on the
-// user-interface thread, and a clip playing without end would go on doing so.
+// A clip whose frames fail this many times in a row stops: a clip playing without end would go on
+// reading a damaged file.
 constexpr int kFailuresToStop = 3;
+// Frames fetched at once: the current one and the one after it.
+constexpr int kFramesWanted = 2;
 
 } // namespace
+
+// Fetches a clip's frames on a thread of its own, decodes them and scales them to the size they are
+// drawn at (keying out the transparent colour when asked), so a large clip never holds the
+// user-interface thread. It works through the frames last asked for, in order; a new wish replaces
+// the old one, so frames nobody waits for any more are not fetched.
+class TAviFrameFetcher
+{
+public:
+    // Called on the worker's thread with each frame fetched (null when it could not be) and the
+    // clip's playable frames as then known.
+    using TDeliver =
+        std::function<void(std::uint64_t Generation, int Index, const QImage &Image, int Playable)>;
+
+    TAviFrameFetcher(TAviFile &Clip, TDeliver Deliver) : FClip(Clip), FDeliver(std::move(Deliver))
+    {
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TAviFrameFetcher()
+    {
+        {
+            const std::lock_guard Guard(FLock);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+
+    // Frames [First, End) at Target; the generation the results will carry. A new size or a step
+    // back starts a new generation, whose results replace everything fetched before.
+    std::uint64_t Want(int First, int End, QSize Target, bool Keyed)
+    {
+        {
+            const std::lock_guard Guard(FLock);
+            if (Target != FTarget || Keyed != FKeyed || First < FFirst) {
+                ++FGeneration;
+                FNext = First;
+            }
+            FNext = std::max(FNext, First);
+            FFirst = First;
+            FEnd = End;
+            FTarget = Target;
+            FKeyed = Keyed;
+        }
+        FWake.notify_all();
+        return FGeneration;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock Guard(FLock);
+        for (;;) {
+            FWake.wait(Guard, [this] { return FStop || FNext < FEnd; });
+            if (FStop)
+                return;
+            const int Index = FNext;
+            const std::uint64_t Generation = FGeneration;
+            const QSize Target = FTarget;
+            const bool Keyed = FKeyed;
+            Guard.unlock();
+            QImage Image = FClip.GetFrame(Index);
+            const int Playable = FClip.PlayableFrames();
+            if (!Image.isNull() && !Target.isEmpty() && Image.size() != Target)
+                Image = Image.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (Keyed)
+                Image = KeyOutBottomLeft(Image);
+            Guard.lock();
+            if (Generation != FGeneration)
+                continue;
+            if (FNext == Index)
+                FNext = Index + 1;
+            Guard.unlock();
+            FDeliver(Generation, Index, Image, Playable);
+            Guard.lock();
+        }
+    }
+
+    TAviFile &FClip;
+    TDeliver FDeliver;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FStop = false;
+    int FFirst = 0, FEnd = 0, FNext = 0;
+    QSize FTarget;
+    bool FKeyed = false;
+    std::uint64_t FGeneration = 0;
+    std::thread FThread;
+};
 
 TAviLayout AviLayout(QSize Control, QSize Frame, bool Stretch, bool Center)
 {
@@ -97,6 +191,7 @@ void TAVIPlay::SetStretch(bool Value)
     if (FStretch == Value)
         return;
     FStretch = Value;
+    RequestFrames();
     update();
 }
 
@@ -105,6 +200,7 @@ void TAVIPlay::SetTransparent(bool Value)
     if (FTransparent == Value)
         return;
     FTransparent = Value;
+    RequestFrames();
     update();
 }
 
@@ -172,7 +268,19 @@ void TAVIPlay::Open()
     FStartFrame = 0;
     FStopFrame = FFrameCount - 1;
     FCurrentFrame = FStartFrame;
+    FPlayableFrames = FFrameCount;
+    FReady = FAhead = QImage();
+    FReadyIndex = FAheadIndex = FSettledFrame = -1;
+    // Results are handed to the user-interface thread as queued calls, which die with the player.
+    FFetcher = std::make_unique<TAviFrameFetcher>(*FClip, [this](std::uint64_t Generation, int Index,
+                                                                 const QImage &Image, int Playable) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, Generation, Index, Image, Playable] { FrameFetched(Generation, Index, Image, Playable); },
+            Qt::QueuedConnection);
+    });
     ApplyAutoSize();
+    RequestFrames();
     update();
     emit Opened();
 }
@@ -184,7 +292,13 @@ void TAVIPlay::Close()
     if (FActive)
         Stop();
     FAudio.Stop();
+    // The worker goes before the clip it reads; what it posted is dropped by the generation.
+    FFetcher.reset();
+    ++FGeneration;
     FClip.reset();
+    FReady = FAhead = QImage();
+    FReadyIndex = FAheadIndex = FSettledFrame = -1;
+    FPlayableFrames = 0;
     FFrameCount = 0;
     FFrameSize = QSize();
     FCurrentFrame = 0;
@@ -215,6 +329,7 @@ void TAVIPlay::Play(int Start, int Stop, int Repetitions)
     FActive = true;
     StartSound(FCurrentFrame, FStopFrame);
     FTimer.start(FFrameInterval);
+    RequestFrames();
     update();
 }
 
@@ -229,11 +344,16 @@ void TAVIPlay::Stop()
     update();
 }
 
+int TAVIPlay::LastPlayedFrame() const
+{
+    return std::max(std::min(FStopFrame, FPlayableFrames - 1), FStartFrame);
+}
+
 void TAVIPlay::TimerTick()
 {
     if (!FActive)
         return;
-    if (FCurrentFrame >= FStopFrame) {
+    if (FCurrentFrame >= LastPlayedFrame()) {
         if (FPassesLeft > 0 && --FPassesLeft == 0) {
             Stop();
             return;
@@ -242,8 +362,77 @@ void TAVIPlay::TimerTick()
         StartSound(FStartFrame, FStopFrame);
     }
     ++FCurrentFrame;
+    // The frame fetched ahead is shown at once; any other comes when the worker has it, and a
+    // frame that comes too late is passed over.
+    if (FAheadIndex == FCurrentFrame) {
+        FAheadIndex = -1;
+        ShowReady(FCurrentFrame, std::exchange(FAhead, QImage()));
+    }
+    RequestFrames();
     // Paints coalesce: a tick that comes before the last frame was drawn only moves the frame on.
     update();
+}
+
+QSize TAVIPlay::FetchSize() const
+{
+    const TAviLayout Layout = AviLayout(size(), FFrameSize, FStretch, FCenter);
+    const QSize Target = FStretch ? size() : QSize(Layout.DrawWidth, Layout.DrawHeight);
+    return Target.isEmpty() ? FFrameSize : Target;
+}
+
+void TAVIPlay::RequestFrames()
+{
+    if (!FFetcher)
+        return;
+    const QSize Target = FetchSize();
+    // The frame shown is fetched again when it was made for another size or mode.
+    const bool Ready = FReadyIndex == FCurrentFrame && FReady.size() == Target && FReadyKeyed == FTransparent;
+    const int First = Ready ? FCurrentFrame + 1 : FCurrentFrame;
+    const int End = std::min(FCurrentFrame + kFramesWanted, FPlayableFrames);
+    const std::uint64_t Generation = FFetcher->Want(First, std::max(End, First), Target, FTransparent);
+    if (Generation != FGeneration) {
+        // Frames of another size or of an earlier wish are not shown any more.
+        FGeneration = Generation;
+        FGenerationKeyed = FTransparent;
+        FAhead = QImage();
+        FAheadIndex = -1;
+        if (!Ready)
+            FSettledFrame = -1;
+    }
+}
+
+void TAVIPlay::ShowReady(int Index, const QImage &Image)
+{
+    FReady = Image;
+    FReadyKeyed = FGenerationKeyed;
+    FReadyIndex = Image.isNull() ? -1 : Index;
+    FSettledFrame = Index;
+    if (FActive)
+        CountFetch(!Image.isNull());
+    update();
+}
+
+void TAVIPlay::FrameFetched(std::uint64_t Generation, int Index, const QImage &Image, int Playable)
+{
+    if (!FClip || Generation != FGeneration)
+        return;
+    if (Playable < FPlayableFrames) {
+        // The data ends before the clip's frame count: its last frame ends the range, and the
+        // frame handed out for one past it is that last frame.
+        FPlayableFrames = std::max(Playable, 1);
+        if (Index >= FPlayableFrames && FCurrentFrame >= FPlayableFrames - 1) {
+            FCurrentFrame = FPlayableFrames - 1;
+            Index = FCurrentFrame;
+        }
+    }
+    if (Index == FCurrentFrame) {
+        ShowReady(Index, Image);
+        RequestFrames();
+    } else if (Index > FCurrentFrame) {
+        // Kept also when it failed, so the tick that reaches it counts the failure at once.
+        FAhead = Image;
+        FAheadIndex = Index;
+    }
 }
 
 void TAVIPlay::StartSound(int First, int Last)
@@ -267,6 +456,7 @@ void TAVIPlay::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     if (!FActive)
         ApplyAutoSize();
+    RequestFrames();
 }
 
 void TAVIPlay::paintEvent(QPaintEvent *)
@@ -279,11 +469,10 @@ void TAVIPlay::paintEvent(QPaintEvent *)
         Painter.fillRect(rect(), Fill);
         return;
     }
-    const QImage Frame = FClip ? FClip->GetFrame(FCurrentFrame) : QImage();
+    // Only the frame that is ready: the paint never waits for the worker.
+    const QImage Frame = FClip ? FReady : QImage();
     if (!Frame.isNull())
-        FDrawnFrame = FCurrentFrame;
-    if (FClip && FActive)
-        CountFetch(!Frame.isNull());
+        FDrawnFrame = FReadyIndex;
     const QSize Target = FStretch ? size() : QSize(Layout.DrawWidth, Layout.DrawHeight);
     const QRect Place(QPoint(Layout.X, Layout.Y), Target);
     if (!FTransparent) {
@@ -293,19 +482,13 @@ void TAVIPlay::paintEvent(QPaintEvent *)
             Margins -= Place;
         for (const QRect &Part : Margins)
             Painter.fillRect(Part, Fill);
-        if (!Frame.isNull()) {
-            Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (!Frame.isNull())
             Painter.drawImage(Place, Frame);
-        }
         return;
     }
-    if (Frame.isNull() || Target.isEmpty())
-        return;
-    // The key is taken from the frame as stretched, as it is shown.
-    const QImage Shown = Frame.size() == Target
-                             ? Frame
-                             : Frame.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    Painter.drawImage(Place.topLeft(), KeyOutBottomLeft(Shown));
+    // The worker keyed the frame out as stretched, as it is shown.
+    if (!Frame.isNull() && !Target.isEmpty())
+        Painter.drawImage(Place, Frame);
 }
 
 void TAVIPlay::CountFetch(bool Fetched)

@@ -1,8 +1,10 @@
 #pragma once
 // The AVI player: plays the video stream of an AVI clip frame by frame and, when asked, its first
 // audio stream. A precise timer on the user-interface thread paces the frames, so everything a tick
-// does (stopping at the end of the range, restarting the sound) runs on that thread. In transparent
-// mode the frame's key colour (its bottom-left pixel) lets the parent show through, which Qt composes.
+// does (stopping at the end of the range, restarting the sound) runs on that thread. Frames are
+// fetched, decoded and scaled to the view by a worker thread a frame ahead of the one shown; a paint
+// draws the frame that is ready and never waits for one. In transparent mode the frame's key colour
+// (its bottom-left pixel) lets the parent show through, which Qt composes.
 
 #include "viewer/controls/AudioPlay.h"
 
@@ -11,9 +13,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 
 class TAviFile;
+class TAviFrameFetcher;
 
 // Where the frame goes in the control: at (X, Y), DrawWidth x DrawHeight before stretching.
 struct TAviLayout
@@ -97,6 +101,14 @@ public:
     void TimerTick();
     // The frame the last paint showed, -1 when it showed none.
     int DrawnFrame() const { return FDrawnFrame; }
+    // The frame ready to be painted, -1 when there is none (not fetched yet, or it failed).
+    int ReadyFrame() const { return FReadyIndex; }
+    // The frame fetched ahead of the current one, -1 when none has come yet.
+    int AheadFrame() const { return FAheadIndex; }
+    // Whether the fetch of the current frame has come back, with the frame or without.
+    bool CurrentFrameSettled() const { return FSettledFrame == FCurrentFrame; }
+    // The frames the clip holds: its frame count, or fewer once its data is found to end early.
+    int PlayableFrames() const { return FPlayableFrames; }
 
 signals:
     // OnOpen, OnClose, OnStart, OnStop.
@@ -116,8 +128,27 @@ private:
     void StartSound(int First, int Last);
     int ClampFrame(int Value) const;
     void CountFetch(bool Fetched);
+    // The last frame played: the range's end, or the clip's last frame when its data ends before.
+    int LastPlayedFrame() const;
+    // Asks the worker for the current frame (unless it is ready) and the one after it.
+    void RequestFrames();
+    // The size the worker scales frames to: what the paint draws them at.
+    QSize FetchSize() const;
+    void FrameFetched(std::uint64_t Generation, int Index, const QImage &Image, int Playable);
+    void ShowReady(int Index, const QImage &Image);
 
     std::unique_ptr<TAviFile> FClip;
+    // Declared after the clip: it goes first, as its worker reads the clip.
+    std::unique_ptr<TAviFrameFetcher> FFetcher;
+    std::uint64_t FGeneration = 0;
+    bool FGenerationKeyed = false;
+    QImage FReady;
+    bool FReadyKeyed = false;
+    int FReadyIndex = -1;
+    QImage FAhead;
+    int FAheadIndex = -1;
+    int FSettledFrame = -1;
+    int FPlayableFrames = 0;
     TAudioPlay FAudio;
     QTimer FTimer;
     int FFrameCount = 0;

@@ -70,6 +70,7 @@ private:
     std::array<std::uint8_t, 6> GraphicControl{};
     std::string Comment;
     std::int64_t FrameMemory = 0;
+    QRect FramesArea;
     TFrameArena Arena;
 };
 
@@ -196,11 +197,18 @@ void TGIFDecoder::ReserveMemory(const TGIFFrame &Frame)
         Bytes += (W + 31) / 32 * 4 * H;
     if (Frame.Disposal == 3)
         Bytes += 4 * W * H;
+    // The composite covers only where the frames draw, and at most its pixel limit. A frame that
+    // would widen the logical screen past what a screen alone may be is dropped all the same.
+    const QRect Area = FramesArea | QRect(Frame.Left, Frame.Top, Frame.Width, Frame.Height);
+    const std::int64_t CompositePixels =
+        std::min(std::int64_t(Area.width()) * Area.height(), kGIFCompositeMaxPixels);
     const std::int64_t ScreenW = std::max<std::int64_t>(File.Width, Frame.Left + W);
     const std::int64_t ScreenH = std::max<std::int64_t>(File.Height, Frame.Top + H);
-    if (FrameMemory + Bytes + 4 * ScreenW * ScreenH > kGIFMemoryBudget)
+    if (FrameMemory + Bytes + 4 * CompositePixels > kGIFMemoryBudget ||
+        4 * ScreenW * ScreenH > kGIFMemoryBudget)
         throw EFrameDropped();
     FrameMemory += Bytes;
+    FramesArea = Area;
 }
 
 void TGIFDecoder::ReadImageBlock(TGIFFrame &Frame)
@@ -247,11 +255,6 @@ void TGIFDecoder::ReadImageBlock(TGIFFrame &Frame)
             throw EFrameDropped();
         Frame.Mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
         Frame.Mask.fill(1);
-    }
-    if (Frame.Disposal == 3) {
-        Frame.SavedArea = Arena.NewImage(Frame.Width, Frame.Height, QImage::Format_ARGB32);
-        if (Frame.SavedArea.isNull())
-            throw EFrameDropped();
     }
     DecodeFrameLZW(Frame);
 }
@@ -304,6 +307,49 @@ void TGIFDecoder::DecodeFrameLZW(TGIFFrame &Frame)
 
 } // namespace
 
+namespace {
+
+// The composite's columns (or rows) whose pixels lie in [Start, Start + Length) of the screen, for
+// a composite that takes every Step-th pixel from Origin on: [First, End), and Offset, the first's
+// pixel within the span.
+struct TSamples
+{
+    int First = 0, End = 0;
+    int Offset = 0;
+    bool Empty() const { return End <= First; }
+};
+
+TSamples SamplesIn(int Start, int Length, int Origin, int Step, int Size)
+{
+    TSamples S;
+    const int From = std::max(Start - Origin, 0);
+    S.First = (From + Step - 1) / Step;
+    S.End = std::min((Start + Length - Origin + Step - 1) / Step, Size);
+    S.Offset = Origin + S.First * Step - Start;
+    return S;
+}
+
+// The least step at which the composite of the frames' area stays within its pixel limit, and
+// within what the frames themselves hold (but a megapixel is always allowed): a few small frames
+// far apart do not make a large composite.
+int CompositeStep(const TGIFFile &File)
+{
+    std::int64_t FramePixels = 0;
+    for (const TGIFFrame &Frame : File.Frames)
+        FramePixels += std::int64_t(Frame.Width) * Frame.Height;
+    const std::int64_t Limit = std::clamp<std::int64_t>(FramePixels, 1 << 20, kGIFCompositeMaxPixels);
+    const QRect &Area = File.Area;
+    auto Pixels = [&](int S) {
+        return std::int64_t((Area.width() + S - 1) / S) * ((Area.height() + S - 1) / S);
+    };
+    int Step = 1;
+    while (Pixels(Step) > Limit)
+        ++Step;
+    return Step;
+}
+
+} // namespace
+
 bool DecodeGIFFile(std::span<const std::uint8_t> Data, TGIFFile &File, const TGIFDecodeOptions &Options)
 {
     File = TGIFFile();
@@ -313,6 +359,17 @@ bool DecodeGIFFile(std::span<const std::uint8_t> Data, TGIFFile &File, const TGI
     } catch (const ELoadAbandoned &) {
         Loaded = false;
     }
+    // A file without a frame has no picture to show.
+    Loaded = Loaded && !File.Frames.empty();
+    if (Loaded) {
+        for (const TGIFFrame &Frame : File.Frames)
+            File.Area |= QRect(Frame.Left, Frame.Top, Frame.Width, Frame.Height);
+        File.Step = CompositeStep(File);
+        File.Composite = NewComposite(File);
+        Loaded = !File.Composite.isNull();
+        if (Loaded)
+            DrawGIFFrame(File, 0, File.Composite);
+    }
     if (!Loaded)
         File = TGIFFile();
     return Loaded;
@@ -320,57 +377,105 @@ bool DecodeGIFFile(std::span<const std::uint8_t> Data, TGIFFile &File, const TGI
 
 QImage NewComposite(const TGIFFile &File)
 {
-    QImage Composite(File.Width, File.Height, QImage::Format_ARGB32);
+    const int Step = std::max(File.Step, 1);
+    QImage Composite((File.Area.width() + Step - 1) / Step, (File.Area.height() + Step - 1) / Step,
+                     QImage::Format_ARGB32_Premultiplied);
     Composite.fill(File.AnyTransparent ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
     return Composite;
 }
 
 namespace {
 
-QRgb *CompositeRow(QImage &Composite, const TGIFFrame &Frame, int Y)
+// Where frame Frame lies on the composite.
+struct TFramePlace
 {
-    return reinterpret_cast<QRgb *>(Composite.scanLine(Frame.Top + Y)) + Frame.Left;
+    TSamples Columns, Rows;
+    int Step = 1;
+    bool Empty() const { return Columns.Empty() || Rows.Empty(); }
+};
+
+TFramePlace PlaceOf(const TGIFFile &File, const TGIFFrame &Frame, const QImage &Composite)
+{
+    TFramePlace Place;
+    Place.Step = std::max(File.Step, 1);
+    Place.Columns = SamplesIn(Frame.Left, Frame.Width, File.Area.x(), Place.Step, Composite.width());
+    Place.Rows = SamplesIn(Frame.Top, Frame.Height, File.Area.y(), Place.Step, Composite.height());
+    return Place;
+}
+
+QRgb *CompositeRow(QImage &Composite, const TFramePlace &Place, int Row)
+{
+    return reinterpret_cast<QRgb *>(Composite.scanLine(Place.Rows.First + Row)) + Place.Columns.First;
 }
 
 } // namespace
 
-void DrawGIFFrame(TGIFFrame &Frame, QImage &Composite)
+void DrawGIFFrame(TGIFFile &File, int Index, QImage &Composite)
 {
-    if (Frame.Width == 0 || Frame.Left + Frame.Width > Composite.width() ||
-        Frame.Top + Frame.Height > Composite.height())
+    if (Index < 0 || std::size_t(Index) >= File.Frames.size() || Composite.isNull())
         return;
-    if (Frame.Disposal == 3 && !Frame.SavedArea.isNull())
-        for (int Y = 0; Y < Frame.Height; ++Y)
-            std::memcpy(Frame.SavedArea.scanLine(Y), CompositeRow(Composite, Frame, Y),
-                        4 * std::size_t(Frame.Width));
+    TGIFFrame &Frame = File.Frames[std::size_t(Index)];
+    const TFramePlace Place = PlaceOf(File, Frame, Composite);
+    if (Frame.Width == 0 || Place.Empty())
+        return;
+    const int Columns = Place.Columns.End - Place.Columns.First;
+    const int Rows = Place.Rows.End - Place.Rows.First;
+    if (Frame.Disposal == 3) {
+        if (Frame.SavedArea.size() != QSize(Columns, Rows))
+            Frame.SavedArea = QImage(Columns, Rows, QImage::Format_ARGB32_Premultiplied);
+        if (!Frame.SavedArea.isNull())
+            for (int Y = 0; Y < Rows; ++Y)
+                std::memcpy(Frame.SavedArea.scanLine(Y), CompositeRow(Composite, Place, Y),
+                            4 * std::size_t(Columns));
+    }
     const QList<QRgb> Colors = Frame.Bitmap.colorTable();
-    for (int Y = 0; Y < Frame.Height; ++Y) {
-        const std::uint8_t *Source = Frame.Bitmap.constScanLine(Y);
-        QRgb *Target = CompositeRow(Composite, Frame, Y);
-        if (Frame.Transparent) {
-            const std::uint8_t *Mask = Frame.Mask.constScanLine(Y);
-            for (int X = 0; X < Frame.Width; ++X)
-                if (!(Mask[X >> 3] & (0x80 >> (X & 7))))
-                    Target[X] = Colors[Source[X]];
-        } else {
-            for (int X = 0; X < Frame.Width; ++X)
-                Target[X] = Colors[Source[X]];
-        }
+    for (int Y = 0; Y < Rows; ++Y) {
+        const int FrameY = Place.Rows.Offset + Y * Place.Step;
+        const std::uint8_t *Source = Frame.Bitmap.constScanLine(FrameY);
+        const std::uint8_t *Mask = Frame.Transparent ? Frame.Mask.constScanLine(FrameY) : nullptr;
+        QRgb *Target = CompositeRow(Composite, Place, Y);
+        for (int X = 0, FrameX = Place.Columns.Offset; X < Columns; ++X, FrameX += Place.Step)
+            if (!Mask || !(Mask[FrameX >> 3] & (0x80 >> (FrameX & 7))))
+                Target[X] = Colors[Source[FrameX]];
     }
 }
 
-void DisposeGIFFrame(const TGIFFrame &Frame, QImage &Composite, bool CompositeHasMask)
+void DisposeGIFFrame(const TGIFFile &File, int Index, QImage &Composite)
 {
-    if (Frame.Width == 0 || Frame.Left + Frame.Width > Composite.width() ||
-        Frame.Top + Frame.Height > Composite.height())
+    if (Index < 0 || std::size_t(Index) >= File.Frames.size() || Composite.isNull())
         return;
+    const TGIFFrame &Frame = File.Frames[std::size_t(Index)];
+    const TFramePlace Place = PlaceOf(File, Frame, Composite);
+    if (Frame.Width == 0 || Place.Empty())
+        return;
+    const int Columns = Place.Columns.End - Place.Columns.First;
+    const int Rows = Place.Rows.End - Place.Rows.First;
     if (Frame.Disposal == 2) {
-        const QRgb Background = CompositeHasMask ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
-        for (int Y = 0; Y < Frame.Height; ++Y)
-            std::fill_n(CompositeRow(Composite, Frame, Y), Frame.Width, Background);
-    } else if (Frame.Disposal == 3 && !Frame.SavedArea.isNull()) {
-        for (int Y = 0; Y < Frame.Height; ++Y)
-            std::memcpy(CompositeRow(Composite, Frame, Y), Frame.SavedArea.constScanLine(Y),
-                        4 * std::size_t(Frame.Width));
+        const QRgb Background = File.AnyTransparent ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
+        for (int Y = 0; Y < Rows; ++Y)
+            std::fill_n(CompositeRow(Composite, Place, Y), Columns, Background);
+    } else if (Frame.Disposal == 3 && Frame.SavedArea.size() == QSize(Columns, Rows)) {
+        for (int Y = 0; Y < Rows; ++Y)
+            std::memcpy(CompositeRow(Composite, Place, Y), Frame.SavedArea.constScanLine(Y),
+                        4 * std::size_t(Columns));
     }
+}
+
+QImage GIFScreenPicture(const TGIFFile &File, const QImage &Composite)
+{
+    if (Composite.isNull())
+        return {};
+    if (File.Step == 1 && File.Area == QRect(0, 0, File.Width, File.Height))
+        return Composite;
+    QImage Screen(File.Width, File.Height, QImage::Format_ARGB32_Premultiplied);
+    Screen.fill(File.AnyTransparent ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
+    const int Step = std::max(File.Step, 1);
+    for (int Y = File.Area.top(); Y <= File.Area.bottom(); ++Y) {
+        const auto *Source =
+            reinterpret_cast<const QRgb *>(Composite.constScanLine((Y - File.Area.top()) / Step));
+        auto *Target = reinterpret_cast<QRgb *>(Screen.scanLine(Y));
+        for (int X = File.Area.left(); X <= File.Area.right(); ++X)
+            Target[X] = Source[(X - File.Area.left()) / Step];
+    }
+    return Screen;
 }

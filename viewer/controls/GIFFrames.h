@@ -5,6 +5,7 @@
 // following each frame's disposal method and transparency.
 
 #include <QImage>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,9 @@ inline constexpr int kGIFMaxFrameSide = 16384;
 // would pass it is dropped with every later frame, and a logical screen that alone passes it
 // fails the load.
 inline constexpr std::int64_t kGIFMemoryBudget = std::int64_t(512) << 20;
+// The composite keeps at most this many pixels: a larger area is composed on every Step-th pixel
+// of each row and column, which is all a picture of that size shows on any screen.
+inline constexpr std::int64_t kGIFCompositeMaxPixels = std::int64_t(4096) * 4096;
 
 struct TGIFFrame
 {
@@ -44,7 +48,7 @@ struct TGIFFrame
     // Only for a transparent frame: Format_Mono, bit set (white) where the pixel is transparent,
     // which includes every pixel the data did not reach.
     QImage Mask;
-    // Only for disposal 3: what the frame covered on the logical screen before it was drawn.
+    // Only for disposal 3, once the frame has been drawn: what it covered on the composite before.
     QImage SavedArea;
 };
 
@@ -60,6 +64,14 @@ struct TGIFFile
     bool AnyTransparent = false;
     bool AnyInterlaced = false;
     std::vector<TGIFFrame> Frames;
+    // Where the frames draw on the logical screen (the union of their rectangles). Only this is
+    // composed; the rest of the screen stays the background, so a screen far larger than its
+    // frames costs nothing.
+    QRect Area;
+    // The composite holds every Step-th pixel of Area in each direction, starting at its corner.
+    int Step = 1;
+    // Frame 1 composed on the background, made by the decoder on the thread that decodes.
+    QImage Composite;
 };
 
 struct TGIFDecodeOptions
@@ -70,18 +82,24 @@ struct TGIFDecodeOptions
     std::function<bool(std::int64_t Processed, std::int64_t Size)> Progress;
 };
 
-// Decodes the whole file. False, with File empty, for data that is no GIF, a frame of width or
-// height 0, an abandoned load and a logical screen past the memory budget. Damage inside a frame's
-// data ends that frame; damage in a frame's header, a frame past the size limit or the budget,
-// and a file cut short outside a frame's data end the reading with the frames read so far.
+// Decodes the whole file and composes frame 1 (File.Composite). False, with File empty, for data
+// that is no GIF, a file without frames, a frame of width or height 0, an abandoned load and a
+// logical screen past the memory budget. Damage inside a frame's data ends that frame; damage in a
+// frame's header, a frame past the size limit or the budget, and a file cut short outside a frame's
+// data end the reading with the frames read so far.
 bool DecodeGIFFile(std::span<const std::uint8_t> Data, TGIFFile &File, const TGIFDecodeOptions &Options = {});
 
-// The composed picture before the first frame: black, and transparent when any frame is.
+// The composed picture before the first frame, covering File.Area at its step: black, and
+// transparent when any frame is. Premultiplied: its pixels are either opaque or all zero, so it is
+// drawn as it is, without a converted copy.
 QImage NewComposite(const TGIFFile &File);
-// Draws Frame onto Composite: a transparent frame changes only its opaque pixels, an opaque frame
-// makes its whole rectangle opaque.
-// A frame with disposal 3 first keeps what it covers.
-void DrawGIFFrame(TGIFFrame &Frame, QImage &Composite);
-// Undoes Frame as its disposal asks: disposal 2 clears its rectangle to black (transparent
-// when CompositeHasMask), disposal 3 restores what it covered; 0 and 1 leave it.
-void DisposeGIFFrame(const TGIFFrame &Frame, QImage &Composite, bool CompositeHasMask);
+// Draws frame Index (0-based) onto Composite: a transparent frame changes only its opaque pixels,
+// an opaque frame makes its whole rectangle opaque. A frame with disposal 3 first keeps what it
+// covers.
+void DrawGIFFrame(TGIFFile &File, int Index, QImage &Composite);
+// Undoes frame Index as its disposal asks: disposal 2 clears its rectangle to black (transparent
+// when any frame is transparent), disposal 3 restores what it covered; 0 and 1 leave it.
+void DisposeGIFFrame(const TGIFFile &File, int Index, QImage &Composite);
+// The whole logical screen with Composite in its place and the background around it, at full
+// size; null without a composite.
+QImage GIFScreenPicture(const TGIFFile &File, const QImage &Composite);

@@ -132,13 +132,20 @@ void TGIFPlayer::Install(QByteArray Bytes, TGIFFile File)
 {
     FData = std::move(Bytes);
     FFile = std::move(File);
-    FComposite = NewComposite(FFile);
+    // The decoder composed frame 1 already, on its own thread when the pane loads the file.
+    FComposite = std::exchange(FFile.Composite, QImage());
+    const bool Composed = !FComposite.isNull();
+    if (!Composed)
+        FComposite = NewComposite(FFile);
     if (FAutoSize)
         resize(GIFWidth(), GIFHeight());
     FEmpty = false;
     UpdateOpaque();
     emit Changing();
-    DrawFrame(1);
+    if (Composed)
+        FShownFrame = 1;
+    else
+        DrawFrame(1);
     emit Change();
     update();
     UpdateAnimationTimer();
@@ -221,7 +228,7 @@ void TGIFPlayer::DrawFrame(int Index)
 {
     if (Index < 1 || Index > FrameCount() || FComposite.isNull())
         return;
-    DrawGIFFrame(FFile.Frames[std::size_t(Index - 1)], FComposite);
+    DrawGIFFrame(FFile, Index - 1, FComposite);
     FShownFrame = Index;
 }
 
@@ -229,7 +236,7 @@ void TGIFPlayer::DisposeFrame(int Index)
 {
     if (Index < 1 || Index > FrameCount() || FComposite.isNull())
         return;
-    DisposeGIFFrame(FFile.Frames[std::size_t(Index - 1)], FComposite, FFile.AnyTransparent);
+    DisposeGIFFrame(FFile, Index - 1, FComposite);
 }
 
 void TGIFPlayer::SetCurrentFrame(int Value)
@@ -523,18 +530,37 @@ void TGIFPlayer::paintEvent(QPaintEvent *)
         return;
     // A picture whose first frame is opaque is drawn whole, including the black that stands for
     // pixels no frame has drawn yet.
-    const QImage Shown = FFile.Frames.front().Transparent
-                             ? FComposite
-                             : QImage(FComposite.constBits(), FComposite.width(), FComposite.height(),
-                                      FComposite.bytesPerLine(), QImage::Format_RGB32);
+    const bool Transparent = FFile.Frames.front().Transparent;
+    const QImage Shown = Transparent ? FComposite
+                                     : QImage(FComposite.constBits(), FComposite.width(), FComposite.height(),
+                                              FComposite.bytesPerLine(), QImage::Format_RGB32);
     const QSize Picture(GIFWidth(), GIFHeight());
+    const bool Whole = FFile.Step == 1 && FFile.Area == QRect(QPoint(0, 0), Picture);
+    // The logical screen drawn into Target: the background where no frame draws, the composite
+    // over the frames' area.
+    auto DrawScreen = [&](const QRectF &Target) {
+        if (Whole) {
+            Painter.drawImage(Target, Shown);
+            return;
+        }
+        if (!Transparent)
+            Painter.fillRect(Target, Qt::black);
+        const double ScaleX = Target.width() / Picture.width(), ScaleY = Target.height() / Picture.height();
+        const QRectF Place(Target.x() + FFile.Area.x() * ScaleX, Target.y() + FFile.Area.y() * ScaleY,
+                           FComposite.width() * FFile.Step * ScaleX,
+                           FComposite.height() * FFile.Step * ScaleY);
+        Painter.save();
+        Painter.setClipRect(Target, Qt::IntersectClip);
+        Painter.drawImage(Place, Shown);
+        Painter.restore();
+    };
     if (GIFStretchNeeded(FLayout, size(), Picture)) {
-        Painter.drawImage(GetDestRect(), Shown);
+        DrawScreen(GetDestRect());
     } else if (FLayout.Tile) {
         for (int Column = 0; Column <= width() / GIFWidth(); ++Column)
             for (int Row = 0; Row <= height() / GIFHeight(); ++Row)
-                Painter.drawImage(QPoint(Column * GIFWidth(), Row * GIFHeight()), Shown);
+                DrawScreen(QRectF(QPointF(Column * GIFWidth(), Row * GIFHeight()), Picture));
     } else {
-        Painter.drawImage(GetDestRect().topLeft(), Shown);
+        DrawScreen(QRectF(GetDestRect().topLeft(), Picture));
     }
 }

@@ -130,8 +130,11 @@ public:
     const TGIFFrame &Frame(int Index) const { return FFile.Frames[std::size_t(Index - 1)]; }
     int LoopCount() const { return FFile.LoopCount; }
     int LoopsDone() const { return FLoopsDone; }
-    // The composed logical screen; alpha 0 where no frame has drawn an opaque pixel.
-    const QImage &Composite() const { return FComposite; }
+    // The composed logical screen at its full size, made on request; alpha 0 where no frame has
+    // drawn an opaque pixel.
+    QImage Composite() const { return GIFScreenPicture(FFile, FComposite); }
+    // What the control keeps of it: the frames' area only, at its step (GIFFrames.h).
+    const QImage &KeptComposite() const { return FComposite; }
     // The animation timer while the animation runs, else null.
     TTimerEx *AnimationTimer() const { return FTimer; }
     // The rectangle the picture is drawn into.

@@ -2,6 +2,7 @@
 // sound going to a recording wave-out device and its frames stepped by the test.
 #include "viewer/controls/AviPlay.h"
 #include "common/AviClips.h"
+#include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 #include "platform/audio/WaveOut.h"
 #include "platform/av/AviFile.h"
@@ -74,6 +75,13 @@ protected:
             ++Ticks;
         }
         return Ticks;
+    }
+    // Waits until the worker has answered for the current frame (or the clip is closed), then paints.
+    static void Paint(TAVIPlay &Player)
+    {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !Player.IsOpen() || Player.CurrentFrameSettled(); }, 120000));
+        Player.grab();
     }
     static std::int16_t FirstSample(const QByteArray &Sound)
     {
@@ -212,7 +220,10 @@ TEST_F(AviPlayTest, FramesAreDrawnCentredStretchedOrOverTheParent)
     EXPECT_EQ(Player->size(), QSize(20, 10)) << "no AutoSize";
     Player->SetStartFrame(2);
     Player->SetActive(true);
-    auto Shot = [&] { return Parent.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto Shot = [&] {
+        Paint(*Player);
+        return Parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
 
     // Centred: the 8 x 4 frame at (6, 3) of the control, black around it.
     QImage Image = Shot();
@@ -313,7 +324,7 @@ TEST_F(AviPlayTest, AClipOfSeventyThousandFramesReachesItsEnd)
     EXPECT_EQ(TicksToStop(Player, 10000), 69999 - 65530 + 1);
     EXPECT_EQ(Stopped.count(), 1);
     EXPECT_EQ(Player.CurrentFrame(), 69999);
-    Player.grab();
+    Paint(Player);
     EXPECT_EQ(Player.DrawnFrame(), 69999);
     EXPECT_EQ(ClipFrameOfColour(Player.Clip()->GetFrame(69999).pixel(0, 0)), 69999);
     // The whole clip from its first frame.
@@ -337,7 +348,7 @@ TEST_F(AviPlayTest, AClipWhoseFramesKeepFailingStops)
     ASSERT_EQ(Player.FrameInterval(), 600000);
     auto Step = [&] {
         Player.TimerTick();
-        Player.grab();
+        Paint(Player);
         QCoreApplication::processEvents();
     };
     Step();
@@ -359,8 +370,80 @@ TEST_F(AviPlayTest, AClipWhoseFramesKeepFailingStops)
     EXPECT_EQ(Stopped.count(), 1);
     // Played again, the good frames show once more.
     Player.SetActive(true);
-    Player.grab();
+    Paint(Player);
     EXPECT_EQ(Player.DrawnFrame(), 0);
+}
+
+// Frames are decoded and scaled to the view by the worker, one frame ahead of the one shown: the
+// tick that reaches a frame fetched ahead shows it at once, and a paint shows only a frame that is
+// ready, never waiting for one.
+TEST_F(AviPlayTest, FramesAreFetchedAheadAndScaledOffTheWindowsThread)
+{
+    QWidget Parent;
+    auto *Player = new TAVIPlay(&Parent);
+    Player->SetAutoSize(false);
+    Player->SetStretch(true);
+    Player->SetTransparent(false);
+    Player->resize(48, 24);
+    // A minute a frame: only the test's ticks move the clip on.
+    Player->SetFileName(Write("clip.avi", {.Frames = 10, .Scale = 60, .Rate = 1}));
+    ASSERT_TRUE(Player->IsOpen());
+    Player->SetActive(true);
+    Player->grab();
+    EXPECT_TRUE(Player->DrawnFrame() == -1 || Player->DrawnFrame() == 0) << "no paint waits for a frame";
+    for (int Frame = 1; Frame < 4; ++Frame) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Player->AheadFrame() == Frame; }, 120000)) << Frame;
+        Player->TimerTick();
+        EXPECT_EQ(Player->ReadyFrame(), Frame) << "ready as the tick reaches it";
+        const QImage Shot = Player->grab().toImage();
+        EXPECT_EQ(Player->DrawnFrame(), Frame);
+        // Scaled to the view by the worker: the frame's colour over the top half of the control.
+        EXPECT_EQ(Shot.pixel(24, 3) | 0xFF000000u, ClipFrameColour(Frame));
+        EXPECT_EQ(Shot.pixel(47, 20) | 0xFF000000u, kClipKeyColour);
+    }
+}
+
+// A clip cut short plays to the last frame its data holds and ends its range there, that frame
+// shown: it neither goes blank nor counts as a damaged clip.
+TEST_F(AviPlayTest, AClipCutShortEndsItsRangeOnItsLastFrame)
+{
+    const QByteArray Whole = ReadBytes(Write("whole.avi", {.Width = 64, .Height = 32, .Frames = 40}));
+    const qsizetype Frames = Whole.indexOf("movi");
+    ASSERT_GT(Frames, 0);
+    const QString Cut = Dir.path() + "/cut.avi";
+    WriteBytes(Cut, Whole.left(Frames + (Whole.size() - Frames) / 2));
+    TAVIPlay Player;
+    Player.SetFileName(Cut);
+    ASSERT_TRUE(Player.IsOpen());
+    EXPECT_EQ(Player.FrameCount(), 40);
+    QSignalSpy Failed(&Player, &TAVIPlay::FramesFailed);
+    QSignalSpy Stopped(&Player, &TAVIPlay::Stopped);
+    Player.SetRepetitions(2);
+    Player.SetActive(true);
+    QList<int> Drawn;
+    for (int Tick = 0; Tick < 100 && Player.GetActive(); ++Tick) {
+        // The frame after this one has come, or the clip knows it ends here.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Player.AheadFrame() == Player.CurrentFrame() + 1 ||
+                       Player.PlayableFrames() <= Player.CurrentFrame() + 1;
+            },
+            120000));
+        Paint(Player);
+        Drawn.append(Player.DrawnFrame());
+        QCoreApplication::processEvents();
+        Player.TimerTick();
+    }
+    EXPECT_FALSE(Player.GetActive());
+    EXPECT_EQ(Stopped.count(), 1);
+    EXPECT_EQ(Failed.count(), 0);
+    const int Last = Player.PlayableFrames() - 1;
+    EXPECT_GT(Last, 10);
+    EXPECT_LT(Last, 30);
+    EXPECT_FALSE(Drawn.contains(-1)) << "no blank frame";
+    EXPECT_EQ(Drawn.count(Last), 2) << "each pass ends on the last frame";
+    Paint(Player);
+    EXPECT_EQ(Player.DrawnFrame(), Last) << "and keeps it shown";
 }
 
 TEST_F(AviPlayTest, CorporaClipsPlayOrStayBlank)
@@ -394,7 +477,7 @@ TEST_F(AviPlayTest, CorporaClipsPlayOrStayBlank)
             << Recording->Sounds.last().size();
         QList<int> Drawn;
         do {
-            Player.grab();
+            Paint(Player);
             Drawn.append(Player.DrawnFrame());
             Player.TimerTick();
         } while (Player.GetActive() && Drawn.size() < 40);

@@ -3,6 +3,7 @@
 // corpora's GIF files against Qt's own reader.
 
 #include "viewer/controls/GIFPlayer.h"
+#include "common/GIFLiteralLZW.h"
 #include "common/TestFiles.h"
 #include "viewer/controls/GIFFrameTesting.h"
 #include "viewer/controls/GIFWriter.h"
@@ -12,6 +13,7 @@
 #include "imagelib/core/Stream.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,48 +67,6 @@ TBytes WithoutLoopBlock(TBytes Bytes)
     EXPECT_NE(At, Bytes.end());
     Bytes.erase(At, At + 19);
     return Bytes;
-}
-
-// LZW data that stores every pixel as its own code, with a clear code often enough that the code
-// width never grows: any index sequence, including ones a real encoder would never make.
-TBytes LiteralLZW(const std::vector<int> &Pixels, int MinSize)
-{
-    const int ClearCode = 1 << MinSize;
-    const int Width = MinSize + 1;
-    std::vector<int> Codes{ClearCode};
-    int SinceClear = 0;
-    for (int Pixel : Pixels) {
-        if (SinceClear == ClearCode - 2) {
-            Codes.push_back(ClearCode);
-            SinceClear = 0;
-        }
-        Codes.push_back(Pixel);
-        ++SinceClear;
-    }
-    Codes.push_back(ClearCode + 1);
-    TBytes Packed;
-    std::uint32_t Acc = 0;
-    int Bits = 0;
-    for (int Code : Codes) {
-        Acc |= std::uint32_t(Code) << Bits;
-        Bits += Width;
-        while (Bits >= 8) {
-            Packed.push_back(std::uint8_t(Acc));
-            Acc >>= 8;
-            Bits -= 8;
-        }
-    }
-    if (Bits > 0)
-        Packed.push_back(std::uint8_t(Acc));
-    TBytes Blocks{std::uint8_t(MinSize)};
-    for (std::size_t At = 0; At < Packed.size(); At += 255) {
-        const std::size_t Length = std::min<std::size_t>(255, Packed.size() - At);
-        Blocks.push_back(std::uint8_t(Length));
-        Blocks.insert(Blocks.end(), Packed.begin() + std::ptrdiff_t(At),
-                      Packed.begin() + std::ptrdiff_t(At + Length));
-    }
-    Blocks.push_back(0);
-    return Blocks;
 }
 
 void Put16(TBytes &Bytes, int Value)
@@ -414,6 +374,7 @@ TEST(GIFPlayer, DamagedFilesKeepTheFramesBeforeTheDamage)
         {"frame past the memory budget",
          THandGIF(2, 2).Solid(0, 0, 2, 2, 1).Descriptor(60000, 60000, 16, 16).Raw({2, 0}).Done(), true, 1},
         {"screen past the memory budget", THandGIF(65535, 65535).Solid(0, 0, 1, 1, 1).Done(), false, 0},
+        {"large screen without frames", THandGIF(11000, 11000).Done(), false, 0},
         {"minimum code size 12", WithBadCodeSize(12), true, 2},
         {"minimum code size 15", WithBadCodeSize(15), true, 2},
         {"codes past the table", THandGIF(3, 1).Descriptor(0, 0, 3, 1).Raw({2, 2, 0xFF, 0xFF, 0}).Done(),
@@ -451,6 +412,81 @@ TEST(GIFPlayer, IndicesPastTheFilesTableAreBlack)
     ASSERT_TRUE(Load(Player, Hand.Image(0, 0, 2, 1, {1, 200}, 8).Done()));
     EXPECT_EQ(Player.Version(), TGIFVersion::gvGIF87a);
     EXPECT_EQ(Difference(Player.Composite(), Pixels(2, 1, {kBlue, kBlack})), "");
+}
+
+// The composite covers the frames' area only: a logical screen far larger than its frames costs
+// nothing, and a frame too large to compose whole is composed on every Step-th pixel.
+TEST(GIFPlayer, WhatIsComposedIsSizedByTheFramesNotTheScreen)
+{
+    {
+        QWidget Parent;
+        auto *Player = new TGIFPlayer(&Parent);
+        ASSERT_TRUE(Load(*Player, THandGIF(11000, 11000).Solid(0, 0, 200, 200, 1).Done()));
+        EXPECT_EQ(Player->GIFWidth(), 11000);
+        EXPECT_EQ(Player->KeptComposite().size(), QSize(200, 200));
+        // Shown stretched, the frame keeps its place in the screen, the rest is black.
+        Player->SetStretch(true);
+        Player->resize(110, 110);
+        const QImage Shot = Player->grab().toImage();
+        EXPECT_EQ(Shot.pixel(0, 0), kRed);
+        EXPECT_EQ(Shot.pixel(5, 5), kBlack);
+        EXPECT_EQ(Shot.pixel(109, 109), kBlack);
+    }
+    {
+        // One frame of 10000 x 10000 whose data ends at once.
+        TGIFPlayer Player;
+        ASSERT_TRUE(Load(
+            Player, THandGIF(10000, 10000).Descriptor(0, 0, 10000, 10000).Raw({2, 2, 0x44, 0x01, 0}).Done()));
+        EXPECT_LE(Player.KeptComposite().sizeInBytes(), 4 * kGIFCompositeMaxPixels);
+        EXPECT_EQ(Player.KeptComposite().pixel(0, 0), kBlack);
+    }
+    {
+        // Two small frames at opposite corners of 2000 x 2000: every second pixel is kept.
+        TGIFPlayer Player;
+        ASSERT_TRUE(
+            Load(Player, THandGIF(2000, 2000).Solid(0, 0, 2, 2, 1).Solid(1998, 1998, 2, 2, 3).Done()));
+        EXPECT_EQ(Player.KeptComposite().size(), QSize(1000, 1000));
+        Player.SetCurrentFrame(2);
+        const QImage Screen = Player.Composite();
+        ASSERT_EQ(Screen.size(), QSize(2000, 2000));
+        EXPECT_EQ(Screen.pixel(0, 0), kRed);
+        EXPECT_EQ(Screen.pixel(1000, 1000), kBlack);
+        EXPECT_EQ(Screen.pixel(1999, 1999), kBlue);
+    }
+}
+
+// The decoder composes frame 1 on the thread that decodes (the pane's loader thread); the control
+// shows that composite without composing again on the user-interface thread.
+TEST(GIFPlayer, FrameOneIsComposedByTheDecodingThread)
+{
+    const TBytes Bytes = THandGIF(3, 2).Solid(0, 0, 3, 2, 2).Solid(1, 0, 1, 1, 1).Done();
+    TGIFFile File;
+    bool Decoded = false;
+    std::thread Loader([&] { Decoded = DecodeGIFFile(Bytes, File); });
+    Loader.join();
+    ASSERT_TRUE(Decoded);
+    ASSERT_FALSE(File.Composite.isNull());
+    const qint64 Key = File.Composite.cacheKey();
+    TGIFPlayer Player;
+    ASSERT_TRUE(Player.LoadDecoded(
+        QByteArray(reinterpret_cast<const char *>(Bytes.data()), qsizetype(Bytes.size())), std::move(File)));
+    EXPECT_EQ(Player.KeptComposite().cacheKey(), Key);
+    EXPECT_EQ(Difference(Player.Composite(), Pixels(3, 2, {kGreen, kGreen, kGreen, kGreen, kGreen, kGreen})),
+              "");
+    // A file without frames is refused by both ways in, and nothing is kept.
+    TGIFFile Empty;
+    EXPECT_FALSE(DecodeGIFFile(THandGIF(11000, 11000).Done(), Empty));
+    EXPECT_TRUE(Empty.Composite.isNull());
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("without-frames.gif");
+    const TBytes NoFrames = THandGIF(11000, 11000).Done();
+    QFile Out(Path);
+    ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(reinterpret_cast<const char *>(NoFrames.data()), qsizetype(NoFrames.size()));
+    Out.close();
+    EXPECT_FALSE(Player.LoadFromFile(Path));
+    EXPECT_TRUE(Player.IsEmpty());
+    EXPECT_TRUE(Player.KeptComposite().isNull());
 }
 
 TEST(GIFPlayer, The257thImageIsNotRead)
