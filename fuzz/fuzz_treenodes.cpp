@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // The tree measures its rows with the application's fonts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication App(*argc, *argv);
+    // The font caches a first tree fills stay for the process; filled here, no input seems to leak them.
+    const TmcTreeControl Warm;
     return 0;
 }
 
