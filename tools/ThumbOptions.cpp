@@ -7,8 +7,11 @@
 #include "ui_ThumbOptions.h"
 #include "viewer/Form1.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -21,6 +24,17 @@ TfrmThumbVaneOptions *frmThumbVaneOptions = nullptr;
 namespace {
 
 constexpr const char *kDefaultSize = "96";
+
+// The family a font combo starts with: the stored one when it is installed (in the database's
+// spelling), else the family the application's default font resolves to, so the combo shows glyphs
+// and its list opens on that font.
+QString InstalledFamily(const QString &Stored)
+{
+    for (const QString &Family : QFontDatabase::families())
+        if (Family.compare(Stored, Qt::CaseInsensitive) == 0)
+            return Family;
+    return QFontInfo(QApplication::font()).family();
+}
 
 } // namespace
 
@@ -70,9 +84,9 @@ void TfrmThumbVaneOptions::FormCreate()
         FPGOpenDialog1->SetInitialDir(Backgrounds);
     const TThumbVaneSettings Defaults;
     ui->eTitle->setText(Defaults.TitleText);
-    ui->fcbTitle->setText(Defaults.TitleFont);
+    ui->fcbTitle->setText(InstalledFamily(Defaults.TitleFont));
     ui->eFooter->setText(Defaults.FooterText);
-    ui->fcbFooter->setText(Defaults.FooterFont);
+    ui->fcbFooter->setText(InstalledFamily(Defaults.FooterFont));
     ui->cbtnBGColor->SetColor(Defaults.BGColor);
     ui->cbtnFontColor->SetColor(Defaults.FontColor);
     ui->cbtnBorderColor->SetColor(Defaults.BorderColor);

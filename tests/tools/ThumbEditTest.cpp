@@ -29,11 +29,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,7 +198,7 @@ TEST_F(ThumbEditTest, OptionsStartAtTheirDefaultsAndFillTheSettings)
     EXPECT_EQ(Read.TitleColor, Defaults.TitleColor);
     EXPECT_EQ(Read.FooterColor, Defaults.FooterColor);
     EXPECT_EQ(Read.TitleText, Defaults.TitleText);
-    EXPECT_EQ(Read.TitleFont, Defaults.TitleFont);
+    EXPECT_EQ(Read.TitleFont, F.fcbTitle->text());
     EXPECT_EQ(Read.BGOption, TBGOption::Tile);
     EXPECT_EQ(Read.AddBorder, Defaults.AddBorder);
     EXPECT_EQ(Read.DropShadow, Defaults.DropShadow);
@@ -225,6 +226,26 @@ TEST_F(ThumbEditTest, OptionsStartAtTheirDefaultsAndFillTheSettings)
     Chosen.clear();
     Options()->Form()->btnBGImage->click();
     EXPECT_EQ(F.eBGImage->text(), "/somewhere/paper.png");
+}
+
+// The font combos start with a font that is installed, the stored one when it is, so their text shows
+// glyphs and their lists open on it.
+TEST_F(ThumbEditTest, TheFontCombosStartWithAnInstalledFontTheirListsOpenOn)
+{
+    const QStringList Families = QFontDatabase::families();
+    const TThumbVaneSettings Defaults;
+    const Ui::frmThumbVaneOptions &F = *Options()->Form();
+    for (TmcFontCombo *Combo : {F.fcbTitle, F.fcbFooter}) {
+        const QString Text = Combo->text();
+        EXPECT_TRUE(Families.contains(Text)) << Text.toStdString();
+        if (Families.contains(Defaults.TitleFont, Qt::CaseInsensitive))
+            EXPECT_EQ(Text.compare(Defaults.TitleFont, Qt::CaseInsensitive), 0) << Text.toStdString();
+        Combo->DropDown();
+        ASSERT_NE(Combo->TreeView()->Selected(), nullptr) << Text.toStdString();
+        EXPECT_EQ(Combo->TreeView()->Selected()->Text(), Text);
+        Combo->CloseUp(false);
+        EXPECT_EQ(Combo->text(), Text);
+    }
 }
 
 TEST_F(ThumbEditTest, LeavingTheSizeEditChecksIt)

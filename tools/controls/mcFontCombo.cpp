@@ -393,7 +393,11 @@ void TmcCustomFontCombo::TreeChange(TmcTreeNode *Node)
     QFont &Font = HintFont();
     Font.setFamily(Node->Text());
     Font.setPointSize(12);
+    // The handler may delete the node, clear the list or take the combo away.
+    const QPointer<TmcCustomFontCombo> Self(this);
     DoGenerateFontHint(Node->Text(), Hint, Font);
+    if (!Self)
+        return;
     FTreeHint = Hint;
     // The hint shows where the pointer rests over the list.
     if (FMouseInTree && IsDroppedDown())

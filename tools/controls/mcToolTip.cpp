@@ -4,8 +4,12 @@
 #include <QPainter>
 #include <QScreen>
 
-THintWindow::THintWindow() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
+THintWindow::THintWindow()
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
 {
+    // A hint may lie over the control it explains (the font preview over the list): the pointer's
+    // moves and clicks there belong to that control.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFont(QApplication::font("QToolTip"));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 // ---- TmcTreeComboTreeNode
 
@@ -140,8 +141,11 @@ void TmcPopupTreeView::ScrollTick()
 
 void TmcPopupTreeView::SelChanged(TmcTreeNode *Node)
 {
+    // OnChange may delete the node or take the combo away.
+    const TmcTreeControl::Watch Alive(*Control(), Node);
+    const QPointer<TmcPopupTreeView> Self(this);
     TmcTreeView::SelChanged(Node);
-    if (FTextFollowsSelection && Node) {
+    if (Self && FTextFollowsSelection && Node && Alive) {
         FCombo->FSelectedNode = Node;
         FCombo->setText(Node->Text());
     }
@@ -172,11 +176,11 @@ void TmcPopupTreeView::mousePressEvent(QMouseEvent *Event)
     FReleaseAllowed = viewport()->rect().contains(Pos);
     TmcTreeNode *Node = nullptr;
     if ((Control()->HitTest(Pos, &Node) & htOnButton) && Node) {
-        if (Node->Expanded())
-            Collapse(Node);
-        else
-            Expand(Node);
         FReleaseAllowed = false;
+        if (Node->Expanded())
+            Node->Collapse(false);
+        else
+            Node->Expand(false);
     }
 }
 
@@ -187,7 +191,11 @@ void TmcPopupTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
 
 void TmcPopupTreeView::mouseMoveEvent(QMouseEvent *Event)
 {
+    // The move and selection handlers may take the combo, and this tree, away.
+    const QPointer<TmcPopupTreeView> Self(this);
     TmcTreeView::mouseMoveEvent(Event);
+    if (!Self)
+        return;
     const QPoint Pos = Event->position().toPoint();
     if (FCombo->IsReadOnly()) {
         FLastMousePos = Pos;
@@ -198,6 +206,8 @@ void TmcPopupTreeView::mouseMoveEvent(QMouseEvent *Event)
         TmcTreeNode *Node = GetNodeAt(Pos.x(), Pos.y());
         if (Node && Node != Selected() && FCombo->IsSelectable(Node))
             SetSelected(Node);
+        if (!Self)
+            return;
         FScrollDirection = (Event->buttons() & Qt::LeftButton) ? ScrollDirection(Pos) : 0;
         if (FScrollDirection == 0) {
             StopScrollTimer();
@@ -355,7 +365,7 @@ QPoint TmcCustomTreeCombo::GetItemSize()
     int Width = 0;
     for (TmcTreeNode *Node = First; Node; Node = Node->GetNextVisible()) {
         const int Left = C->ImageLeft(Node) + C->XOffset() + Image;
-        Width = std::max(Width, C->TextWidth(Node->Text()) + Left + 6);
+        Width = std::max(Width, C->TextWidth(Node) + Left + 6);
     }
     return {Width, Height};
 }
@@ -401,8 +411,11 @@ bool TmcCustomTreeCombo::IsSelectable(TmcTreeNode *Node)
     bool Selectable = !ComboNode || ComboNode->Selectable();
     if ((FTreeComboOptions & tcoLeavesSelectable) && Node->HasChildren())
         Selectable = false;
-    if (OnCheckSelectable)
+    if (OnCheckSelectable) {
+        // Asked while the nodes are walked: the handler answers, it does not delete or clear.
+        const TmcTreeControl::Freeze Frozen(*FTreeView->Control());
         OnCheckSelectable(this, Node, Selectable);
+    }
     return Selectable;
 }
 
@@ -444,9 +457,15 @@ void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, in
     const int Image = Node->ImageIndex();
     const auto Named = FNodeImages.find(Key);
     std::vector<TNodeImage>::iterator Entry;
-    const bool Found = Named != FNodeImages.end() &&
-                       (Entry = std::find_if(Named->begin(), Named->end(),
-                                             [Image](const TNodeImage &E) { return E.Image == Image; })) != Named->end();
+    // The node's own entry, searched from the newest: equally named nodes go in the reverse of the
+    // order they were made (a clear deletes from the last), so their entries leave from the back
+    // without shifting the rest.
+    const auto FindOwn = [&] {
+        const auto R = std::find_if(Named->rbegin(), Named->rend(),
+                                    [Node](const TNodeImage &E) { return E.Node == Node; });
+        return R == Named->rend() ? Named->end() : std::prev(R.base());
+    };
+    const bool Found = Named != FNodeImages.end() && (Entry = FindOwn()) != Named->end();
     const auto Take = [&] {
         const TNodeImage Taken = *Entry;
         Named->erase(Entry);
@@ -456,7 +475,7 @@ void TmcCustomTreeCombo::NodeNotify(TmcTreeNode *Node, const QVariant &Value, in
     };
     switch (Code) {
     case 0:
-        FNodeImages[Key].push_back({FNodeImageOrder++, Image});
+        FNodeImages[Key].push_back({FNodeImageOrder++, Image, Node});
         break;
     case 1:
         if (Found)
@@ -546,7 +565,12 @@ bool TmcCustomTreeCombo::NavigateTree(TmcTreeNode *Start, int Key)
         Tree->SetSelected(Start);
         return false;
     }
+    // The selection's handlers (the text following it, and whoever listens to the text) may rebuild
+    // the list or take the combo away; then there is nothing left to scroll to.
+    const TmcTreeControl::Watch Alive(*Tree->Control(), Candidate);
     Tree->SetSelected(Candidate);
+    if (!Alive)
+        return false;
     Tree->Control()->EnsureVisible(Candidate);
     return true;
 }
@@ -603,7 +627,9 @@ void TmcCustomTreeCombo::CloseUp(bool Select)
     if (WasDropped) {
         if (Select && FSelectedNode && FSelectedNode != FOriginalNode && EditCanModify()) {
             StartSelectionChange();
-            setText(FSelectedNode->Text());
+            setText(FSelectedNode->Text()); // whoever listens to the text may take the combo away
+            if (!Self)
+                return;
             DoSelectionChange();
             if (!Self)
                 return;
@@ -621,6 +647,8 @@ void TmcCustomTreeCombo::CloseUp(bool Select)
             const QString Text = FOriginalNode ? FOriginalNode->Text() : FOriginalText;
             if (Text != text()) {
                 setText(Text);
+                if (!Self)
+                    return;
                 MarkModified(Modified);
             }
         }
@@ -658,8 +686,13 @@ bool TmcCustomTreeCombo::KeyDown(int Key, Qt::KeyboardModifiers Shift)
         if (GetAllowClearKey() &&
             (Whole || (!Dropped && (Key == Qt::Key_Delete || !FShowMatchText)))) {
             StartSelectionChange();
+            // Whoever listens to the text or the selection may take the combo away.
+            const QPointer<TmcCustomTreeCombo> Self(this);
             setText(QString());
-            FTreeView->SetSelected(nullptr);
+            if (Self)
+                FTreeView->SetSelected(nullptr);
+            if (!Self)
+                return true;
             FTreeView->SetTextFollowsSelection(false);
             MarkModified(true);
             return true;
@@ -681,8 +714,10 @@ bool TmcCustomTreeCombo::KeyDown(int Key, Qt::KeyboardModifiers Shift)
     const QPointer<TmcCustomTreeCombo> Self(this);
     if (List || ((Key == Qt::Key_Up || Key == Qt::Key_Down) && !Dropped)) {
         StartSelectionChange();
-        if (!NavigateTree(FTreeView->Selected(), Key))
+        if (!NavigateTree(FTreeView->Selected(), Key) && Self)
             update();
+        if (!Self)
+            return true;
         DoSelectionChange();
         if (!Self)
             return true;
@@ -690,6 +725,8 @@ bool TmcCustomTreeCombo::KeyDown(int Key, Qt::KeyboardModifiers Shift)
     } else if (Dropped) {
         StartSelectionChange();
         NavigateTree(FTreeView->Selected(), Key);
+        if (!Self)
+            return true;
         DoSelectionChange();
         if (!Self)
             return true;
@@ -737,19 +774,30 @@ bool TmcCustomTreeCombo::KeyPress(const QString &Char)
         FSelectedNode = nullptr;
         return false;
     }
+    // The selection's and the text's handlers may rebuild the list or take the combo away: what the
+    // rest needs of the node is taken first.
+    const QString FoundText = Found->Text();
+    const QPointer<TmcCustomTreeCombo> Self(this);
+    const TmcTreeControl::Watch Alive(*FTreeView->Control(), Found);
     FTreeView->SetTextFollowsSelection(false);
     FTreeView->SetSelected(Found);
-    FTreeView->Control()->EnsureVisible(Found);
-    FSelectedNode = Found;
+    if (!Self)
+        return true;
+    if (Alive)
+        FTreeView->Control()->EnsureVisible(Found);
+    FSelectedNode = Alive.Node();
     if (FShowMatchText) {
-        setText(Found->Text());
-        SelectText(Typed.length(), Found->Text().length() - Typed.length());
+        setText(FoundText);
+        if (!Self)
+            return true;
+        SelectText(Typed.length(), FoundText.length() - Typed.length());
     } else {
         setText(Candidate);
+        if (!Self)
+            return true;
         setCursorPosition(Candidate.length());
     }
-    if (Old != Found->Text()) {
-        const QPointer<TmcCustomTreeCombo> Self(this);
+    if (Old != FoundText) {
         DoSelectionChange();
         if (Self)
             MarkModified(true);

@@ -133,6 +133,8 @@ public:
     virtual bool IsSelectable(TmcTreeNode *Node);
     virtual TmcTreeNode *GetFirstNode();
 
+    // Asked while the nodes are walked: like the tree's painting handlers it may not delete nodes or
+    // clear the list (refused) nor destroy the combo. The other handlers and signals may do all three.
     std::function<void(TmcCustomTreeCombo *, TmcTreeNode *, bool &)> OnCheckSelectable;
 
 signals:
@@ -188,6 +190,7 @@ private:
     {
         quint64 Order;
         int Image;
+        const TmcTreeNode *Node; // whose entry it is: renaming or deleting moves exactly that one
     };
     QHash<QString, std::vector<TNodeImage>> FNodeImages;
     quint64 FNodeImageOrder = 0;

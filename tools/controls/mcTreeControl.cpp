@@ -2,6 +2,7 @@
 #include "tools/controls/mcTreeNodes.h"
 
 #include <QFontMetrics>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -14,7 +15,13 @@ TmcTreeControl::TmcTreeControl() : FRoot(std::make_unique<TmcTreeNode>(nullptr))
 
 TmcTreeControl::~TmcTreeControl()
 {
+    *FLife = false;
     FNotify = nullptr;
+    // A caller still watching (a handler destroyed the tree under it) sees its node gone.
+    for (Watch *W : FWatches) {
+        W->FNode = nullptr;
+        W->FControlGone = true;
+    }
 }
 
 TmcTreeNode *TmcTreeControl::Insert(std::unique_ptr<TmcTreeNode> Node, TmcTreeNode *Parent,
@@ -70,26 +77,32 @@ TmcTreeControl::Watch::Watch(TmcTreeControl &Control, TmcTreeNode *Node) : FCont
 
 TmcTreeControl::Watch::~Watch()
 {
-    std::erase(FControl.FWatches, this);
+    if (!FControlGone)
+        std::erase(FControl.FWatches, this);
 }
 
 void TmcTreeControl::EndUpdate()
 {
     if (FUpdating == 0 || --FUpdating > 0)
         return;
-    if (FClampPending) {
-        FClampPending = false;
-        ClampTop();
-    }
     InvalidateAll();
 }
 
 void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
 {
+    if (FFrozen > 0) {
+        qWarning("A tree node cannot be deleted while the tree is painted, sorted or asked about its nodes");
+        return;
+    }
+    // Handlers run in here (ending an edit, the selection moving on, the deletion itself) and may
+    // delete this node, its parent or every node; each step stops once the node is gone.
+    const Watch Alive(*this, Node);
     if (FEditNode && FEditNode->IsInSubtreeOf(Node))
         EndEdit(true, {});
-    while (!Node->FChildren.empty())
+    while (Alive && !Node->FChildren.empty())
         DeleteItem(Node->FChildren.back().get());
+    if (!Alive)
+        return;
     if (FSelected == Node) {
         // The selection moves on as a tree moves it: the next sibling, else the one before, else the parent.
         TmcTreeNode *Next = Node->GetNextSibling();
@@ -97,21 +110,35 @@ void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
             Next = Node->GetPrevSibling();
         if (!Next)
             Next = Node->Parent();
-        if (FClearing || !Select(Next))
-            FSelected = nullptr;
+        if (FClearing || !Select(Next)) {
+            if (!Alive)
+                return;
+            if (FSelected == Node)
+                FSelected = nullptr;
+        }
+        if (!Alive)
+            return;
     }
+    if (!Node->FChildren.empty()) {
+        // A selection handler gave the node new children; they go first.
+        DeleteItem(Node);
+        return;
+    }
+    // Out of the tree before its owner hears of it: nothing a deletion handler does to the tree
+    // (deleting, clearing) can reach this node again.
     TmcTreeNode *Parent = Node->FParent;
     InvalidateNode(Node);
-    (FNotify ? FNotify : &FNoNotify)->DeleteItem(Node);
     Forget(Node);
     std::unique_ptr<TmcTreeNode> Owned = Unlink(Node);
     if (Parent != FRoot.get() && Parent->FChildren.empty()) {
         Parent->FHasChildren = false;
         Parent->FExpanded = false;
     }
-    Owned.reset();
+    Owned->FDeleting = true;
     ClampTop();
     InvalidateAll();
+    (FNotify ? FNotify : &FNoNotify)->DeleteItem(Node);
+    Owned.reset();
 }
 
 void TmcTreeControl::StructureChanged()
@@ -130,13 +157,19 @@ bool TmcTreeControl::Expand(TmcTreeNode *Node, bool Expand, bool Notify)
     if (Expand && Node->FChildren.empty() && !Node->FHasChildren)
         return false;
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
+    // The handlers may delete the node, clear the tree or destroy it.
+    const Watch Alive(*this, Node);
     if (Notify && !To->ItemExpanding(Node, Expand))
+        return false;
+    if (!Alive || Node->FExpanded == Expand)
         return false;
     Node->FExpanded = Expand;
     // Collapsing hides the selection; it moves up to the collapsed node.
     if (!Expand && FSelected && FSelected != Node && FSelected->IsInSubtreeOf(Node))
-        if (!Select(Node))
+        if (!Select(Node) && Alive)
             FSelected = Node;
+    if (!Alive)
+        return false;
     StructureChanged();
     ClampTop();
     InvalidateAll();
@@ -150,7 +183,10 @@ bool TmcTreeControl::Select(TmcTreeNode *Node)
     if (Node == FSelected)
         return true;
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
-    if (!To->SelChanging(Node))
+    // A changing handler may delete the node asked for (or clear or destroy the tree): then there
+    // is nothing to select.
+    const Watch Alive(*this, Node);
+    if (!To->SelChanging(Node) || (Node && !Alive))
         return false;
     TmcTreeNode *Old = FSelected;
     FSelected = Node;
@@ -158,6 +194,8 @@ bool TmcTreeControl::Select(TmcTreeNode *Node)
         InvalidateNode(Old);
     if (Node) {
         EnsureVisible(Node);
+        if (!Alive)
+            return false;
         InvalidateNode(Node);
     }
     To->SelChanged(Node);
@@ -185,6 +223,7 @@ void TmcTreeControl::SetHotItem(TmcTreeNode *Node)
 void TmcTreeControl::SetFont(const QFont &Font)
 {
     FFont = Font;
+    ++FFontGeneration;
     Relayout();
 }
 
@@ -215,7 +254,7 @@ void TmcTreeControl::SetStateImageSize(QSize Size)
 void TmcTreeControl::SetClientSize(QSize Size)
 {
     FClient = Size;
-    ClampTop();
+    ClampTopNow();
 }
 
 void TmcTreeControl::Relayout()
@@ -238,10 +277,19 @@ const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
 {
     if (FVisibleDirty) {
         ++FVisibleRebuilds;
+        // Every node shown learns its row, so finding a row is a look, not a search.
+        ++FVisibleGeneration;
         FVisible.clear();
-        for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible())
+        for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible()) {
+            Node->FRow = int(FVisible.size());
+            Node->FRowGeneration = FVisibleGeneration;
             FVisible.push_back(Node);
+        }
         FVisibleDirty = false;
+    }
+    if (FClampPending && FUpdating == 0) {
+        FClampPending = false;
+        FTopIndex = std::clamp(FTopIndex, 0, std::max(0, int(FVisible.size()) - PageRows()));
     }
     return FVisible;
 }
@@ -249,8 +297,10 @@ const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
 int TmcTreeControl::VisibleIndex(const TmcTreeNode *Node) const
 {
     const auto &Rows = VisibleNodes();
-    const auto It = std::find(Rows.begin(), Rows.end(), Node);
-    return It == Rows.end() ? -1 : int(It - Rows.begin());
+    if (!Node || Node->FRowGeneration != FVisibleGeneration || Node->FRow < 0 ||
+        Node->FRow >= int(Rows.size()) || Rows[Node->FRow] != Node)
+        return -1;
+    return Node->FRow;
 }
 
 int TmcTreeControl::PageRows() const
@@ -258,13 +308,8 @@ int TmcTreeControl::PageRows() const
     return std::max(1, ClientSize().height() / std::max(1, FItemHeight));
 }
 
-void TmcTreeControl::ClampTop()
+void TmcTreeControl::ClampTopNow()
 {
-    if (FUpdating > 0) {
-        FTopIndex = std::max(FTopIndex, 0);
-        FClampPending = true;
-        return;
-    }
     const int Max = std::max(0, int(VisibleNodes().size()) - PageRows());
     FTopIndex = std::clamp(FTopIndex, 0, Max);
 }
@@ -273,7 +318,7 @@ void TmcTreeControl::SetTopIndex(int Index)
 {
     const int Old = FTopIndex;
     FTopIndex = Index;
-    ClampTop();
+    ClampTopNow();
     if (FTopIndex != Old)
         InvalidateAll();
 }
@@ -305,9 +350,17 @@ void TmcTreeControl::EnsureVisible(TmcTreeNode *Node)
 {
     if (!Node)
         return;
-    for (TmcTreeNode *P = Node->Parent(); P; P = P->Parent())
+    // Expanding the ancestors runs their handlers, which may take the node away.
+    const Watch Alive(*this, Node);
+    for (TmcTreeNode *P = Node->Parent(); P && Alive; P = Alive ? P->Parent() : nullptr) {
+        const Watch Ancestor(*this, P);
         if (!P->FExpanded)
             Expand(P, true);
+        if (!Ancestor)
+            break;
+    }
+    if (!Alive || !Node->IsVisible())
+        return;
     const int Row = VisibleIndex(Node);
     if (Row < 0)
         return;
@@ -354,7 +407,16 @@ QRect TmcTreeControl::TextRect(const TmcTreeNode *Node) const
     if (Row.isNull())
         return {};
     const int Left = ImageLeft(Node) + (FImageSize.isEmpty() ? 0 : FImageSize.width() + 2);
-    return QRect(Left, Row.top(), TextWidth(Node->Text()) + 4, FItemHeight);
+    return QRect(Left, Row.top(), TextWidth(Node) + 4, FItemHeight);
+}
+
+int TmcTreeControl::TextWidth(const TmcTreeNode *Node) const
+{
+    if (Node->FWidthGeneration != FFontGeneration || Node->FTextWidth < 0) {
+        Node->FTextWidth = TextWidth(Node->Text());
+        Node->FWidthGeneration = FFontGeneration;
+    }
+    return Node->FTextWidth;
 }
 
 THitTests TmcTreeControl::HitTest(QPoint Point, TmcTreeNode **Node) const
@@ -406,7 +468,8 @@ bool TmcTreeControl::BeginEdit(TmcTreeNode *Node)
     if (FEditNode)
         EndEdit(true, {});
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
-    if (!To->BeginLabelEdit(Node))
+    const Watch Alive(*this, Node);
+    if (!To->BeginLabelEdit(Node) || !Alive)
         return false;
     FEditNode = Node;
     return true;
@@ -425,6 +488,12 @@ void TmcTreeControl::InvalidateNode(const TmcTreeNode *Node)
 {
     if (!Node || !FNotify || FUpdating > 0)
         return;
+    // The rows changed since they were last built: all of them are repainted anyway, without
+    // building them now for one rectangle (a run of deletions would build them per node).
+    if (FVisibleDirty) {
+        InvalidateAll();
+        return;
+    }
     const QRect Rect = ItemRect(Node);
     if (!Rect.isNull())
         FNotify->InvalidateRect(Rect);

@@ -2,9 +2,12 @@
 
 #include "tools/controls/mcTreeView.h"
 
+#include <QCollator>
 #include <QFontMetrics>
+#include <QPointer>
 
 #include <algorithm>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------------
 // TmcTreeNode
@@ -26,6 +29,7 @@ void TmcTreeNode::SetText(const QString &Value)
     if (TmcCustomTreeView *Tree = TreeView())
         Tree->OwnerNotify(this, Value.isEmpty() ? QVariant() : QVariant(Value), 2);
     FText = Value;
+    FTextWidth = -1;
     if (FControl)
         FControl->StructureChanged();
     Invalidate();
@@ -324,40 +328,44 @@ bool TmcTreeNode::IsInSubtreeOf(const TmcTreeNode *Node) const
 
 void TmcTreeNode::Expand(bool Recurse)
 {
-    TmcCustomTreeView *Tree = TreeView();
-    if (FHasChildren || !FChildren.empty()) {
-        if (!Tree || Tree->CanExpand(this)) {
-            if (Tree) {
-                Tree->Expand(this);
-                Tree->SetInternalExpanding(true);
-            }
-            FControl->Expand(this, true);
-            if (Tree)
-                Tree->SetInternalExpanding(false);
-        }
-    }
-    if (Recurse)
-        for (int I = 0; I < Count(); ++I)
-            FChildren[I]->Expand(true);
+    ExpandOrCollapse(true, Recurse);
 }
 
 void TmcTreeNode::Collapse(bool Recurse)
 {
+    ExpandOrCollapse(false, Recurse);
+}
+
+void TmcTreeNode::ExpandOrCollapse(bool Expanding, bool Recurse)
+{
+    if (!FControl)
+        return;
     TmcCustomTreeView *Tree = TreeView();
+    TmcTreeControl *Control = FControl;
+    // Every handler below may delete this node, clear the tree or destroy it.
+    const TmcTreeControl::Watch Alive(*Control, this);
     if (FHasChildren || !FChildren.empty()) {
-        if (!Tree || Tree->CanCollapse(this)) {
+        if (!Tree || (Expanding ? Tree->CanExpand(this) : Tree->CanCollapse(this))) {
+            if (!Alive)
+                return;
             if (Tree) {
-                Tree->Collapse(this);
+                if (Expanding)
+                    Tree->Expand(this);
+                else
+                    Tree->Collapse(this);
+                if (!Alive)
+                    return;
                 Tree->SetInternalExpanding(true);
             }
-            FControl->Expand(this, false);
-            if (Tree)
+            const QPointer<TmcCustomTreeView> TreeAlive(Tree);
+            Control->Expand(this, Expanding);
+            if (Tree && TreeAlive)
                 Tree->SetInternalExpanding(false);
         }
     }
     if (Recurse)
-        for (int I = 0; I < Count(); ++I)
-            FChildren[I]->Collapse(true);
+        for (int I = 0; Alive && I < Count(); ++I)
+            FChildren[I]->ExpandOrCollapse(Expanding, true);
 }
 
 void TmcTreeNode::EndEdit(bool Cancel)
@@ -386,6 +394,9 @@ QRect TmcTreeNode::DisplayRect(bool TextOnly) const
 
 bool TmcTreeNode::CustomSort(const std::function<int(TmcTreeNode *, TmcTreeNode *)> &Compare)
 {
+    std::optional<TmcTreeControl::Freeze> Frozen;
+    if (FControl)
+        Frozen.emplace(*FControl);
     std::stable_sort(FChildren.begin(), FChildren.end(),
                      [&](const auto &A, const auto &B) { return Compare(A.get(), B.get()) < 0; });
     if (FControl)
@@ -396,9 +407,24 @@ bool TmcTreeNode::CustomSort(const std::function<int(TmcTreeNode *, TmcTreeNode 
 bool TmcTreeNode::AlphaSort()
 {
     TmcCustomTreeView *Tree = TreeView();
-    return CustomSort([Tree](TmcTreeNode *A, TmcTreeNode *B) {
-        return Tree ? Tree->DoCompare(A, B, 0) : QString::localeAwareCompare(A->Text(), B->Text());
-    });
+    if (Tree && Tree->OnCompare)
+        return CustomSort([Tree](TmcTreeNode *A, TmcTreeNode *B) { return Tree->DoCompare(A, B, 0); });
+    // The locale's order of the texts, as DoCompare gives it, with each text's collation key made
+    // once instead of at every comparison.
+    if (FChildren.size() < 2)
+        return true;
+    const QCollator Collator;
+    std::vector<std::pair<QCollatorSortKey, std::unique_ptr<TmcTreeNode>>> Keyed;
+    Keyed.reserve(FChildren.size());
+    for (auto &Child : FChildren)
+        Keyed.emplace_back(Collator.sortKey(Child->Text()), std::move(Child));
+    std::stable_sort(Keyed.begin(), Keyed.end(),
+                     [](const auto &A, const auto &B) { return A.first.compare(B.first) < 0; });
+    for (size_t I = 0; I < Keyed.size(); ++I)
+        FChildren[I] = std::move(Keyed[I].second);
+    if (FControl)
+        FControl->StructureChanged();
+    return true;
 }
 
 void TmcTreeNode::ReSortSiblings()
@@ -416,6 +442,7 @@ void TmcTreeNode::Delete()
 void TmcTreeNode::Assign(const TmcTreeNode &Source)
 {
     FText = Source.FText;
+    FTextWidth = -1;
     FData = Source.FData;
     FCheckboxType = Source.FCheckboxType;
     FStringData = Source.FStringData;
@@ -592,13 +619,40 @@ TmcTreeNode *TmcTreeNodes::AddChild(TmcTreeNode *Node, const QString &S, int Dat
     return InternalAdd(Node, TmcTreeControl::kLast, S, Data);
 }
 
+TmcTreeNode *TmcTreeNodes::AddChildFirst(TmcTreeNode *Node, const QString &S, int Data)
+{
+    return InternalAdd(Node, nullptr, S, Data);
+}
+
+TmcTreeNode *TmcTreeNodes::Insert(TmcTreeNode *Node, const QString &S, int Data)
+{
+    // Before Node, among its siblings; without a node, as the last top node.
+    if (!Node)
+        return InternalAdd(nullptr, TmcTreeControl::kLast, S, Data);
+    return InternalAdd(Node->Parent(), Node->GetPrevSibling(), S, Data);
+}
+
 void TmcTreeNodes::Clear()
 {
+    // A deletion handler clearing the tree while it is being cleared: the clear under way empties it.
+    if (FControl->Clearing())
+        return;
+    if (FControl->Frozen()) {
+        qWarning("A tree cannot be cleared while it is painted, sorted or asked about its nodes");
+        return;
+    }
     BeginUpdate();
     FControl->SetClearing(true);
+    // A deletion handler may destroy the tree, this collection with it.
+    const std::shared_ptr<const bool> Life = FControl->Life();
     FControl->Select(nullptr);
-    while (TmcTreeNode *Last = FControl->Root()->GetLastChild())
-        FControl->DeleteItem(Last);
+    while (*Life)
+        if (TmcTreeNode *Last = FControl->Root()->GetLastChild())
+            FControl->DeleteItem(Last);
+        else
+            break;
+    if (!*Life)
+        return;
     FControl->SetClearing(false);
     FCacheNode = nullptr;
     EndUpdate();
@@ -635,8 +689,12 @@ void TmcTreeNodes::EndUpdate()
 void TmcTreeNodes::Assign(const TmcTreeNodes &Source)
 {
     const QByteArray Bytes = Source.WriteData();
+    const std::shared_ptr<const bool> Life = FControl->Life();
     ReadData(Bytes, 1);
+    if (!*Life)
+        return;
     if (TmcTreeNode *First = GetFirstNode())
         First->SetSelected(true);
-    FControl->InvalidateAll();
+    if (*Life)
+        FControl->InvalidateAll();
 }

@@ -193,6 +193,7 @@ private:
     friend class TmcCustomTreeView;
 
     void ReSortSiblings();
+    void ExpandOrCollapse(bool Expanding, bool Recurse);
     bool TakesPartInCheckMultiSelect() const;
     // Position among the parent's children in constant time while the order is unchanged; after a
     // change the first look renumbers all siblings once.
@@ -221,6 +222,12 @@ private:
     bool FCut = false;
     bool FHasChildren = false;
     mutable int FIndexHint = -1;
+    // The node's row among the shown rows, valid while FRowGeneration is the control's.
+    mutable int FRow = -1;
+    mutable unsigned FRowGeneration = 0;
+    // The text's width in the control's font, valid while FWidthGeneration is the control's font's.
+    mutable int FTextWidth = -1;
+    mutable unsigned FWidthGeneration = 0;
 };
 
 // The plain tree control: the items and every rule a native tree window applied to them.
@@ -240,7 +247,8 @@ public:
     TmcTreeNode *Insert(std::unique_ptr<TmcTreeNode> Node, TmcTreeNode *Parent, TmcTreeNode *After);
     // Unlinks Node (with its subtree) and hands it back; the selection and edit leave it first.
     std::unique_ptr<TmcTreeNode> Unlink(TmcTreeNode *Node);
-    // Deletes Node and its subtree, children first, telling the owner of each.
+    // Deletes Node and its subtree, children first, telling the owner of each once it is out of the
+    // tree (so a deletion handler finds it without parent and cannot delete it again).
     void DeleteItem(TmcTreeNode *Node);
     void StructureChanged();
 
@@ -273,11 +281,17 @@ public:
     QSize ClientSize() const { return ClientSource ? ClientSource() : FClient; }
     int ItemHeight() const { return FItemHeight; }
     int TextWidth(const QString &Text, const QFont *Font = nullptr) const;
+    // A node's text width in the control's font, measured once per text and font.
+    int TextWidth(const TmcTreeNode *Node) const;
 
     // Rows shown in order, and the scroll position in rows and pixels.
     const std::vector<TmcTreeNode *> &VisibleNodes() const;
     int VisibleIndex(const TmcTreeNode *Node) const;
-    int TopIndex() const { return FTopIndex; }
+    int TopIndex() const
+    {
+        VisibleNodes(); // a pending clamp of the top row happens with the rows
+        return FTopIndex;
+    }
     void SetTopIndex(int Index);
     TmcTreeNode *TopItem() const;
     int PageRows() const;
@@ -314,7 +328,9 @@ public:
     void EndUpdate();
     // How often the list of shown rows was built (bulk changes must not rebuild it per node).
     int VisibleRebuilds() const { return FVisibleRebuilds; }
-    // Watches a node: Node() turns null when it is deleted, so a caller that ran a handler can tell.
+    // Watches a node: Node() turns null when it is deleted (also with the whole control), so a caller
+    // that ran a handler can tell. Every step here that runs a handler watches the nodes it goes on
+    // with, so handlers may delete nodes, clear the tree or destroy it (see TmcCustomTreeView).
     class Watch
     {
     public:
@@ -329,15 +345,36 @@ public:
         friend class TmcTreeControl;
         TmcTreeControl &FControl;
         TmcTreeNode *FNode;
+        bool FControlGone = false;
     };
     // Told of every change of order or shape, so an index cache can forget what it held.
     std::function<void()> OnStructureChanged;
+    // While a handler answers a question about nodes the tree is walking (painting, sorting, asking
+    // whether a node may be chosen), deleting or clearing nodes is refused: the walk holds them.
+    class Freeze
+    {
+    public:
+        explicit Freeze(TmcTreeControl &Control) : FControl(Control) { ++FControl.FFrozen; }
+        ~Freeze() { --FControl.FFrozen; }
+        Freeze(const Freeze &) = delete;
+        Freeze &operator=(const Freeze &) = delete;
+
+    private:
+        TmcTreeControl &FControl;
+    };
+    bool Frozen() const { return FFrozen > 0; }
     bool Clearing() const { return FClearing; }
     void SetClearing(bool Value) { FClearing = Value; }
+    // False once the control is destroyed: a loop that runs handlers (which may destroy the tree
+    // around it) keeps a copy and stops when it turns false.
+    std::shared_ptr<const bool> Life() const { return FLife; }
 
 private:
     void Forget(TmcTreeNode *Node);
-    void ClampTop();
+    // After a change of the rows, the top row is kept in range when the rows are next built, so a run
+    // of changes (a full expansion, deleting many nodes) builds them once.
+    void ClampTop() { FClampPending = true; }
+    void ClampTopNow();
     void Relayout();
 
     std::unique_ptr<TmcTreeNode> FRoot;
@@ -355,15 +392,19 @@ private:
     bool FHasStateImages = false;
     QSize FClient{117, 93};
     int FItemHeight = 16;
-    int FTopIndex = 0;
+    mutable int FTopIndex = 0;
     int FXOffset = 0;
     mutable std::vector<TmcTreeNode *> FVisible;
     mutable bool FVisibleDirty = true;
+    mutable unsigned FVisibleGeneration = 0;
+    unsigned FFontGeneration = 1;
     mutable int FVisibleRebuilds = 0;
     int FUpdating = 0;
-    bool FClampPending = false;
+    mutable bool FClampPending = false;
     std::vector<Watch *> FWatches;
     bool FClearing = false;
+    int FFrozen = 0;
+    std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };
 
 // The node collection as the tree's users see it.

@@ -87,9 +87,8 @@ public:
     std::vector<TNodeRecord> ReadAll()
     {
         const qint32 Count = ReadCount();
-        std::vector<TNodeRecord> Nodes(Count);
-        for (TNodeRecord &Node : Nodes)
-            ReadNode(Node, 0);
+        std::vector<TNodeRecord> Nodes;
+        ReadNodes(Nodes, Count, 0);
         if (FPos != FBytes.size())
             Refuse();
         return Nodes;
@@ -113,6 +112,14 @@ private:
         if (Count < 0 || Count > Left() / kMinNode)
             Refuse();
         return Count;
+    }
+
+    // A count only says what the stream claims; the records grow as they are read, so a stream
+    // nesting claims of many children to the depth limit allocates no more than it holds.
+    void ReadNodes(std::vector<TNodeRecord> &Nodes, qint32 Count, int Depth)
+    {
+        for (qint32 I = 0; I < Count; ++I)
+            ReadNode(Nodes.emplace_back(), Depth);
     }
 
     void ReadNode(TNodeRecord &Node, int Depth)
@@ -141,9 +148,7 @@ private:
         const qint32 Children = GetInt(Record + 34);
         if (Children < 0 || Children > Left() / kMinNode)
             Refuse();
-        Node.Children.resize(Children);
-        for (TNodeRecord &Child : Node.Children)
-            ReadNode(Child, Depth + 1);
+        ReadNodes(Node.Children, Children, Depth + 1);
         // A richer node class put its own block after its children; version 0 streams have none.
         const qint64 Trailing = qint64(Size) - (TmcTreeNode::kFixedSize + 1 + TextLength);
         if (FVersion >= 1 && Trailing > 0)
@@ -190,8 +195,12 @@ void TmcTreeNodes::ReadData(const QByteArray &Bytes, int StreamVersion)
 {
     FStreamVersion = StreamVersion;
     const std::vector<TNodeRecord> Records = TNodeReader(Bytes, StreamVersion).ReadAll();
+    // The deletion handlers of the nodes replaced may destroy the tree, this collection with it.
+    const std::shared_ptr<const bool> Life = FControl->Life();
     BeginUpdate();
     Clear();
+    if (!*Life)
+        return;
     for (const TNodeRecord &Record : Records)
         Apply(*this, nullptr, Record);
     EndUpdate();

@@ -12,6 +12,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -88,8 +89,11 @@ void TmcTVMultiSelectAttributes::Assign(const TmcTVMultiSelectAttributes &Source
 // TmcTreeHintWindow
 
 TmcTreeHintWindow::TmcTreeHintWindow(TmcCustomTreeView *Tree, TmcTreeNode *Node)
-    : QWidget(Tree, Qt::ToolTip | Qt::FramelessWindowHint), FTree(Tree), FNode(Node)
+    : QWidget(Tree, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput), FTree(Tree),
+      FNode(Node)
 {
+    // The hint lies over the item it completes: a click there is meant for the tree below.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     QFont HintFont = Tree->font();
@@ -267,14 +271,21 @@ bool TmcCustomTreeView::IsEditing() const
 
 void TmcCustomTreeView::FullExpand()
 {
-    for (TmcTreeNode *Node = FItems.GetFirstNode(); Node; Node = Node->GetNextSibling())
+    // A handler that takes a top node away ends the walk: the tree is no longer the one it started on.
+    for (TmcTreeNode *Node = FItems.GetFirstNode(); Node;) {
+        const TmcTreeControl::Watch Alive(FControl, Node);
         Node->Expand(true);
+        Node = Alive ? Node->GetNextSibling() : nullptr;
+    }
 }
 
 void TmcCustomTreeView::FullCollapse()
 {
-    for (TmcTreeNode *Node = FItems.GetFirstNode(); Node; Node = Node->GetNextSibling())
+    for (TmcTreeNode *Node = FItems.GetFirstNode(); Node;) {
+        const TmcTreeControl::Watch Alive(FControl, Node);
         Node->Collapse(true);
+        Node = Alive ? Node->GetNextSibling() : nullptr;
+    }
 }
 
 bool TmcCustomTreeView::AlphaSort()
@@ -476,12 +487,15 @@ void TmcCustomTreeView::InvalidateNode(const TmcTreeNode *Node)
 
 bool TmcCustomTreeView::SelChanging(TmcTreeNode *Node)
 {
+    FSelectedBefore = FControl.Selected();
     return FControl.Clearing() || CanChange(Node);
 }
 
 void TmcCustomTreeView::SelChanged(TmcTreeNode *Node)
 {
     if (FControl.Clearing())
+        return;
+    if (FAutoExpand && !SingleExpand(Node))
         return;
     if (FChangeDelay < 1) {
         Change(Node);
@@ -491,6 +505,22 @@ void TmcCustomTreeView::SelChanged(TmcTreeNode *Node)
     FChangeTimer.start(FChangeDelay);
 }
 
+bool TmcCustomTreeView::SingleExpand(TmcTreeNode *Node)
+{
+    // One branch open at a time: the node selected before closes unless it holds the new one, and
+    // the new one opens. Their handlers may delete either node or destroy the tree.
+    const QPointer<TmcCustomTreeView> Self(this);
+    const TmcTreeControl::Watch Alive(FControl, Node);
+    TmcTreeNode *Before = std::exchange(FSelectedBefore, nullptr);
+    if (Before && Before != Node && !(Node && Node->IsInSubtreeOf(Before)) && Before->Expanded())
+        Before->Collapse(false);
+    if (!Self)
+        return false;
+    if (Node && Alive && !Node->Expanded())
+        Node->Expand(false);
+    return Self && (!Node || Alive);
+}
+
 void TmcCustomTreeView::ChangeTimerFired()
 {
     Change(FChangeNode);
@@ -498,6 +528,9 @@ void TmcCustomTreeView::ChangeTimerFired()
 
 bool TmcCustomTreeView::ItemExpanding(TmcTreeNode *Node, bool Expand)
 {
+    // Expand and Collapse of a node asked already and told OnExpanded or OnCollapsed.
+    if (FInternalExpand)
+        return true;
     return Expand ? CanExpand(Node) : CanCollapse(Node);
 }
 
@@ -524,20 +557,27 @@ void TmcCustomTreeView::EndLabelEdit(TmcTreeNode *Node, const QString *Text)
     if (!Text)
         return;
     QString S = *Text;
+    // The handler may delete the node (say, one renamed to nothing), clear or destroy the tree.
+    const TmcTreeControl::Watch Alive(FControl, Node);
     if (OnEdited)
         OnEdited(this, Node, S);
-    Node->SetText(S);
+    if (Alive)
+        Node->SetText(S);
 }
 
 void TmcCustomTreeView::DeleteItem(TmcTreeNode *Node)
 {
     FChangeTimer.stop();
+    // The node is out of the tree already; the handler may still clear or destroy the tree.
+    const QPointer<TmcCustomTreeView> Self(this);
     if (OnDeletion)
         OnDeletion(this, Node);
+    if (!Self)
+        return;
     OwnerNotify(Node, QVariant(), 1);
     std::erase(FSelectedNodes, Node);
-    for (TmcTreeNode **Held :
-         {&FLastSelected, &FHintNode, &FChangeNode, &FButtonNode, &FRClickNode, &FPrevSelected})
+    for (TmcTreeNode **Held : {&FLastSelected, &FHintNode, &FChangeNode, &FButtonNode, &FRClickNode,
+                               &FPrevSelected, &FSelectedBefore})
         if (*Held == Node)
             *Held = nullptr;
     if (FHintWindow && FHintWindow->Node() == Node)
@@ -609,6 +649,10 @@ TmcItemStates TmcCustomTreeView::ItemState(const TmcTreeNode *Node) const
 
 void TmcCustomTreeView::BeginPainting()
 {
+    // A state list of a single image is no set of states: the tree draws with its own 16-pixel
+    // column instead. The list itself is the owner's and may be shared, so it is let go, not emptied.
+    if (FStateImages && FStateImages->Count() == 1)
+        SetStateImages(nullptr);
     FCanvas->Painter().fillRect(viewport()->rect(), FColor);
 }
 
@@ -620,6 +664,7 @@ void TmcCustomTreeView::paintEvent(QPaintEvent *)
     // at once, so the tree does not flicker while it is drawn.
     QPixmap Bitmap(viewport()->size());
     QPainter Painter(&Bitmap);
+    const TmcTreeControl::Freeze Frozen(FControl); // the painting handlers see the rows being painted
     TmcCanvas Canvas(Painter);
     FCanvas = &Canvas;
     BeginPainting();

@@ -52,6 +52,13 @@ private:
     TmcTreeNode *FNode;
 };
 
+// What handlers may do. Every event handler may delete the node it is given (or any other), clear the
+// tree, read a node stream, or destroy the tree (say, through a box that lets its window close): the
+// input, expansion, selection or edit that raised it stops where its node or the tree has gone.
+// The handlers that answer a question while the tree walks its nodes (OnGetImageIndex,
+// OnGetSelectedIndex, OnCalcNodeAttributes and OnDrawText while painting, OnCompare while sorting) may
+// change the node they are given but neither delete nodes nor clear the tree (refused, with a warning)
+// nor destroy it.
 class TmcCustomTreeView : public QAbstractScrollArea, protected TmcTreeNotify
 {
     Q_OBJECT
@@ -163,6 +170,8 @@ public:
     std::function<void(TmcCustomTreeView *, TmcTreeNode *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)>
         OnMouseDown, OnMouseUp, OnDblClick;
     std::function<void(TmcCustomTreeView *, TmcTreeNode *, Qt::KeyboardModifiers, int, int)> OnMouseMove;
+    // A left press and release in the tree, before OnMouseUp.
+    std::function<void(TmcCustomTreeView *)> OnClick;
     std::function<void(TmcCustomTreeView *, TmcTreeNode *)> OnToggleCheckbox;
     std::function<void(TmcCustomTreeView *, TmcTreeNode *, TmcItemStates)> OnCalcNodeAttributes;
     std::function<void(TmcCustomTreeView *, TmcTreeNode *, QRect, TmcItemStates, bool &)> OnDrawText;
@@ -231,6 +240,9 @@ private:
     bool SpaceKey(Qt::KeyboardModifiers Shift);
     void HintTick();
     void ChangeTimerFired();
+    // AutoExpand's single-expand style on a selection change; false when a handler took the new
+    // node or the tree away.
+    bool SingleExpand(TmcTreeNode *Node);
 
     TmcTreeControl FControl;
     TmcTreeNodes FItems;
@@ -262,6 +274,8 @@ private:
     bool FButtonPressed = false;
     TmcTreeNode *FRClickNode = nullptr;
     TmcTreeNode *FPrevSelected = nullptr; // selected before the last left press
+    TmcTreeNode *FSelectedBefore = nullptr; // selected when the last selection change was asked for
+    bool FLeftPressed = false;              // a left press in the tree waits for its release
     bool FInternalExpand = false;
     QLineEdit *FEditor = nullptr;
     TmcCanvas *FCanvas = nullptr; // set while painting

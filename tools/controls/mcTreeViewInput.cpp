@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,10 +29,15 @@ void TmcCustomTreeView::StartLabelEdit(TmcTreeNode *Node)
 {
     if (!Node || FReadOnly || !(FOptions & tvoEditText))
         return;
-    // An edit still open ends with what its editor holds.
+    // An edit still open ends with what its editor holds. Its OnEdited, the expansions that show the
+    // node and OnEditing may delete the node or destroy the tree.
+    const TmcTreeControl::Watch Alive(FControl, Node);
+    const QPointer<TmcCustomTreeView> Self(this);
     FinishLabelEdit(false);
+    if (!Self || !Alive)
+        return;
     Node->MakeVisible();
-    if (!FControl.BeginEdit(Node))
+    if (!Self || !Alive || !FControl.BeginEdit(Node) || !Self)
         return;
     HideHint();
     FEditor = new QLineEdit(viewport());
@@ -54,8 +61,10 @@ void TmcCustomTreeView::FinishLabelEdit(bool Cancel)
     if (!FEditor)
         return;
     const QString Text = CloseLabelEditor();
+    const QPointer<TmcCustomTreeView> Self(this);
     FControl.EndEdit(Cancel, Text);
-    viewport()->update();
+    if (Self)
+        viewport()->update();
 }
 
 QString TmcCustomTreeView::CloseLabelEditor()
@@ -96,8 +105,11 @@ void TmcCustomTreeView::mousePressEvent(QMouseEvent *Event)
     const QPoint Pos = Event->position().toPoint();
     TmcTreeNode *Node = nullptr;
     const THitTests Hit = FControl.HitTest(Pos, &Node);
+    // The expansion and selection handlers may destroy the tree; the press ends there.
+    const QPointer<TmcCustomTreeView> Self(this);
     if (Event->button() == Qt::LeftButton) {
         FEditTimer.stop();
+        FLeftPressed = true;
         FPrevSelected = FControl.Selected();
         if ((Hit & htOnButton) && (FOptions & tvoExpandButtons3D)) {
             TrackButton(Pos.x(), Pos.y());
@@ -117,7 +129,8 @@ void TmcCustomTreeView::mousePressEvent(QMouseEvent *Event)
         if (Node && FRightClickSelects)
             FControl.Select(Node);
     }
-    MouseDownStep(Event, false);
+    if (Self)
+        MouseDownStep(Event, false);
 }
 
 void TmcCustomTreeView::MouseDownStep(QMouseEvent *Event, bool DoubleClick)
@@ -126,13 +139,14 @@ void TmcCustomTreeView::MouseDownStep(QMouseEvent *Event, bool DoubleClick)
     TmcTreeNode *Node = nullptr;
     const THitTests Hit = FControl.HitTest(Pos, &Node);
     const Qt::KeyboardModifiers Shift = Event->modifiers();
-    // A handler may delete the node; what follows then has nothing to act on.
+    // A handler may delete the node or destroy the tree; what follows then has nothing to act on.
     const TmcTreeControl::Watch Alive(FControl, Node);
+    const QPointer<TmcCustomTreeView> Self(this);
     if (OnMouseDown)
         OnMouseDown(this, Node, Event->button(), Shift, Pos.x(), Pos.y());
-    if (DoubleClick && OnDblClick && (Alive || !Node))
+    if (Self && DoubleClick && OnDblClick && (Alive || !Node))
         OnDblClick(this, Alive.Node(), Event->button(), Shift, Pos.x(), Pos.y());
-    if (!Alive || Event->button() != Qt::LeftButton || DoubleClick)
+    if (!Self || !Alive || Event->button() != Qt::LeftButton || DoubleClick)
         return;
     if ((Hit & htOnLabel) && Node == FPrevSelected && (FOptions & tvoEditText)) {
         HideHint();
@@ -209,6 +223,7 @@ void TmcCustomTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
     const QPoint Pos = Event->position().toPoint();
     TmcTreeNode *Node = nullptr;
     const THitTests Hit = FControl.HitTest(Pos, &Node);
+    const QPointer<TmcCustomTreeView> Self(this);
     if (Event->button() == Qt::LeftButton) {
         if ((Hit & htOnButton) && (FOptions & tvoExpandButtons3D)) {
             TrackButton(Pos.x(), Pos.y());
@@ -219,7 +234,8 @@ void TmcCustomTreeView::mouseDoubleClickEvent(QMouseEvent *Event)
         else if (Node && (Hit & htOnItem) && (FOptions & tvoExpandOnDblClk))
             FControl.Expand(Node, !Node->Expanded());
     }
-    MouseDownStep(Event, true);
+    if (Self)
+        MouseDownStep(Event, true);
 }
 
 void TmcCustomTreeView::TrackButton(int X, int Y)
@@ -250,8 +266,16 @@ void TmcCustomTreeView::mouseMoveEvent(QMouseEvent *Event)
         Hit = FControl.HitTest(Pos, &Node);
     if (FOptions & tvoHotTrack)
         FControl.SetHotItem(Hit & htOnItem ? Node : nullptr);
-    if (OnMouseMove)
+    if (OnMouseMove) {
+        // The handler may delete the hovered node or destroy the tree.
+        const TmcTreeControl::Watch Alive(FControl, Node);
+        const QPointer<TmcCustomTreeView> Self(this);
         OnMouseMove(this, Node, Event->modifiers(), Pos.x(), Pos.y());
+        if (!Self)
+            return;
+        if (Node && !Alive)
+            Hit = FControl.HitTest(Pos, &Node);
+    }
     if (FOptions & tvoAutoURL) {
         const bool Link = Node && (Hit & htOnItem) && !Node->StringData().isEmpty();
         viewport()->setCursor(Link ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -263,28 +287,38 @@ void TmcCustomTreeView::mouseMoveEvent(QMouseEvent *Event)
 void TmcCustomTreeView::mouseReleaseEvent(QMouseEvent *Event)
 {
     const QPoint Pos = Event->position().toPoint();
+    // Every handler below may delete nodes or destroy the tree; each step looks again.
+    const QPointer<TmcCustomTreeView> Self(this);
     TmcTreeNode *Node = nullptr;
-    const THitTests Hit = FControl.HitTest(Pos, &Node);
+    THitTests Hit = FControl.HitTest(Pos, &Node);
     if (Event->button() == Qt::LeftButton && FButtonNode) {
         TmcTreeNode *Held = FButtonNode;
         FButtonNode = nullptr;
         FButtonPressed = false;
         InvalidateNode(Held);
         if ((Hit & htOnButton) && Node == Held) {
-            if (Held->Expanded()) {
-                if (FAutoExpand)
-                    FControl.Select(Held);
-                FControl.Expand(Held, false);
-            } else {
-                FControl.Expand(Held, true);
-            }
+            const TmcTreeControl::Watch HeldAlive(FControl, Held);
+            const bool Collapsing = Held->Expanded();
+            if (Collapsing && FAutoExpand)
+                FControl.Select(Held);
+            if (Self && HeldAlive)
+                FControl.Expand(Held, !Collapsing);
         }
+        if (!Self)
+            return;
+        Hit = FControl.HitTest(Pos, &Node);
+    }
+    if (Event->button() == Qt::LeftButton && std::exchange(FLeftPressed, false) &&
+        viewport()->rect().contains(Pos) && OnClick) {
+        OnClick(this);
+        if (!Self)
+            return;
+        Hit = FControl.HitTest(Pos, &Node);
     }
     const TmcTreeControl::Watch Alive(FControl, Node);
     if (OnMouseUp)
         OnMouseUp(this, Node, Event->button(), Event->modifiers(), Pos.x(), Pos.y());
-    // The handler may have deleted the node.
-    if (Event->button() == Qt::LeftButton && (FOptions & tvoAutoURL) && Alive && (Hit & htOnItem) &&
+    if (Self && Event->button() == Qt::LeftButton && (FOptions & tvoAutoURL) && Alive && (Hit & htOnItem) &&
         !Node->StringData().isEmpty())
         OpenUrl(Node);
 }
@@ -415,9 +449,15 @@ void TmcCustomTreeView::NativeKey(QKeyEvent *Event)
         FControl.Expand(Node, false);
         break;
     case Qt::Key_Asterisk:
-        if (Node)
-            for (TmcTreeNode *N = Node; N && N->IsInSubtreeOf(Node); N = N->GetNext())
+        if (Node) {
+            // An expansion handler taking nodes away ends the walk.
+            const TmcTreeControl::Watch Top(FControl, Node);
+            for (TmcTreeNode *N = Node; N && Top && N->IsInSubtreeOf(Node);) {
+                const TmcTreeControl::Watch Alive(FControl, N);
                 FControl.Expand(N, true);
+                N = Alive ? N->GetNext() : nullptr;
+            }
+        }
         break;
     case Qt::Key_F2:
         StartLabelEdit(Node);

@@ -1,5 +1,7 @@
 // The tree combo and the font combo with injected fonts: keys and typing, the mouse in the popup,
 // cancelling, the recent fonts and their line, the preview hint and the combo nodes' stream.
+#include "PointerWindow.h"
+
 #include "tools/controls/mcFontCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -323,6 +325,35 @@ TEST_F(FontComboTest, MovingOverTheListSelectsAndShowsThePreviewHintInTheFont)
     EXPECT_EQ(Hints.HintWindowClass(), Plain);
     EXPECT_EQ(Hints.HintPause(), Pause);
     EXPECT_EQ(Hints.HintWindow(), nullptr);
+}
+
+// The preview lies below the pointer, over the list: the pointer reaching it still moves over the list,
+// and a click there chooses the font under it.
+TEST_F(FontComboTest, ThePreviewLetsThePointerThroughToTheList)
+{
+    Combo.SetImmediateHints(true);
+    DropDown();
+    TmcTreeNode *First = Combo.Items()->GetFirstNode();
+    const QPoint At = RowCentre(First);
+    Move(At + QPoint(0, 1));
+    Move(At);
+    QWidget *Tip = THintManager::Instance().HintWindow();
+    ASSERT_NE(Tip, nullptr);
+    ASSERT_TRUE(Tip->isVisible());
+    const QPoint Global = Tip->geometry().center();
+    const QPoint Local = Viewport()->mapFromGlobal(Global);
+    TmcTreeNode *Under = Combo.TreeView()->GetNodeAt(Local.x(), Local.y());
+    ASSERT_NE(Under, nullptr);
+    ASSERT_NE(Under, First);
+    QWindow *Reached = WindowAt(Global);
+    ASSERT_NE(Reached, nullptr);
+    QTest::mouseMove(Reached, Reached->mapFromGlobal(Global));
+    EXPECT_EQ(Combo.TreeView()->Selected(), Under);
+    Reached = WindowAt(Global);
+    ASSERT_NE(Reached, nullptr);
+    QTest::mouseClick(Reached, Qt::LeftButton, {}, Reached->mapFromGlobal(Global));
+    EXPECT_FALSE(Combo.IsDroppedDown());
+    EXPECT_EQ(Combo.text(), Under->Text());
 }
 
 TEST_F(FontComboTest, ComingOntoTheListPreviewsTheChosenFont)

@@ -4,6 +4,7 @@
 #include "platform/screen/ScreenInfo.h"
 
 #include "WindowClosing.h"
+#include "common/UserInput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,7 +140,25 @@ TEST_F(TreeComboWindowTest, HandlersThatLetTheWindowCloseEndTheInput)
     }
 }
 
-
+// Without expanding on drop-down, a press on a node's button in the list opens it (and closes it
+// again), so its children can be chosen.
+TEST_F(TreeComboWindowTest, AButtonInTheListOpensAndClosesItsNode)
+{
+    Combo->SetTreeComboOptions(0);
+    DropDown();
+    TmcTreeNode *Alpha = Node("alpha");
+    ASSERT_FALSE(Alpha->Expanded());
+    const QPoint Button(Combo->TreeView()->Control()->ButtonCellLeft(Alpha) + 7, RowCentre(Alpha).y());
+    UserInput::Click(Viewport(), Button);
+    EXPECT_TRUE(Alpha->Expanded());
+    EXPECT_TRUE(Combo->IsDroppedDown());
+    UserInput::Click(Viewport(), Button);
+    EXPECT_FALSE(Alpha->Expanded());
+    UserInput::Click(Viewport(), Button);
+    UserInput::Click(Viewport(), RowCentre(Node("alpha two")));
+    EXPECT_FALSE(Combo->IsDroppedDown());
+    EXPECT_EQ(Combo->text(), "alpha two");
+}
 
 // A list freed while the combo and its tree hold it is let go: nothing paints from it afterwards.
 TEST_F(TreeComboWindowTest, AnImageListThatGoesAwayIsNoLongerDrawn)

@@ -6,7 +6,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TREE_STREAM_COUNTS_ALLOCATIONS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(TREE_STREAM_COUNTS_ALLOCATIONS)
+#define TREE_STREAM_COUNTS_ALLOCATIONS 1
+#endif
+#ifdef TREE_STREAM_COUNTS_ALLOCATIONS
+// The sanitizer runtime's allocation hooks (not every compiler ships the header that declares them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*Malloc)(const volatile void *, size_t),
+                                                         void (*Free)(const volatile void *));
+#endif
+
 namespace {
+
+#ifdef TREE_STREAM_COUNTS_ALLOCATIONS
+// Every byte the process allocates while counting is on; the sum bounds the peak from above.
+std::atomic<bool> Counting{false};
+std::atomic<size_t> Allocated{0};
+void CountMalloc(const volatile void *, size_t Size)
+{
+    if (Counting.load(std::memory_order_relaxed))
+        Allocated.fetch_add(Size, std::memory_order_relaxed);
+}
+void IgnoreFree(const volatile void *) {}
+#endif
 
 class NodeStream : public ::testing::Test
 {
@@ -176,6 +205,33 @@ TEST_F(NodeStream, NestingDeeperThanAnyTreeIsRefused)
     for (int I = 0; I < 5000; ++I)
         Deep.Node("x", I + 1 < 5000 ? 1 : 0);
     EXPECT_THROW(Nodes.ReadData(Deep.Data, 1), EReadError);
+}
+
+TEST_F(NodeStream, ANestedStreamOfLyingChildCountsAllocatesNoMoreThanItHolds)
+{
+#ifndef TREE_STREAM_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "allocations are counted through the address sanitizer";
+#else
+    static const bool Installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree) != 0;
+    ASSERT_TRUE(Installed);
+    // A chain nested to the depth limit, every record claiming as many children as the bytes left could
+    // hold, then zeros up to 256 KiB, where the next claimed child is refused.
+    constexpr int kSize = 256 * 1024;
+    Bytes Stream;
+    Stream.I32(1);
+    for (int Depth = 0; Depth <= 1000; ++Depth)
+        Stream.Node("d", int(kSize - Stream.Data.size() - 88) / 43);
+    Stream.Data.resize(kSize, '\0');
+    Nodes.Add(nullptr, "kept");
+
+    Allocated = 0;
+    Counting = true;
+    EXPECT_THROW(Nodes.ReadData(Stream.Data, 1), EReadError);
+    Counting = false;
+    EXPECT_LT(Allocated.load(), size_t(8) * kSize);
+    ASSERT_EQ(Nodes.Count(), 1);
+    EXPECT_EQ(Nodes.Item(0)->Text(), "kept");
+#endif
 }
 
 TEST_F(NodeStream, IndexedAccessAndFinding)

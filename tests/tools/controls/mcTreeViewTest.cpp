@@ -1,5 +1,6 @@
 // The owner-drawn tree driven as a user would: check boxes and radio buttons, multi-selection, hit
 // tests, the delayed change event, its pixels in the Fusion style, hints and URL nodes.
+#include "PointerWindow.h"
 #include "TreeFixture.h"
 
 #include "tools/controls/mcTreeView.h"
@@ -7,11 +8,13 @@
 #include "platform/shell/ShellFolder.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -470,6 +473,24 @@ TEST_F(TreeTest, HintsOnlyForCutOffText)
     QTRY_VERIFY_WITH_TIMEOUT(Tree->HintWindow() == nullptr, 1000);
 }
 
+TEST_F(TreeTest, AClickOnACutOffItemGoesThroughItsHintToTheTree)
+{
+    Tree->resize(120, 100);
+    Tree->Items()->Add(nullptr, "short");
+    TmcTreeNode *Long = Tree->Items()->Add(nullptr, "a text far too long for this little tree");
+    Show();
+    const QPoint At(30, Long->DisplayRect(false).center().y());
+    QCursor::setPos(Port()->mapToGlobal(At));
+    Move(At);
+    ASSERT_NE(Tree->HintWindow(), nullptr);
+    const QPoint Global = Port()->mapToGlobal(At);
+    ASSERT_TRUE(Tree->HintWindow()->geometry().contains(Global));
+    QWindow *Reached = WindowAt(Global);
+    ASSERT_NE(Reached, nullptr);
+    QTest::mouseClick(Reached, Qt::LeftButton, {}, Reached->mapFromGlobal(Global));
+    EXPECT_EQ(Tree->Selected(), Long);
+}
+
 TEST_F(TreeTest, UrlNodesShowTheHandAndOpenThroughTheShell)
 {
     const ShellEnvironment Saved = GetShellEnvironment();
@@ -492,6 +513,73 @@ TEST_F(TreeTest, UrlNodesShowTheHandAndOpenThroughTheShell)
     Click(LabelOf(Url));
     SetShellEnvironment(Saved);
     EXPECT_EQ(Opened, std::vector<QUrl>{QUrl("http://example.org/")});
+}
+
+TEST_F(TreeTest, AutoExpandOpensTheSelectedBranchAndClosesTheOneBefore)
+{
+    TmcTreeNode *P = Tree->Items()->Add(nullptr, "p");
+    Tree->Items()->AddChild(P, "p1");
+    TmcTreeNode *Q = Tree->Items()->Add(nullptr, "q");
+    TmcTreeNode *Q1 = Tree->Items()->AddChild(Q, "q1");
+    Tree->Items()->AddChild(Q1, "q11");
+    Tree->SetAutoExpand(true);
+    Show();
+    Click(LabelOf(P));
+    EXPECT_TRUE(P->Expanded());
+    Click(LabelOf(Q));
+    EXPECT_TRUE(Q->Expanded());
+    EXPECT_FALSE(P->Expanded());
+    // Going down the open branch keeps it open.
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Tree->Selected(), Q1);
+    EXPECT_TRUE(Q->Expanded());
+    EXPECT_TRUE(Q1->Expanded());
+}
+
+TEST_F(TreeTest, OnClickComesWithALeftClickBeforeOnMouseUp)
+{
+    TmcTreeNode *A = Tree->Items()->Add(nullptr, "a");
+    QStringList Events;
+    Tree->OnClick = [&](TmcCustomTreeView *) { Events << "click"; };
+    Tree->OnMouseUp = [&](TmcCustomTreeView *, TmcTreeNode *, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                          int) { Events << "up"; };
+    Show();
+    Click(LabelOf(A));
+    Click(LabelOf(A), {}, Qt::RightButton);
+    EXPECT_EQ(Events, QStringList({"click", "up", "up"}));
+}
+
+TEST_F(TreeTest, AddChildFirstAndInsertPlaceTheNewNode)
+{
+    TmcTreeNodes *Items = Tree->Items();
+    TmcTreeNode *A = Items->Add(nullptr, "a");
+    TmcTreeNode *B = Items->Add(nullptr, "b");
+    Items->AddChild(A, "a2");
+    Items->AddChildFirst(A, "a1");
+    Items->Insert(B, "before b");
+    Items->Insert(A, "first");
+    Items->Insert(A->GetFirstChild(), "a0");
+    Items->Insert(nullptr, "last");
+    QStringList Order;
+    for (TmcTreeNode *N = Items->GetFirstNode(); N; N = N->GetNext())
+        Order << QString(N->Level(), '-') + N->Text();
+    EXPECT_EQ(Order, QStringList({"first", "a", "-a0", "-a1", "-a2", "before b", "b", "last"}));
+}
+
+TEST_F(TreeTest, AStateListOfOneImageGivesWayToTheTreesOwnColumn)
+{
+    TImageList One(24, 24);
+    QImage Picture(24, 24, QImage::Format_ARGB32);
+    Picture.fill(Qt::red);
+    One.Add(Picture);
+    Tree->SetStateImages(&One);
+    TmcTreeNode *A = Tree->Items()->Add(nullptr, "a");
+    A->SetCheckboxType(1);
+    Show();
+    (void)Port()->grab();
+    EXPECT_EQ(Tree->StateImages(), nullptr);
+    EXPECT_EQ(Tree->Control()->StateWidth(), 16);
+    EXPECT_EQ(One.Count(), 1); // the owner's list keeps its image
 }
 
 TEST_F(TreeTest, DeletionTellsTheOwnerAndMovesTheSelection)
