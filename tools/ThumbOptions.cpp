@@ -15,12 +15,15 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 
 TfrmThumbVaneOptions *frmThumbVaneOptions = nullptr;
 
 namespace {
 
 constexpr const char *kDefaultSize = "96";
+// Room the style leaves beside the tab bar inside the tab widget.
+constexpr int kTabBarInset = 8;
 
 } // namespace
 
@@ -29,6 +32,9 @@ TfrmThumbVaneOptions::TfrmThumbVaneOptions(QWidget *Parent)
       FPGOpenDialog1(std::make_unique<TPGOpenDialog>())
 {
     ui->setupUi(this);
+    // All four tab titles show at once, in whatever font the desktop gives them: no scroll arrows
+    // hiding a page from a new user.
+    ui->PageControl1->setMinimumWidth(ui->PageControl1->tabBar()->sizeHint().width() + kTabBarInset);
     FPGOpenDialog1->setObjectName("PGOpenDialog1");
     // The spin boxes are the up-down buttons with their edits; the edits keep their own names.
     const std::pair<QSpinBox *, const char *> Edits[] = {{ui->udCols, "eCols"},
