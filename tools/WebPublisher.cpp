@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -504,7 +505,8 @@ TWebPublishResult TWebPublisher::Publish(const TWebPublishOptions &Options,
                                "Please use a standard windows path like C:\\MyWebPages";
         return Result;
     }
-    if (::access(FileNameToBytes(Folder).constData(), W_OK | X_OK) != 0) {
+    // The process's own rights, as its writes will meet them.
+    if (::faccessat(AT_FDCWD, FileNameToBytes(Folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
         Result.Messages << "Cannot write into folder " + FileNameForDisplay(Folder);
         return Result;
     }

@@ -346,6 +346,7 @@ TEST_F(PubWizardTest, AChosenBackgroundIsCopiedAndTypedTextStaysAsTyped)
     SavePicture(Chosen, {4, 4});
     const QString Folder = Dir.path() + "/web";
     Wizard->show();
+    Child<QSpinBox>("udCols")->setValue(2); // both pictures on one page, myphotos.html
     Child<QLineEdit>("eWebFolder")->setText(Folder);
     Child<QCheckBox>("cbUseBGImage")->setChecked(true);
     Wizard->BrowseBackground = [Chosen] { return Chosen; };
