@@ -59,6 +59,8 @@ TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_un
 
     FPGOpenDialog1 = new TPGOpenDialog(this);
     FPGOpenDialog1->setObjectName("PGOpenDialog1");
+    // The window's own list of types, not the one the dialog would build from the library.
+    FPGOpenDialog1->SetUseDefaultFilter(false);
     FPGOpenDialog1->SetFilter(
         "Image files|*.bmp;*.dib;*.jif;*.jpeg;*.jpg;*.pbm;*.pcx;*.pgm;*.png;*.ppm;*.rle;*.tga;*.tif;*.tiff|"
         "BMP - Bitmap|*.bmp|DIB - Bitmap|*.dib|JIF - JPEG (JFIF compliant)|*.jif|"

@@ -728,6 +728,9 @@ bool TfAlbum::BuildPages()
         Printer.Canvas().setFont(Printer.PageFont(FCaptionFont));
     Printer.PrintHeaderFooter(Printer.PageCount());
     int Cell = 0;
+    // Pictures that cannot be shown are named together once the pages are built: a folder of
+    // broken files asks for one OK, not one per file.
+    QStringList Unreadable;
     for (int Index = 0; Index < Count; ++Index) {
         const TAlbumEntry &Entry = Album[std::size_t(Index)];
         // The next page is begun only for a picture that goes on it, so a build stopped at a page's
@@ -742,13 +745,13 @@ bool TfAlbum::BuildPages()
         try {
             DrawAlbumCell(Printer, Cells[std::size_t(Cell)], Options, Entry.Path, Entry.Caption,
                           Entry.Rotation);
+            // A picture that could not be read drew nothing: the next one takes its cell, so the
+            // pages have no holes.
+            ++Cell;
         } catch (const std::exception &) {
-            Busy.reset();
-            MessageBox("Can't load graphic file " + FileNameForDisplay(Entry.Path));
-            Busy.emplace();
+            Unreadable << "Can't load graphic file " + FileNameForDisplay(Entry.Path);
         }
         FPB1->setValue(Index + 1);
-        ++Cell;
         QApplication::processEvents();
         if (!FPreviewRunning)
             break;
@@ -761,7 +764,16 @@ bool TfAlbum::BuildPages()
     Busy.reset();
     FPanel0->setText("Done");
     repaint();
-    return !FClosedDuringBuild;
+    if (FClosedDuringBuild)
+        return false;
+    if (!Unreadable.isEmpty()) {
+        // The program may free the window while the box waits.
+        const QPointer<TfAlbum> Self(this);
+        MessageBox(Unreadable.join('\n'));
+        if (!Self)
+            return false;
+    }
+    return true;
 }
 
 void TfAlbum::ContactSheet()

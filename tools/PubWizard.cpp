@@ -103,6 +103,8 @@ void TfrmPubWizard::FormCreate()
 {
     // The program's folder is not the user's to write into: the album goes into the home folder.
     ui->eWebFolder->setText(TForm1::AddBackslash(GetShellEnvironment().Home) + "MyAlbum");
+    // The dialog offers these three types, not the library's whole list it would build itself.
+    FPGOpenDialog1->SetUseDefaultFilter(false);
     FPGOpenDialog1->SetFilter("JPG - JPEG (JFIF compliant)|*.jpg|GIF - Graphic Interchange Format|*.gif|"
                               "PNG - Portable Network Graphics|*.png");
     FPGOpenDialog1->SetStretchMode(smFast);
@@ -176,6 +178,9 @@ TWebPublishOptions TfrmPubWizard::PublishOptions() const
     Options.TextColor = FMVColorButton2->GetColor();
     Options.BackgroundImage = ui->eBGImage->text();
     Options.UseBackgroundImage = ui->cbUseBGImage->isChecked();
+    // What the dialog gave is a file; once the user types over it, it is text again.
+    if (!FChosenBackground.isEmpty() && Options.BackgroundImage == FChosenBackground)
+        Options.BackgroundFile = FChosenBackground;
     return Options;
 }
 
@@ -254,8 +259,10 @@ void TfrmPubWizard::Button6Click()
     if (!BrowseBackground)
         return;
     const QString Name = BrowseBackground();
-    if (!Name.isEmpty())
+    if (!Name.isEmpty()) {
+        FChosenBackground = Name;
         ui->eBGImage->setText(Name);
+    }
 }
 
 void TfrmPubWizard::udColsClick()

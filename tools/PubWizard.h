@@ -29,6 +29,7 @@ public:
     TWebPublishOptions PublishOptions() const;
     bool Publishing() const { return FPublishing; }
     TmvColorButton *MVColorButton1() const { return FMVColorButton1; }
+    TPGOpenDialog *PGOpenDialog1() const { return FPGOpenDialog1.get(); }
     TmvColorButton *MVColorButton2() const { return FMVColorButton2; }
     void SetCaptionOption(int Value);
 
@@ -73,6 +74,8 @@ private:
     TmvBrowseDirectoryDlg *FBrowseDirectoryDlg1;
     TmvColorButton *FMVColorButton1;
     TmvColorButton *FMVColorButton2;
+    // The file the background dialog gave, told apart from text the user typed.
+    QString FChosenBackground;
     bool FPublishing = false;
     bool FStopRequested = false;
     bool FInFolderExit = false;

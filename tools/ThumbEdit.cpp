@@ -6,9 +6,9 @@
 #include "platform/files/FileNames.h"
 #include "tools/SaveShownPicture.h"
 #include "tools/ThumbOptions.h"
-#include "tools/ToolMessageBox.h"
 #include "tools/ThumbVane.h"
 #include "tools/Thumbnails.h"
+#include "tools/ToolMessageBox.h"
 #include "ui_ThumbEdit.h"
 #include "viewer/DragRule.h"
 #include "viewer/FileProp.h"
@@ -19,18 +19,25 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
+
+#include <algorithm>
 
 TfrmThumbEdit *frmThumbEdit = nullptr;
 
 namespace {
 
 const QColor kListColor(254, 255, 230);
+constexpr int kSizePanelWidth = 160;
+// Room for the panel's bevel and the gap before its text, as the status bar draws it.
+constexpr int kPanelPadding = 8;
 
 // A status-bar text from the composer: panel 0 the sheet's size, panel 1 the file under way.
 class TThumbEditTextEvent : public QEvent
@@ -141,7 +148,7 @@ TfrmThumbEdit::TfrmThumbEdit(QWidget *Parent)
     ui->SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     ui->StatusBar1->setSizeGripEnabled(false);
-    ui->StatusBar1->Panels().Add()->SetWidth(160);
+    ui->StatusBar1->Panels().Add()->SetWidth(kSizePanelWidth);
     // Until the first sheet the progress panel tells where the files come from.
     ui->StatusBar1->Panels().Add()->SetText("Drag and drop files from the Thumbnail Explorer");
 
@@ -217,7 +224,15 @@ QAction *TfrmThumbEdit::Action(const char *Name) const
 
 void TfrmThumbEdit::SetPanel(int Index, const QString &Text)
 {
-    ui->StatusBar1->Panels()[Index]->SetText(Text);
+    TmvStatusPanel &Panel = *ui->StatusBar1->Panels()[Index];
+    Panel.SetText(Text);
+    // The size panel keeps its width unless the size text needs more: a sheet of four-digit
+    // sides would otherwise lose its height.
+    if (Index == 0) {
+        const int Needed =
+            QFontMetrics(ui->StatusBar1->MeasureFont()).horizontalAdvance(Text) + kPanelPadding;
+        Panel.SetWidth(std::max(kSizePanelWidth, Needed));
+    }
 }
 
 void TfrmThumbEdit::PostMessageBox(const QString &Text)
@@ -285,6 +300,8 @@ void TfrmThumbEdit::GenerationDone(TThumbVaneResult &Result)
 {
     FJob.reset();
     SetGenerating(false);
+    // However the run ended, "Processing k of n" no longer describes anything.
+    SetPanel(1, QString());
     if (FDropRun) {
         FDropRun = false;
         return;
@@ -297,6 +314,9 @@ void TfrmThumbEdit::GenerationDone(TThumbVaneResult &Result)
     FVSpace = Result.VSpace;
     if (Result.Sheet) {
         ui->PGImage1->SetPixelGraphic(std::move(Result.Sheet));
+        // A sheet taller or wider than the view starts at its title, not at its middle.
+        ui->PGImage1->horizontalScrollBar()->setValue(0);
+        ui->PGImage1->verticalScrollBar()->setValue(0);
         FSheetBGColor = FRunBGColor;
     }
     if (!Result.BackgroundError.isEmpty())

@@ -18,12 +18,15 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 
 TfrmThumbVaneOptions *frmThumbVaneOptions = nullptr;
 
 namespace {
 
 constexpr const char *kDefaultSize = "96";
+// Room the style leaves beside the tab bar inside the tab widget.
+constexpr int kTabBarInset = 8;
 
 // The family a font combo starts with: the stored one when it is installed (in the database's
 // spelling), else the family the application's default font resolves to, so the combo shows glyphs
@@ -43,6 +46,9 @@ TfrmThumbVaneOptions::TfrmThumbVaneOptions(QWidget *Parent)
       FPGOpenDialog1(std::make_unique<TPGOpenDialog>())
 {
     ui->setupUi(this);
+    // All four tab titles show at once, in whatever font the desktop gives them: no scroll arrows
+    // hiding a page from a new user.
+    ui->PageControl1->setMinimumWidth(ui->PageControl1->tabBar()->sizeHint().width() + kTabBarInset);
     FPGOpenDialog1->setObjectName("PGOpenDialog1");
     // The spin boxes are the up-down buttons with their edits; the edits keep their own names.
     const std::pair<QSpinBox *, const char *> Edits[] = {{ui->udCols, "eCols"},

@@ -16,7 +16,11 @@
 #include <QDir>
 #include <QScopeGuard>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <optional>
@@ -65,6 +69,23 @@ public:
     {
         const auto Id = FileIdOf(FFolder + Name);
         return Id && FSources.count(*Id) > 0;
+    }
+
+    // FileName's own name when free, else with _2, _3, ... before its extension: a name of this
+    // run that names no source.
+    QString TakeFileName(const QString &FileName)
+    {
+        const QString Plain = FileName.mid(FileName.lastIndexOf('/') + 1);
+        const qsizetype Dot = Plain.lastIndexOf('.');
+        const QString Stem = Dot > 0 ? Plain.left(Dot) : Plain;
+        const QString Extension = Dot > 0 ? Plain.mid(Dot) : QString();
+        for (int Number = 1;; ++Number) {
+            const QString Name = Number == 1 ? Plain : Stem + '_' + QString::number(Number) + Extension;
+            if (FTaken.count(Name.toLower()) || IsSource(Name))
+                continue;
+            FTaken.insert(Name.toLower());
+            return Name;
+        }
     }
 
     // The picture name for FileName: its own when free, else with _2, _3, ... before ".jpg", so
@@ -124,17 +145,27 @@ QByteArray CellLine(const TCell &Cell, int CaptionOption)
     return Line + "</a>" + "</td>";
 }
 
+// The background image as a path, relative ones to the web folder: a file no picture may replace.
+QString BackgroundPath(const TWebPublishOptions &Options)
+{
+    if (!Options.UseBackgroundImage)
+        return {};
+    return Options.BackgroundFile.isEmpty() ? Options.BackgroundImage : Options.BackgroundFile;
+}
+
 class TPublishRun
 {
 public:
     TPublishRun(const TWebPublishOptions &Options, const std::vector<TAlbumEntry> &Entries,
                 TWebPublishResult &Result)
         : FOptions(Options), FFolder(TForm1::AddBackslash(Options.Folder)),
-          FNames(FFolder, Entries, Options.UseBackgroundImage ? Options.BackgroundImage : QString()),
-          FResult(Result)
+          FNames(FFolder, Entries, BackgroundPath(Options)), FResult(Result)
     {
     }
 
+    // The page background as the body's attribute holds it; a chosen file outside the folder is
+    // copied in first.
+    void PlaceBackground();
     std::optional<TCell> PublishEntry(const TAlbumEntry &Entry);
     void WritePages(const std::vector<TCell> &Cells);
 
@@ -147,7 +178,41 @@ private:
     QString FFolder;
     TOutputNames FNames;
     TWebPublishResult &FResult;
+    QByteArray FBackground; // empty: the background colour
 };
+
+void TPublishRun::PlaceBackground()
+{
+    if (!FOptions.UseBackgroundImage)
+        return;
+    const QString Chosen = FOptions.BackgroundFile;
+    if (Chosen.isEmpty()) {
+        // Typed text may be an address or markup on purpose: it goes out as typed.
+        FBackground = WebAscii(FOptions.BackgroundImage);
+        return;
+    }
+    const QString Inside = QDir(FFolder).relativeFilePath(QDir::cleanPath(Chosen));
+    if (!Inside.startsWith("../") && Inside != ".." && !QDir::isAbsolutePath(Inside)) {
+        FBackground = WebEncodedPath(Inside);
+        return;
+    }
+    std::vector<std::uint8_t> Bytes;
+    try {
+        Bytes = ReadWholeFile(Chosen);
+    } catch (const std::exception &) {
+        Fail("Can't load graphic file " + FileNameForDisplay(Chosen));
+        return;
+    }
+    const QString Name = FNames.TakeFileName(Chosen);
+    try {
+        WriteFileReplacing(NativeName(FFolder + Name),
+                           [&Bytes](TStream &Out) { Out.WriteBuffer(Bytes.data(), Bytes.size()); });
+    } catch (const std::exception &) {
+        Fail("Error writing file: " + Shown(Name));
+        return;
+    }
+    FBackground = WebEncodedName(Name);
+}
 
 std::optional<TCell> TPublishRun::PublishEntry(const TAlbumEntry &Entry)
 {
@@ -224,8 +289,8 @@ QByteArray TPublishRun::PageText(int Page, int Pages, const QString &Base,
           << "<meta name=\"ProgId\" content=\"Morvane Document\">"
           << "<title>" + WebAscii(FOptions.Title) + "</title>"
           << "</head>";
-    if (!FOptions.BackgroundImage.isEmpty() && FOptions.UseBackgroundImage)
-        Lines << "<body background=\"" + WebAscii(FOptions.BackgroundImage) + "\">";
+    if (!FBackground.isEmpty())
+        Lines << "<body background=\"" + FBackground + "\">";
     else
         Lines << "<body bgcolor=\"#" + WebColorText(FOptions.BackgroundColor) + "\">";
     Lines << "<div align=\"center\">"
@@ -367,6 +432,26 @@ QByteArray WebEncodedName(const QString &FileName)
     return Result;
 }
 
+QByteArray WebEncodedPath(const QString &Path)
+{
+    QList<QByteArray> Names;
+    for (const QString &Name : Path.split('/'))
+        Names << WebEncodedName(Name);
+    return Names.join('/');
+}
+
+QString WebPageNameError(const QString &PageName, int Entries, int Cols, int Rows)
+{
+    const QString Base = WebPageBase(PageName);
+    const int Pages = std::max(1, WebPageCount(Entries, Cols, Rows));
+    // The longest name the pages take: base_N.html for the last of several.
+    const qsizetype Longest = FileNameToBytes(WebPageFileName(Base, Pages, Pages)).size();
+    if (Base.isEmpty() || PageName.contains('/') || PageName.contains(QChar(0)) || Longest > NAME_MAX)
+        return "Invalid page name " + FileNameForDisplay(PageName) + "\r\n" +
+               "The page name is a file name without a folder, like myphotos.html";
+    return {};
+}
+
 void WebScaledSize(int Width, int Height, int Size, int &NewWidth, int &NewHeight)
 {
     if (Width == Height) {
@@ -406,10 +491,23 @@ TWebPublishResult TWebPublisher::Publish(const TWebPublishOptions &Options,
                                          const std::vector<TAlbumEntry> &Entries)
 {
     TWebPublishResult Result;
+    // Everything that would fail every page is checked before the first file is written: a run
+    // that fails only at its pages leaves pictures no page links to.
+    const QString PageNameError =
+        WebPageNameError(Options.PageName, int(Entries.size()), Options.Cols, Options.Rows);
+    if (!PageNameError.isEmpty()) {
+        Result.Messages << PageNameError;
+        return Result;
+    }
     const QString Folder = Options.Folder;
     if (!QDir::isAbsolutePath(Folder) || !QDir().mkpath(Folder) || !IsDirectoryPath(Folder)) {
         Result.Messages << "Error creating folder " + FileNameForDisplay(Folder) + "\r\n" +
                                "Please use a standard windows path like C:\\MyWebPages";
+        return Result;
+    }
+    // The process's own rights, as its writes will meet them.
+    if (::faccessat(AT_FDCWD, FileNameToBytes(Folder).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        Result.Messages << "Cannot write into folder " + FileNameForDisplay(Folder);
         return Result;
     }
     // The writer's settings are the library's; the rest of the program keeps its own.
@@ -422,6 +520,7 @@ TWebPublishResult TWebPublisher::Publish(const TWebPublishOptions &Options,
     JPEGQuality = std::uint8_t(std::clamp(Options.Quality, 1, 100));
     JPEGProgressive = Options.Progressive;
     TPublishRun Run(Options, Entries, Result);
+    Run.PlaceBackground();
     std::vector<TCell> Cells;
     const int Total = int(Entries.size());
     for (int Index = 0; Index < Total; ++Index) {

@@ -38,6 +38,10 @@ struct TWebPublishOptions
     TColor TextColor = 0;
     QString BackgroundImage;
     bool UseBackgroundImage = false;
+    // A background image chosen as a file rather than typed: the pages refer to it by its
+    // percent-encoded path within the folder, and a file from outside the folder is copied in
+    // first, since the folder is what gets uploaded. Takes the place of BackgroundImage.
+    QString BackgroundFile;
 };
 
 struct TWebPublishResult
@@ -71,6 +75,11 @@ QByteArray WebAscii(const QString &Text);
 QByteArray WebEscapedName(const QString &FileName);
 // A file name as a link target: its bytes percent-encoded but for letters, digits and - . _ ~.
 QByteArray WebEncodedName(const QString &FileName);
+// A relative path as a link target: each of its names encoded as WebEncodedName, "/" kept.
+QByteArray WebEncodedPath(const QString &Path);
+// Why a page name cannot name the pages of Entries pictures: it must be a file name without a
+// folder whose longest page name fits the file system. Empty when it can.
+QString WebPageNameError(const QString &PageName, int Entries, int Cols, int Rows);
 
 // The size ScaleForWeb gives a Width x Height picture for Size: the long side Size, the other in
 // proportion, truncated, never below 1.

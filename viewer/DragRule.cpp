@@ -2,6 +2,9 @@
 
 #include "Form1.h"
 #include "NView.h"
+#include "imagelib/core/FileFormat.h"
+#include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGMeta.h"
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QTreeWidget>
@@ -50,13 +53,38 @@ QStringList DraggedFilePaths(const QObject *Source, bool OneFile)
     return Paths;
 }
 
+namespace {
+
+// The reader's description stands for its format: the readers a format registers for its other
+// spellings (jpeg and jif beside jpg, tiff beside tif, dib and rle beside bmp) share it.
+std::string FormatOfExtension(const std::string &Extension)
+{
+    for (const auto &Reader : FileFormatReaders())
+        if (Reader->Extension == Extension)
+            return Reader->Description;
+    return {};
+}
+
+} // namespace
+
 bool IsDroppablePicture(const QString &Path)
 {
     const QString Name = Path.mid(Path.lastIndexOf('/') + 1);
     const qsizetype Dot = Name.lastIndexOf('.');
     if (Dot < 0)
         return false;
-    const QString Ext = Name.mid(Dot).toUpper();
+    const QString Ext = Name.mid(Dot + 1).toUpper();
     // Matched as a whole extension: ".JP" or ".G" occur in the text too, but are none.
-    return QString(kDropPictureExtensions).split('.', Qt::SkipEmptyParts).contains(Ext.mid(1));
+    const QStringList Listed = QString(kDropPictureExtensions).split('.', Qt::SkipEmptyParts);
+    if (Listed.contains(Ext))
+        return true;
+    RegisterStandardFileFormats();
+    RegisterMetafileFormats();
+    const std::string Format = FormatOfExtension(Ext.toLower().toStdString());
+    if (Format.empty())
+        return false;
+    for (const QString &Known : Listed)
+        if (FormatOfExtension(Known.toLower().toStdString()) == Format)
+            return true;
+    return false;
 }

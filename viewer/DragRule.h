@@ -25,5 +25,6 @@ void SetThumbnailFolderSource(std::function<QString()> Folder);
 // The paths a drop from Source stands for: for a target taking one file, the focused row's when
 // exactly one row is selected (else none); for one taking many, every selected row's in list order.
 QStringList DraggedFilePaths(const QObject *Source, bool OneFile);
-// Whether a file's upper-cased extension, dot included, is one of kDropPictureExtensions.
+// Whether a file's upper-cased extension, dot included, is one of kDropPictureExtensions, or another
+// extension the same format's reader is registered for (".jpeg" beside ".JPG").
 bool IsDroppablePicture(const QString &Path);

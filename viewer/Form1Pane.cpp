@@ -68,15 +68,22 @@ void TForm1::LoadImage(TLoadedEvent &Loaded)
         return ShowAviClip(Loaded);
     const QString Name = FileNameForDisplay(QFileInfo(Loaded.FileName).fileName());
     if (!Loaded.Graphic) {
-        // A file that cannot be shown says why, instead of leaving the previous file's text.
-        FSB1->Panels()[3]->SetText(QString(" %1  (%2)").arg(Name, Loaded.Error));
+        // A file that cannot be shown says why in the name panel, instead of leaving the previous
+        // file's text. No box: browsing a folder with the arrow keys must not stop at every broken
+        // file. The panel's hint holds the whole path and reason, which the panel may cut.
+        const QString Text = QString(" %1  (%2)").arg(Name, Loaded.Error);
+        const QString Hint =
+            "Error reading image file " + FileNameForDisplay(Loaded.FileName) + "\n" + Loaded.Error;
+        TmvStatusPanel &Panel = *FSB1->Panels()[3];
+        Panel.SetText(Text);
+        // The hint goes with this text: whatever writes the panel next takes it away.
+        Panel.OnHintText = [Text, Hint](TmvStatusBar *, TmvStatusPanel *Shown, QString &Out) {
+            if (Shown->Text() == Text)
+                Out = Hint;
+        };
         FPGImage1->SetPixelGraphic(nullptr);
         FImage1->Clear();
         SetBusyLamp(false);
-        // Metafiles and icons have their own viewer, which reports an unreadable file; other types
-        // stay silent.
-        if (Loaded.Ext == "ICO" || Loaded.Ext == "WMF")
-            MessageBox("Error reading image file " + FileNameForDisplay(Loaded.FileName));
         return;
     }
     // A metafile's picture may already be fitted to the pane; its own size is the metafile's.

@@ -280,18 +280,30 @@ TEST_F(AlbumTest, AFailedBuildGivesTheCommandsBack)
     EXPECT_EQ(PreviewedPages, -1);
 }
 
-TEST_F(AlbumTest, UnreadablePicturesAreReportedAndTheBuildGoesOn)
+TEST_F(AlbumTest, UnreadablePicturesAreListedOnceAndLeaveNoHoles)
 {
     const QString Broken = Dir.filePath("broken.jpg");
     WriteBytes(Broken, "\xFF\xD8\xFF not really");
+    const QString Icon = Dir.filePath("bad.ico");
+    WriteBytes(Icon, QByteArray(64, '\x7f'));
     fAlbum->AddEntry({Broken, "", 0});
     fAlbum->AddEntry({Dir.filePath("missing.png"), "", 2});
     fAlbum->AddEntry({Picture("good.png", 20, 20), "", 0});
+    fAlbum->AddEntry({Icon, "", 0});
+    fAlbum->AddEntry({Picture("second.png", 20, 20), "", 0});
     SetFrame(2, 2, 20, false, 0);
     fAlbum->PreviewCurrentAlbum1Click();
-    EXPECT_EQ(Messages, QStringList({"Can't load graphic file " + Broken,
-                                     "Can't load graphic file " + Dir.filePath("missing.png")}));
+    // One box for the whole build, a line per file.
+    EXPECT_EQ(Messages,
+              QStringList({"Can't load graphic file " + Broken + "\n" + "Can't load graphic file " +
+                           Dir.filePath("missing.png") + "\n" + "Can't load graphic file " + Icon}));
     EXPECT_EQ(PreviewedPages, 1);
+    // The pictures that could be read fill the first cells, in album order.
+    const QImage Page = PlayedPage(fAlbum->PreviewPrinter1(), 0);
+    const std::vector<QRect> Cells = LayoutAlbumCells(fAlbum->PreviewPrinter1(), 2, 2);
+    for (int Cell = 0; Cell < 4; ++Cell)
+        EXPECT_EQ(PixelsIn(Page, Cells[std::size_t(Cell)].adjusted(2, 2, -2, -2), Red).isEmpty(), Cell >= 2)
+            << "cell " << Cell;
 }
 
 TEST_F(AlbumTest, RotationMoveAndImportCommands)

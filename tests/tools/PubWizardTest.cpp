@@ -3,9 +3,12 @@
 #include "PublishedFolder.h"
 #include "common/TestFiles.h"
 #include "imagelib/formats/StandardFormats.h"
+#include "imagelib/gui/PGFileFilter.h"
+#include "imagelib/gui/PGOpenDialog.h"
 #include "platform/help/Help.h"
 #include "platform/shell/ShellFolder.h"
 #include "tools/APrefs.h"
+#include "tools/Acquire.h"
 #include "tools/Album.h"
 #include "tools/controls/ColorButton.h"
 
@@ -14,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +26,9 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -331,6 +335,71 @@ TEST_F(PubWizardTest, ClosingWhilePublishingStopsAndOpensNothing)
     const TPublishedFolder Published = CheckPublishedFolder(Folder, {"myphotos.html"});
     EXPECT_GE(Published.Pictures.size(), 2);
     EXPECT_LT(Published.Pictures.size(), 12);
+}
+
+// The background chosen in the dialog is a file the pages must reach; the same place typed over is
+// the user's text.
+TEST_F(PubWizardTest, AChosenBackgroundIsCopiedAndTypedTextStaysAsTyped)
+{
+    AddPictures(2);
+    const QString Chosen = Dir.path() + "/paper #2.png";
+    SavePicture(Chosen, {4, 4});
+    const QString Folder = Dir.path() + "/web";
+    Wizard->show();
+    Child<QSpinBox>("udCols")->setValue(2); // both pictures on one page, myphotos.html
+    Child<QLineEdit>("eWebFolder")->setText(Folder);
+    Child<QCheckBox>("cbUseBGImage")->setChecked(true);
+    Wizard->BrowseBackground = [Chosen] { return Chosen; };
+    Click("Button6");
+    TWebPublishOptions Options = Wizard->PublishOptions();
+    EXPECT_EQ(Options.BackgroundFile, Chosen);
+    Wizard->WritePublishPages();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_TRUE(
+        ReadWhole(Folder + "/myphotos.html").contains("\r\n<body background=\"paper%20%232.png\">\r\n"));
+    EXPECT_EQ(ReadWhole(Folder + "/paper #2.png"), ReadWhole(Chosen));
+
+    Child<QLineEdit>("eBGImage")->setText("images/paper #2.png");
+    Options = Wizard->PublishOptions();
+    EXPECT_TRUE(Options.BackgroundFile.isEmpty());
+    Wizard->WritePublishPages();
+    EXPECT_TRUE(
+        ReadWhole(Folder + "/myphotos.html").contains("\r\n<body background=\"images/paper #2.png\">\r\n"));
+    Wizard->hide();
+}
+
+// A window that names its own types shows those in its open dialog, not the library's whole list.
+TEST_F(PubWizardTest, OpenDialogsShowTheTypesTheirWindowGives)
+{
+    TfrmAcquire Editor;
+    const struct
+    {
+        const char *What;
+        TPGOpenDialog *Dialog;
+        std::function<void()> Open;
+    } Cases[] = {
+        {"wizard's background", Wizard->PGOpenDialog1(), [this] { Wizard->Button6Click(); }},
+        {"editor's open", Editor.PGOpenDialog1(), [&Editor] { Editor.PGOpenDialog1()->Execute(); }},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_NE(C.Dialog, nullptr);
+        const QString Own = C.Dialog->Filter();
+        QStringList Shown;
+        QTimer Answer;
+        QObject::connect(&Answer, &QTimer::timeout, [&Shown, Dialog = C.Dialog] {
+            if (QFileDialog *Form = Dialog->Form(); Form && Form->isVisible()) {
+                Shown = Form->nameFilters();
+                Form->reject();
+            }
+        });
+        Answer.start(10);
+        C.Open();
+        EXPECT_EQ(Shown, PGNameFilters(Own));
+    }
+    EXPECT_EQ(PGNameFilters(Wizard->PGOpenDialog1()->Filter()),
+              QStringList({"JPG - JPEG (JFIF compliant) (*.jpg)", "GIF - Graphic Interchange Format (*.gif)",
+                           "PNG - Portable Network Graphics (*.png)"}));
 }
 
 } // namespace

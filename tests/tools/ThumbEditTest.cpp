@@ -30,11 +30,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -282,10 +284,12 @@ TEST_F(ThumbEditTest, DropsTakePictureFilesOnlyInListOrderAndAllowDuplicates)
 {
     SavePicture("a.png", {8, 8}, Qt::red);
     SavePicture("B.JPG", {8, 8}, Qt::green);
+    SavePicture("c.jpeg", {8, 8}, Qt::blue);
     WriteText("notes.txt");
-    Drop({"a.png", "notes.txt", "B.JPG", "noext"});
+    Drop({"a.png", "notes.txt", "B.JPG", "noext", "c.jpeg"});
     Drop({"a.png"});
-    EXPECT_EQ(Listed(), (QStringList{Folder() + "/a.png", Folder() + "/B.JPG", Folder() + "/a.png"}));
+    EXPECT_EQ(Listed(), (QStringList{Folder() + "/a.png", Folder() + "/B.JPG", Folder() + "/c.jpeg",
+                                     Folder() + "/a.png"}));
     EXPECT_TRUE(Messages.isEmpty());
     // Only lists are taken.
     QWidget NotAList;
@@ -378,7 +382,8 @@ TEST_F(ThumbEditTest, GenerateShowsTheSheetNamesFilesItCouldNotLoadAndKeepsTheLi
     // Six columns of 96 with gaps of 20; one row.
     EXPECT_EQ(Sheet(), QSize(716, 156));
     EXPECT_EQ(Panel(0), "ThumbVane size : 716 X 156");
-    EXPECT_EQ(Panel(1), "Processing 3 of 3");
+    // The run is over: no file is being processed.
+    EXPECT_EQ(Panel(1), "");
     EXPECT_EQ(Creator()->HSpace(), 20);
     EXPECT_EQ(Creator()->VSpace(), 30);
     EXPECT_EQ(Listed(), Before);
@@ -403,6 +408,42 @@ TEST_F(ThumbEditTest, GenerateShowsTheSheetNamesFilesItCouldNotLoadAndKeepsTheLi
     EXPECT_EQ(Creator()->PGImage1()->Stretch(), sAlwaysKAR);
     Creator()->Form()->sbKAR->click();
     EXPECT_EQ(Creator()->PGImage1()->Stretch(), sNeverKAR);
+}
+
+// What a user sees first: the list and the sheet fill the window at any size, the size panel
+// holds its whole text, and a sheet taller than the view shows its top.
+TEST_F(ThumbEditTest, TheListAndSheetFillTheWindowAndANewSheetShowsItsTop)
+{
+    Creator()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Creator()));
+    const QWidget *Panel1 = Creator()->findChild<QWidget *>("Panel1");
+    const QWidget *Splitter1 = Creator()->findChild<QWidget *>("Splitter1");
+    ASSERT_TRUE(Panel1 && Splitter1);
+    for (const QSize Size : {Creator()->size(), QSize(760, 900), QSize(640, 380)}) {
+        Creator()->resize(Size);
+        QCoreApplication::processEvents();
+        const int Client = Creator()->centralWidget()->height();
+        EXPECT_EQ(Panel1->height(), Panel1->sizeHint().height()) << Size.height();
+        EXPECT_GE(Splitter1->height(), Client - Panel1->height() - 12) << Size.height();
+    }
+
+    SavePicture("a.png", {40, 30}, Qt::blue);
+    Drop(QStringList(9, "a.png"));
+    Options()->Form()->eSize->setText("400");
+    Options()->Form()->udCols->setValue(3);
+    Generate();
+    ASSERT_EQ(Sheet(), QSize(1280, 1320));
+    const QString SizeText = "ThumbVane size : 1280 X 1320";
+    EXPECT_EQ(Panel(0), SizeText);
+    TmvStatusBar *Bar = Creator()->StatusBar1();
+    EXPECT_GE(Bar->PanelRect(0).width() - 2, QFontMetrics(Bar->MeasureFont()).horizontalAdvance(SizeText));
+    EXPECT_EQ(Panel(1), "");
+    // The title band is at the sheet's top: the view starts there, at the left edge.
+    TPGImage *View = Creator()->PGImage1();
+    ASSERT_GT(View->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(View->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(View->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(View->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(ThumbEditTest, SaveWritesTheSheetThroughTheDialog)
@@ -445,8 +486,8 @@ TEST_F(ThumbEditTest, EscapeClosingAndFreeingStopAGenerationSafely)
     Creator()->WaitForGeneration();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Messages.isEmpty());
-    // Stopped early, and what was composed is shown.
-    EXPECT_NE(Panel(1), "Processing 60 of 60");
+    // Stopped early, and what was composed is shown; the progress text goes with the run.
+    EXPECT_EQ(Panel(1), "");
     EXPECT_FALSE(Creator()->PGImage1()->IsEmpty());
     EXPECT_TRUE(Creator()->Form()->btnMakeThumbVane->isEnabled());
     EXPECT_EQ(Listed().size(), 60);
@@ -466,7 +507,6 @@ TEST_F(ThumbEditTest, EscapeClosingAndFreeingStopAGenerationSafely)
     EXPECT_EQ(frmThumbVaneOptions, nullptr);
     QCoreApplication::processEvents();
 }
-
 
 // The creator goes (the program's windows freed) while one of its own boxes or dialogs runs, each
 // the real one, not the test's.
@@ -585,7 +625,8 @@ TEST_F(ThumbEditTest, AFailedSaveIsShownAndKeepsTheOldFile)
         });
         Creator()->SaveAs1Click();
         EXPECT_EQ(Messages.size(), 1);
-        EXPECT_EQ(QDir(QFileInfo(Path).path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp"), QStringList());
+        EXPECT_EQ(QDir(QFileInfo(Path).path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp"),
+                  QStringList());
     }
     EXPECT_FALSE(QFile::exists(Folder() + "/missing/sheet.png"));
     QFile Again(Old);

@@ -1,6 +1,8 @@
 #include "tools/WebPublisher.h"
 
 #include "PublishedFolder.h"
+#include "common/ByteNamesTempDir.h"
+#include "common/PlainUser.h"
 #include "common/TestFiles.h"
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/core/PixelGraphic.h"
@@ -8,10 +10,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -62,7 +67,7 @@ protected:
         return Entries;
     }
 
-    QTemporaryDir Dir;
+    TByteNamesTempDir Dir;
     QString Sources;
     QString Out;
     TWebPublishOptions Options;
@@ -289,6 +294,127 @@ TEST_F(WebPublisherTest, AFolderThatCannotBeMadeIsReported)
     Options.Folder = "relative-web-" + QFileInfo(Dir.path()).fileName();
     EXPECT_EQ(TWebPublisher().Publish(Options, Tiny(1)).Messages.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(Options.Folder));
+}
+
+// A file's bytes through its name's own bytes, which Qt's file classes cannot reach when they are
+// not UTF-8.
+void WriteByName(const QString &Path, const QByteArray &Bytes)
+{
+    FILE *File = std::fopen(FileNameToBytes(Path).constData(), "wb");
+    ASSERT_NE(File, nullptr) << Path.toStdString();
+    EXPECT_EQ(std::fwrite(Bytes.constData(), 1, std::size_t(Bytes.size()), File), std::size_t(Bytes.size()));
+    std::fclose(File);
+}
+QByteArray ReadByName(const QString &Path)
+{
+    FILE *File = std::fopen(FileNameToBytes(Path).constData(), "rb");
+    if (!File)
+        return "<missing>";
+    QByteArray Bytes;
+    char Buffer[4096];
+    for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0;)
+        Bytes.append(Buffer, qsizetype(Got));
+    std::fclose(File);
+    return Bytes;
+}
+
+// The body's background attribute of a page.
+QByteArray BackgroundOf(const QByteArray &Page)
+{
+    const QByteArray Start = "<body background=\"";
+    const qsizetype At = Page.indexOf(Start);
+    if (At < 0)
+        return {};
+    const qsizetype From = At + Start.size();
+    return Page.mid(From, Page.indexOf('"', From) - From);
+}
+
+TEST_F(WebPublisherTest, AChosenBackgroundIsEncodedAndLandsInTheFolder)
+{
+    // A name with "#", a blank and a byte that is not UTF-8: as raw text it would end the link at
+    // the "#" or not be ASCII at all.
+    const QString Hostile = FileNameFromBytes("bg #1 \xFF.png");
+    struct Case
+    {
+        const char *What;
+        QString File;      // where the chosen file lies
+        QByteArray Link;   // what the page refers to
+        QString Published; // the file the link reaches, in the folder
+    };
+    const Case Cases[] = {
+        {"outside the folder: copied in under its own name", Sources + "/" + Hostile, "bg%20%231%20%FF.png",
+         Hostile},
+        {"named like a picture's output: the picture steps aside", Sources + "/back/p0.jpg", "p0.jpg",
+         "p0.jpg"},
+        {"inside the folder: used where it is", Out + "/my art/bg.png", "my%20art/bg.png", "my art/bg.png"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        QDir(Out).removeRecursively();
+        QDir().mkpath(QFileInfo(C.File).path());
+        const QByteArray Bytes = "not even a picture: the file goes out byte for byte " + C.Link;
+        WriteByName(C.File, Bytes);
+        Options.UseBackgroundImage = true;
+        Options.BackgroundImage = C.File;
+        Options.BackgroundFile = C.File;
+        const TWebPublishResult Result = Publish(Tiny(2));
+        EXPECT_TRUE(Result.Complete);
+        EXPECT_TRUE(Result.Messages.isEmpty()) << Result.Messages.join('\n').toStdString();
+        const QByteArray Page = Checked.Pages.value("myphotos.html");
+        EXPECT_EQ(BackgroundOf(Page), C.Link);
+        EXPECT_EQ(ReadByName(Out + "/" + FileNameFromBytes(QByteArray::fromPercentEncoding(C.Link))), Bytes);
+        EXPECT_EQ(ReadByName(Out + "/" + C.Published), Bytes);
+        EXPECT_EQ(ReadByName(C.File), Bytes);
+        EXPECT_EQ(Checked.Pictures.size(), 4u);
+    }
+    // Text the user typed is not a file of ours: it goes out as typed, nothing is copied.
+    QDir(Out).removeRecursively();
+    Options.BackgroundFile.clear();
+    Options.BackgroundImage = "http://example.org/bg #1.png";
+    Publish(Tiny(1));
+    EXPECT_EQ(BackgroundOf(Checked.Pages.value("myphotos.html")), "http://example.org/bg #1.png");
+    EXPECT_EQ(QDir(Out).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(WebPublisherTest, APageNameOrFolderThatCannotTakeThePagesWritesNothing)
+{
+    const QString Invalid = "\r\nThe page name is a file name without a folder, like myphotos.html";
+    struct Case
+    {
+        const char *What;
+        QString PageName;
+    };
+    const Case Cases[] = {
+        {"a folder in the name", "albums/myphotos.html"},
+        {"no name before the dot", ".html"},
+        {"no name at all", ""},
+        {"a last page name past the file system's limit", QString(248, 'n') + ".html"},
+    };
+    Options.Cols = 1;
+    Options.Rows = 1;
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.What);
+        QDir(Out).removeRecursively();
+        Options.PageName = C.PageName;
+        const TWebPublishResult Result = TWebPublisher().Publish(Options, Tiny(10));
+        EXPECT_EQ(Result.Messages, QStringList("Invalid page name " + C.PageName + Invalid));
+        EXPECT_FALSE(Result.Complete);
+        EXPECT_FALSE(QFileInfo::exists(Out)) << "written before the name was checked";
+    }
+    // 249 bytes of name still take "_10.html".
+    Options.PageName = QString(246, 'n') + ".html";
+    EXPECT_TRUE(TWebPublisher().Publish(Options, Tiny(10)).Complete);
+
+    // A folder the user may not write into: one message, not one per picture and page.
+    Options.PageName = "myphotos.html";
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    QFile::setPermissions(Out, QFile::ReadOwner | QFile::ExeOwner);
+    AsPlainUser([&] {
+        const TWebPublishResult Result = TWebPublisher().Publish(Options, Tiny(3));
+        EXPECT_EQ(Result.Messages, QStringList("Cannot write into folder " + Out));
+    });
+    QFile::setPermissions(Out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // Names that would break a page or a link, and pictures published into their own folder: every

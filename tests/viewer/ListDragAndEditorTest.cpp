@@ -24,11 +24,32 @@ TEST(DragRule, PicturesAreKnownByTheirWholeExtension)
         const char *Path;
         bool Accepted;
     } Cases[] = {
-        {"/p/a.jpg", true},      {"/p/a.JPG", true}, {"/p/b.gif", true},     {"/p/c.Bmp", true},
-        {"/p/d.ico", true},      {"/p/e.tif", true}, {"/p/f.png", true},     {"/p/g.pcx", true},
-        {"/p/h.tga", true},      {"/p/i.wmf", true}, {"/p/clip.avi", false}, {"/p/notes.txt", false},
-        {"/p/noext", false},     {"/p/a.jp", false}, {"/p/a.g", false},      {"/p.jpg/readme", false},
+        {"/p/a.jpg", true},
+        {"/p/a.JPG", true},
+        {"/p/b.gif", true},
+        {"/p/c.Bmp", true},
+        {"/p/d.ico", true},
+        {"/p/e.tif", true},
+        {"/p/f.png", true},
+        {"/p/g.pcx", true},
+        {"/p/h.tga", true},
+        {"/p/i.wmf", true},
+        {"/p/clip.avi", false},
+        {"/p/notes.txt", false},
+        {"/p/noext", false},
+        {"/p/a.jp", false},
+        {"/p/a.g", false},
+        {"/p.jpg/readme", false},
         {"/p/a.png.txt", false},
+        // The other spellings the listed formats' readers take; formats not listed stay out.
+        {"/p/a.jpeg", true},
+        {"/p/a.JPEG", true},
+        {"/p/a.jif", true},
+        {"/p/a.tiff", true},
+        {"/p/a.dib", true},
+        {"/p/a.rle", true},
+        {"/p/a.emf", false},
+        {"/p/a.ppm", false},
     };
     for (const auto &Case : Cases)
         EXPECT_EQ(IsDroppablePicture(Case.Path), Case.Accepted) << Case.Path;

@@ -225,35 +225,46 @@ TEST_F(PreviewPaneTest, QuickStepsOverLargeMetafilesShowTheLatestSoon)
               RGB(255, 0, 0));
 }
 
-TEST_F(PreviewPaneTest, UnreadableFilesEmptyThePaneAndSayWhy)
+TEST_F(PreviewPaneTest, BrowsingPastUnreadableFilesAsksNothingAndThePanelSaysWhy)
 {
     SaveImage("a.png", 40, 30);
     WriteFile("bad.ico", QByteArray(64, '\x7f'));
-    WriteFile("clip.wmf", QByteArray(64, '\x01'));
     WriteFile("bad.png", "\x89PNG\r\n\x1a\n broken");
+    WriteFile("clip.wmf", QByteArray(64, '\x01'));
     Start();
+    Show("a.png");
+    QTreeWidget *List = Form1->SLV1();
+    List->setFocus();
     const struct
     {
         const char *Name;
-        const char *Reason;  // the name panel's reason, where it is ours and not the reader's
-        const char *Message; // a message box only where the design's viewer reports one
-    } Cases[] = {{"bad.ico", nullptr, "Error reading image file"},
-                 {"clip.wmf", "Invalid Metafile", "Error reading image file"},
-                 {"bad.png", nullptr, nullptr}};
+        const char *Reason; // where it is ours and not the reader's
+    } Cases[] = {{"bad.ico", nullptr}, {"bad.png", nullptr}, {"clip.wmf", "Invalid Metafile"}};
     for (const auto &C : Cases) {
-        Show("a.png");
-        Messages.clear();
-        Show(C.Name);
+        // The arrow key goes on to the next file, in the list's name order.
+        QTest::keyClick(List, Qt::Key_Down);
+        const QString Prefix = QString(" %1  (").arg(C.Name);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return NamePanel().startsWith(Prefix) && Form1->PendingLoads() == 0;
+        })) << C.Name
+            << ": " << NamePanel().toStdString();
         EXPECT_FALSE(Form1->PGImage1()->isVisible()) << C.Name;
         EXPECT_FALSE(Form1->Image1()->isVisible()) << C.Name;
-        if (C.Reason)
-            EXPECT_EQ(NamePanel(), QString(" %1  (%2)").arg(C.Name, C.Reason));
-        else
-            EXPECT_TRUE(NamePanel().startsWith(QString(" %1  (").arg(C.Name))) << NamePanel().toStdString();
-        EXPECT_EQ(Messages, C.Message ? QStringList({C.Message + QString(" ") + Folder() + '/' + C.Name})
-                                      : QStringList())
-            << C.Name;
+        const QString Reason = NamePanel().mid(Prefix.size()).chopped(1);
+        EXPECT_FALSE(Reason.isEmpty()) << C.Name;
+        if (C.Reason) {
+            EXPECT_EQ(Reason, C.Reason);
+        }
+        // The panel may cut a long name; its hint holds the whole path and the reason.
+        const QPoint OnPanel = Form1->SB1()->PanelRect(3).center();
+        EXPECT_EQ(Form1->SB1()->HintAt(OnPanel, nullptr),
+                  "Error reading image file " + Folder() + '/' + C.Name + "\n" + Reason);
     }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    // A picture shown next takes the hint away with the reason.
+    QTest::keyClick(List, Qt::Key_Home);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NamePanel() == " a.png  (40 x 30)"; }));
+    EXPECT_TRUE(Form1->SB1()->HintAt(Form1->SB1()->PanelRect(3).center(), nullptr).isEmpty());
 }
 
 TEST_F(PreviewPaneTest, WallpaperAsksConvertsBesideTheFileAndNeverOverwrites)
