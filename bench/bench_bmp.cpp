@@ -40,10 +40,8 @@ std::vector<std::uint8_t> EncodeBMP(TPixelGraphic &G)
     return S.Data();
 }
 
-void BM_LoadBMP(benchmark::State &State)
+void LoadRepeatedly(benchmark::State &State, const std::vector<std::uint8_t> &File)
 {
-    auto G = MakePicture(int(State.range(0)));
-    const std::vector<std::uint8_t> File = EncodeBMP(*G);
     for (auto _ : State) {
         TMyMemoryStream S(static_cast<const void *>(File.data()), File.size());
         TPixelGraphic Picture;
@@ -51,6 +49,13 @@ void BM_LoadBMP(benchmark::State &State)
         benchmark::DoNotOptimize(Picture.GetBits());
     }
     State.SetBytesProcessed(std::int64_t(State.iterations()) * std::int64_t(File.size()));
+}
+
+void BM_LoadBMP(benchmark::State &State)
+{
+    auto G = MakePicture(int(State.range(0)));
+    const std::vector<std::uint8_t> File = EncodeBMP(*G);
+    LoadRepeatedly(State, File);
 }
 
 void BM_SaveBMP(benchmark::State &State)
@@ -66,9 +71,27 @@ void BM_SaveBMP(benchmark::State &State)
     State.SetBytesProcessed(std::int64_t(State.iterations()) * Written);
 }
 
+// A one-pixel run-length picture followed by 8 MB of 255-pixel runs: the data past the picture is
+// read, not walked pixel by pixel.
+void BM_LoadRLEPastThePicture(benchmark::State &State)
+{
+    RegisterStandardFileFormats();
+    std::vector<std::uint8_t> File = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0, 40, 0, 0,
+                                      0,   1,   0, 0, 0, 1, 0, 0, 0, 1, 0,           8, 0, 1, 0,  0, 0};
+    File.resize(14 + 40 + 8, 0);
+    File[14 + 40 + 4] = 0xFF; // a colour table of two entries: black, white
+    File[14 + 40 + 5] = 0xFF;
+    File[14 + 40 + 6] = 0xFF;
+    File[14 + 32] = 2; // biClrUsed
+    for (int i = 0; i < 4'000'000; ++i)
+        File.insert(File.end(), {255, 1});
+    LoadRepeatedly(State, File);
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadBMP)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadRLEPastThePicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBMP)->Arg(1)->Arg(4)->Arg(8)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

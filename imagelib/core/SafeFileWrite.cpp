@@ -135,7 +135,11 @@ void OverwriteInPlace(const std::string &Target, const std::string &FileName,
     Write(Memory);
     const std::vector<std::uint8_t> &Data = Memory.Data();
 
-    const int Fd = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC);
+    // Where the file system cannot set space aside itself, the C library does it by reading the
+    // file; only a file the user may not read is opened for writing alone.
+    int Fd = ::open(Target.c_str(), O_RDWR | O_CLOEXEC);
+    if (Fd < 0 && errno == EACCES)
+        Fd = ::open(Target.c_str(), O_WRONLY | O_CLOEXEC);
     if (Fd < 0)
         RaiseCreateError(FileName, errno);
     const TFileDescriptor Closer{Fd};

@@ -303,19 +303,23 @@ void PutIndex(TPixelGraphic &Graphic, bool FourBit, std::int64_t X, std::int64_t
 }
 
 // Decodes RLE8 or RLE4 data. Every run, absolute run and delta is checked against the end of the
-// data before its bytes are used; p grows by at least 2 per step, so the walk always ends.
+// data before its bytes are used; p grows by at least 2 per step, so the walk always ends. Only the
+// pixels of a run that lie inside its row are visited, and the walk stops once it has passed the top
+// row (lines only ever go up), so data that goes on past the picture costs no more than reading it.
 void DecodeRLE(std::span<const std::uint8_t> Buf, TPixelGraphic &Graphic, bool FourBit, bool &Abort)
 {
     const std::size_t Size = Buf.size();
     const std::size_t ProgressStep = std::max<std::size_t>(1, Size / 10);
+    const std::int64_t Width = Graphic.GetWidth();
     std::int64_t X = 0;
     std::int64_t Y = Graphic.GetHeight() - 1;
     std::size_t p = 0;
-    while (Size >= 2 && p < Size - 1 && !Abort) {
+    const auto InRow = [&](int Count) { return int(std::clamp<std::int64_t>(Width - X, 0, Count)); };
+    while (Size >= 2 && p < Size - 1 && Y >= 0 && !Abort) {
         const int n = Buf[p];
         const int c = Buf[p + 1];
         if (n > 0) {
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0, End = InRow(n); k < End; ++k) {
                 const int Value = !FourBit ? c : (k % 2 == 0 ? c >> 4 : c & 0x0F);
                 PutIndex(Graphic, FourBit, X + k, Y, Value);
             }
@@ -337,7 +341,7 @@ void DecodeRLE(std::span<const std::uint8_t> Buf, TPixelGraphic &Graphic, bool F
             const std::size_t DataBytes = FourBit ? std::size_t(c + 1) / 2 : std::size_t(c);
             if (p + 2 + DataBytes > Size)
                 break; // the absolute run reaches past the data: what came before it stays
-            for (int k = 0; k < c; ++k) {
+            for (int k = 0, End = InRow(c); k < End; ++k) {
                 const std::uint8_t B = Buf[p + 2 + (FourBit ? std::size_t(k) / 2 : std::size_t(k))];
                 const int Value = !FourBit ? B : (k % 2 == 0 ? B >> 4 : B & 0x0F);
                 PutIndex(Graphic, FourBit, X + k, Y, Value);

@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +37,8 @@ struct FullDiskCase
     std::size_t OldSize;
     std::size_t NewSize;
     bool FillDisk;
-    bool Saved; // else refused, with the file as it was
+    bool Saved;               // else refused, with the file as it was
+    bool NoSpaceCall = false; // a file system that cannot set space aside by itself
 };
 
 std::string ReadAll(const std::string &Name)
@@ -57,6 +63,21 @@ void FillFileSystem(const std::string &Name)
     ::close(Fd);
 }
 
+// Makes the kernel answer every fallocate call as a file system without it does (some network and
+// user-space file systems): the C library then sets the space aside by reading and writing the file.
+bool RefuseFallocate()
+{
+    sock_filter Filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog Program{std::size(Filter), Filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program) == 0;
+}
+
 // Runs in the child: an empty answer is success, "skip: ..." a system that cannot host the test.
 std::string RunCase(const FullDiskCase &C, const std::string &Mount)
 {
@@ -79,6 +100,8 @@ std::string RunCase(const FullDiskCase &C, const std::string &Mount)
         return std::string("skip: cannot become another user: ") + std::strerror(errno);
     if (::access(Folder.c_str(), W_OK) == 0)
         return "the folder takes new files from the user";
+    if (C.NoSpaceCall && !RefuseFallocate())
+        return std::string("skip: no system call filter: ") + std::strerror(errno);
 
     std::string Outcome = "saved";
     try {
@@ -144,6 +167,8 @@ TEST(SafeFileWrite, InPlaceOverwriteOnAFullDiskKeepsTheFile)
         {"room left: the larger contents are written", 4096, 20000, false, true},
         {"full disk, larger contents: refused, the file kept whole", 4096, 20000, true, false},
         {"full disk, smaller contents: written into the file's own space", 16384, 3000, true, true},
+        {"no fallocate, room left: the space is set aside all the same", 16384, 20000, false, true, true},
+        {"no fallocate, full disk: refused, the file kept whole", 16384, 40000, true, false, true},
     };
     for (const FullDiskCase &C : Cases) {
         SCOPED_TRACE(C.What);

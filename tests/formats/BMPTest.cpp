@@ -283,6 +283,16 @@ std::vector<ReadCase> ReadCases()
              {{P16[3], P16[4], P16[5], P16[0], P16[0]}, {P16[1], P16[2], P16[1], P16[2], P16[1]}}});
     }
     {
+        // Runs that reach past the row's end: the pixels past it are dropped, the data walk goes on
+        // from the run's last byte, and the row above takes its nibbles from the start of its run.
+        BmpFile F{.Width = 3, .Height = 2, .BitCount = 4, .Compression = 2, .Palette = P16};
+        F.Pixels = {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 4, 0x67, 0, 1};
+        F.SizeImage = std::uint32_t(F.Pixels.size());
+        Cases.push_back({"RLE4 absolute run and run past the row",
+                         F,
+                         {{P16[6], P16[7], P16[6]}, {P16[1], P16[2], P16[3]}}});
+    }
+    {
         BmpFile F{.Width = 3, .Height = 1, .BitCount = 8, .Compression = 1, .Palette = Ramp(4)};
         F.Pixels = {0, 2, 1, 0, 1, 3, 0, 1};
         const auto P = Ramp(4);
