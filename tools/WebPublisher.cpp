@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 #include <algorithm>
@@ -128,6 +129,22 @@ std::vector<std::uint8_t> ReadWholeFile(const QString &Path)
     return Bytes;
 }
 
+// Whether a copy of Bytes may be written at Path: nothing is there yet, or a file holding these very
+// bytes (the same background published before). Anything else there, a link included, is the user's.
+bool FreeForCopy(const QString &Path, const std::vector<std::uint8_t> &Bytes)
+{
+    struct stat Info;
+    if (::lstat(NativeName(Path).c_str(), &Info) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(Info.st_mode) || std::uint64_t(Info.st_size) != Bytes.size())
+        return false;
+    try {
+        return ReadWholeFile(Path) == Bytes;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void SavePicture(TPixelGraphic &Picture, const QString &Path)
 {
     Picture.SetSaveColorResWarningAction(pgwaIgnore);
@@ -203,7 +220,10 @@ void TPublishRun::PlaceBackground()
         Fail("Can't load graphic file " + FileNameForDisplay(Chosen));
         return;
     }
-    const QString Name = FNames.TakeFileName(Chosen);
+    QString Name;
+    do
+        Name = FNames.TakeFileName(Chosen);
+    while (!FreeForCopy(FFolder + Name, Bytes));
     try {
         WriteFileReplacing(NativeName(FFolder + Name),
                            [&Bytes](TStream &Out) { Out.WriteBuffer(Bytes.data(), Bytes.size()); });

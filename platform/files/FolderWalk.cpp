@@ -79,9 +79,14 @@ private:
             }
             const QByteArray Name = std::move(Top.Subfolders.back());
             Top.Subfolders.pop_back();
-            // A link is never entered; a folder of another device is a mount point.
-            const int Child = openat(Fd, Name.constData(), kFolderFlags | O_NOFOLLOW);
+            // A link is never entered; a folder of another device is a mount point. The device is
+            // looked at before the folder is opened, since opening a folder set to be mounted on first
+            // use would mount it (a network share that does not answer hangs the search).
             struct stat Status;
+            if (fstatat(Fd, Name.constData(), &Status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 ||
+                !S_ISDIR(Status.st_mode) || Status.st_dev != FDevice)
+                continue;
+            const int Child = openat(Fd, Name.constData(), kFolderFlags | O_NOFOLLOW);
             if (Child < 0 || fstat(Child, &Status) != 0 || Status.st_dev != FDevice ||
                 !FSeen.insert({Status.st_dev, Status.st_ino}).second) {
                 CloseFolder(Child);

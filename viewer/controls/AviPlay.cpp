@@ -34,7 +34,10 @@ public:
     using TDeliver =
         std::function<void(std::uint64_t Generation, int Index, const QImage &Image, int Playable)>;
 
-    TAviFrameFetcher(TAviFile &Clip, TDeliver Deliver) : FClip(Clip), FDeliver(std::move(Deliver))
+    // Generations start after After, so that nothing an earlier fetcher of the same player posted can
+    // pass for a result of this one.
+    TAviFrameFetcher(TAviFile &Clip, std::uint64_t After, TDeliver Deliver)
+        : FClip(Clip), FDeliver(std::move(Deliver)), FGeneration(After)
     {
         FThread = std::thread([this] { Run(); });
     }
@@ -100,13 +103,13 @@ private:
 
     TAviFile &FClip;
     TDeliver FDeliver;
+    std::uint64_t FGeneration;
     std::mutex FLock;
     std::condition_variable FWake;
     bool FStop = false;
     int FFirst = 0, FEnd = 0, FNext = 0;
     QSize FTarget;
     bool FKeyed = false;
-    std::uint64_t FGeneration = 0;
     std::thread FThread;
 };
 
@@ -272,8 +275,9 @@ void TAVIPlay::Open()
     FReady = FAhead = QImage();
     FReadyIndex = FAheadIndex = FSettledFrame = -1;
     // Results are handed to the user-interface thread as queued calls, which die with the player.
-    FFetcher = std::make_unique<TAviFrameFetcher>(*FClip, [this](std::uint64_t Generation, int Index,
-                                                                 const QImage &Image, int Playable) {
+    ++FGeneration;
+    FFetcher = std::make_unique<TAviFrameFetcher>(*FClip, FGeneration, [this](std::uint64_t Generation, int Index,
+                                                                              const QImage &Image, int Playable) {
         QMetaObject::invokeMethod(
             this,
             [this, Generation, Index, Image, Playable] { FrameFetched(Generation, Index, Image, Playable); },

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <memory>
 
 namespace {
@@ -401,6 +404,22 @@ TEST_F(AviPlayTest, FramesAreFetchedAheadAndScaledOffTheWindowsThread)
         EXPECT_EQ(Shot.pixel(24, 3) | 0xFF000000u, ClipFrameColour(Frame));
         EXPECT_EQ(Shot.pixel(47, 20) | 0xFF000000u, kClipKeyColour);
     }
+}
+
+// What the worker of a clip posted before another clip was opened, in the same turn of the event
+// loop, is not taken for the new clip's frames or its playable range.
+TEST_F(AviPlayTest, ResultsOfTheClipBeforeAreDroppedWhenAnotherOpensAtOnce)
+{
+    TAVIPlay Player;
+    Player.SetFileName(Write("cut.avi", {.Frames = 10, .Scale = 60, .Rate = 1, .CutFrom = 1}));
+    ASSERT_TRUE(Player.IsOpen());
+    // The first clip's worker posts its frames and its short range meanwhile; nothing delivers them.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Player.SetFileName(Write("whole.avi", {.Frames = 10, .Scale = 60, .Rate = 1}));
+    ASSERT_TRUE(Player.IsOpen());
+    Paint(Player);
+    EXPECT_EQ(Player.PlayableFrames(), 10);
+    EXPECT_EQ(Player.DrawnFrame(), 0);
 }
 
 // A clip cut short plays to the last frame its data holds and ends its range there, that frame
