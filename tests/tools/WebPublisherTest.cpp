@@ -367,6 +367,25 @@ TEST_F(WebPublisherTest, AChosenBackgroundIsEncodedAndLandsInTheFolder)
         EXPECT_EQ(ReadByName(C.File), Bytes);
         EXPECT_EQ(Checked.Pictures.size(), 4u);
     }
+    // A file of the user's already in the folder under that name is kept: the copy takes another
+    // name. A copy of the same bytes from an earlier publishing is used again.
+    {
+        SCOPED_TRACE("a file of that name already in the folder");
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        const QString Chosen = Sources + "/paper.png";
+        WriteByName(Chosen, "the chosen background");
+        WriteByName(Out + "/paper.png", "the user's own file");
+        Options.BackgroundImage = Chosen;
+        Options.BackgroundFile = Chosen;
+        Publish(Tiny(1));
+        EXPECT_EQ(ReadByName(Out + "/paper.png"), "the user's own file");
+        EXPECT_EQ(BackgroundOf(Checked.Pages.value("myphotos.html")), "paper_2.png");
+        EXPECT_EQ(ReadByName(Out + "/paper_2.png"), "the chosen background");
+        Publish(Tiny(1));
+        EXPECT_EQ(BackgroundOf(Checked.Pages.value("myphotos.html")), "paper_2.png");
+        EXPECT_FALSE(QFile::exists(Out + "/paper_3.png"));
+    }
     // Text the user typed is not a file of ours: it goes out as typed, nothing is copied.
     QDir(Out).removeRecursively();
     Options.BackgroundFile.clear();
