@@ -3,10 +3,10 @@
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGOpenDialog.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "tools/SaveShownPicture.h"
 #include "tools/ThumbOptions.h"
-#include "tools/ToolMessageBox.h"
 #include "tools/ThumbVane.h"
 #include "tools/Thumbnails.h"
 #include "ui_ThumbEdit.h"
@@ -185,7 +185,9 @@ TfrmThumbEdit::TfrmThumbEdit(QWidget *Parent)
     connect(ui->sbKAR, &QToolButton::clicked, this, &TfrmThumbEdit::sbKARClick);
     connect(ui->Close1, &QAction::triggered, this, &TfrmThumbEdit::Close1Click);
 
-    MessageBox = [this](const QString &Text) { ShowToolMessageBox(this, windowTitle(), Text); };
+    MessageBox = [this](const QString &Text) {
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, Qt::PlainText);
+    };
 }
 
 TfrmThumbEdit::~TfrmThumbEdit()
