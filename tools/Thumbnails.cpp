@@ -8,6 +8,7 @@
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PixelGraphicImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "viewer/DragRule.h"
 #include "viewer/FileList.h"
@@ -197,9 +198,7 @@ TfrmThumbnails::TfrmThumbnails(QWidget *Parent)
     connect(FSTV2, &TmvCustomSystemTreeView::Change, this, &TfrmThumbnails::STV2Change);
     connect(FSLV2->header(), &QHeaderView::sectionClicked, this, &TfrmThumbnails::SLV2ColumnClick);
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowMessageBox(this, QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, Qt::PlainText);
     };
     FSortColumn = 0;
     FSortAscending = true;
@@ -328,18 +327,24 @@ void TfrmThumbnails::SetViewStyle(TViewStyle Style)
         FViews->setCurrentWidget(FSLV2);
         return;
     }
+    // A view mode sets only the properties never set by hand, so each mode sets its own flow: the
+    // list's columns would otherwise stay in the thumbnails. A static movement turns dragging off,
+    // and the rows are the tools' drag source in every view.
     if (Style == vsIcon) {
         FIconView->setViewMode(QListView::IconMode);
+        FIconView->setFlow(QListView::LeftToRight);
         FIconView->setIconSize(QSize(ThumbSize, ThumbSize));
         FIconView->setGridSize(QSize(std::max(ThumbSize + 16, 90), ThumbSize + 36));
     } else {
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setFlow(QListView::TopToBottom);
-        FIconView->setWrapping(true);
         FIconView->setGridSize(QSize());
         FIconView->setIconSize(QSize());
     }
+    FIconView->setWrapping(true);
     FIconView->setMovement(QListView::Static);
+    FIconView->setDragEnabled(true);
+    FIconView->setDragDropMode(QAbstractItemView::DragOnly);
     FIconView->setResizeMode(QListView::Adjust);
     FViews->setCurrentWidget(FIconView);
     FIconView->doItemsLayout();
