@@ -273,8 +273,9 @@ void PlaceOnFirstShowing(QWidget *Window, bool Centre)
 
 void CentreWindowsOnFirstShowing()
 {
+    // A window without a frame (an in-place editor) is placed by the window it serves.
     for (QWidget *Window : QApplication::topLevelWidgets())
         if (Window->windowType() == Qt::Window || Window->windowType() == Qt::Dialog)
-            if (!Window->isVisible())
+            if (!Window->isVisible() && !Window->windowFlags().testFlag(Qt::FramelessWindowHint))
                 PlaceOnFirstShowing(Window, true);
 }

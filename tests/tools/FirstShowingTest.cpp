@@ -58,7 +58,8 @@ TEST_F(FirstShowingTest, EveryWindowOpensInsideTheScreenAndCentredOnIt)
     QStringList Names;
     for (QWidget *Window : QApplication::topLevelWidgets()) {
         if (Window == Form1 || Window->isVisible() ||
-            (Window->windowType() != Qt::Window && Window->windowType() != Qt::Dialog))
+            (Window->windowType() != Qt::Window && Window->windowType() != Qt::Dialog) ||
+            Window->windowFlags().testFlag(Qt::FramelessWindowHint))
             continue;
         const QString Name = Window->objectName();
         Names << Name;
