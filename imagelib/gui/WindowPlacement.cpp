@@ -147,8 +147,10 @@ class TFirstShowing : public QObject
 public:
     TFirstShowing(QWidget *Window, bool Centre) : QObject(Window), FCentre(Centre)
     {
+        setObjectName(kName);
         Window->installEventFilter(this);
     }
+    static constexpr const char *kName = "FirstShowingPlacement";
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
@@ -210,6 +212,11 @@ int ExecDialogFor(QDialog *Dialog, QWidget *Asker)
     const Qt::WindowFlags Flags = Dialog->windowFlags();
     if (StaysOnTop(Owner) && !(Flags & Qt::WindowStaysOnTopHint))
         Dialog->setWindowFlags(Flags | Qt::WindowStaysOnTopHint);
+    // Over the asking window, also at the dialog's first showing, which would centre it on the screen.
+    for (QObject *First : Dialog->findChildren<QObject *>(TFirstShowing::kName, Qt::FindDirectChildrenOnly)) {
+        Dialog->removeEventFilter(First);
+        First->deleteLater();
+    }
     new TCentreOver(Dialog, Owner);
     const int Result = Dialog->exec();
     if (Guard && Guard->windowFlags() != Flags && !Guard->isVisible())
