@@ -496,18 +496,19 @@ TEST_F(ThumbnailsTest, CorporaFoldersInThumbnailView)
 class ThumbnailViewsTest : public ThumbnailsTest
 {
 protected:
-    // The object a view's drag leaves with, caught as the drag is made.
+    // The object a view's drag leaves with, seen as the finished drag is freed.
     class DragSourceSpy : public QObject
     {
     public:
-        explicit DragSourceSpy(QObject *Rows) { Rows->installEventFilter(this); }
+        DragSourceSpy() { qApp->installEventFilter(this); }
+        ~DragSourceSpy() override { qApp->removeEventFilter(this); }
         QPointer<QObject> Source;
 
     protected:
-        bool eventFilter(QObject *, QEvent *Event) override
+        bool eventFilter(QObject *Watched, QEvent *Event) override
         {
-            if (Event->type() == QEvent::ChildAdded)
-                if (auto *Drag = qobject_cast<QDrag *>(static_cast<QChildEvent *>(Event)->child()))
+            if (Event->type() == QEvent::DeferredDelete)
+                if (auto *Drag = qobject_cast<QDrag *>(Watched))
                     Source = Drag->source();
             return false;
         }
@@ -551,7 +552,7 @@ TEST_F(ThumbnailViewsTest, RowsDragFromTheListAndThumbnailViewsIntoTheCreator)
         const QRect Row = View->visualRect(View->model()->index(0, 0));
         UserInput::Click(View->viewport(), Row.center());
         ASSERT_EQ(Explorer()->SLV2()->selectedItems().size(), 1) << Name;
-        DragSourceSpy Spy(Explorer()->SLV2());
+        DragSourceSpy Spy;
         const UserInput::DragResult Drag = UserInput::DragAndDrop(
             View->viewport(), Row.center(), frmThumbEdit->ListBox1()->viewport(), {10, 10});
         ASSERT_TRUE(Drag.Started) << Name << ": a drag, not a rubber band";
