@@ -161,8 +161,9 @@ TEST_F(SystemTree, ADeepSelectionShowsItsNameFromItsStart)
     ASSERT_EQ(View.Selection(), Deep);
     QTreeWidgetItem *Node = View.currentItem();
     const QRect Row = View.visualItemRect(Node);
-    EXPECT_GE(Row.left(), 0);
-    EXPECT_LE(Row.left(), 2 * View.indentation()) << "the name starts at the left of the view";
+    EXPECT_GE(Row.left(), 0) << "the name starts inside the view";
+    EXPECT_LE(Row.left() + View.fontMetrics().horizontalAdvance(Node->text(0)), View.viewport()->width())
+        << "the name ends inside the view";
     EXPECT_GE(View.columnWidth(0) - (Row.left() + View.horizontalScrollBar()->value()),
               View.fontMetrics().horizontalAdvance(Node->text(0)))
         << "the column holds the whole name";
