@@ -71,7 +71,12 @@ public:
 protected:
     void startDrag(Qt::DropActions Actions) override
     {
-        const QModelIndexList Indexes = selectionModel()->selectedRows();
+        // A row picked in this view is selected in the first column only, which is not a whole
+        // selected row of the shared model.
+        QModelIndexList Indexes;
+        for (const QModelIndex &Index : selectionModel()->selectedIndexes())
+            if (Index.column() == 0)
+                Indexes << Index;
         if (Indexes.isEmpty())
             return;
         auto *Drag = new QDrag(FRows);
@@ -154,6 +159,7 @@ TfrmThumbnails::TfrmThumbnails(QWidget *Parent)
     FIconView->setModel(FSLV2->model());
     FIconView->setSelectionModel(FSLV2->selectionModel());
     FIconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FIconView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FIconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FIconView->setItemDelegate(new TThumbnailDelegate(this, FIconView));
     FIconView->setResizeMode(QListView::Adjust);
