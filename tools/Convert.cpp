@@ -234,8 +234,7 @@ void TfrmConvert::FormShow()
 {
     if (!FCentred) {
         FCentred = true;
-        if (const QScreen *Screen = screen())
-            move(Screen->availableGeometry().center() - rect().center());
+        PlaceWindow(this, true);
     }
     if (!SourceFileName.isEmpty())
         LoadSourceFile(SourceFileName);

@@ -116,8 +116,7 @@ private:
 
 void CentreOnScreen(QWidget &Window)
 {
-    if (const QScreen *Screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen())
-        Window.move(Screen->availableGeometry().center() - Window.rect().center());
+    PlaceWindow(&Window, true);
 }
 
 } // namespace

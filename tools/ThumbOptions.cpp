@@ -85,8 +85,7 @@ void TfrmThumbVaneOptions::showEvent(QShowEvent *Event)
 {
     if (!FCentred && !Event->spontaneous()) {
         FCentred = true;
-        if (const QScreen *Screen = screen() ? screen() : QGuiApplication::primaryScreen())
-            move(Screen->availableGeometry().center() - rect().center());
+        PlaceWindow(this, true);
     }
     QWidget::showEvent(Event);
 }

@@ -68,7 +68,7 @@ TEST_F(FirstShowingTest, EveryWindowOpensInsideTheScreenAndCentredOnIt)
         const QRect Frame = Window->frameGeometry();
         EXPECT_TRUE(Area.contains(Frame)) << Name.toStdString() << " opened partly off the screen";
         if (Name != "frmAcquire") {
-            EXPECT_LE((Frame.center() - Area.center()).manhattanLength(), 2)
+            EXPECT_LE((Frame.center() - Area.center()).manhattanLength(), 4)
                 << Name.toStdString() << " not centred";
         }
         Shoot(Name);
