@@ -1,5 +1,6 @@
 #include "APrefs.h"
 
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/settings/Settings.h"
 
 #include <QButtonGroup>
@@ -70,7 +71,9 @@ TfAPrefs::TfAPrefs(QWidget *Parent)
     auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     Layout->addWidget(Buttons);
-    MessageBox = [this](const QString &Text) { QMessageBox::information(this, "Morvane", Text); };
+    MessageBox = [this](const QString &Text) {
+        ShowMessageBox(this, QMessageBox::Information, "Morvane", Text);
+    };
 }
 
 void TfAPrefs::LoadSettings()

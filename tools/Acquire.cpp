@@ -10,6 +10,7 @@
 #include "imagelib/gui/PGOpenDialog.h"
 #include "imagelib/gui/PGTwainU.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
@@ -97,7 +98,9 @@ TfrmAcquire::TfrmAcquire(QWidget *Parent) : QMainWindow(Parent), ui(std::make_un
     ContourFilterDialog1 = new TContourFilterDialog(this);
     ContourFilterDialog1->SetStdDeviation(1.0);
 
-    MessageBox = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
+    MessageBox = [this](const QString &Text) {
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text);
+    };
     GetGIFExportName = [this](const QString &Folder) {
         QFileDialog Dialog(this, "GIF89a Export", Folder, "GIF (*.gif)");
         Dialog.setAcceptMode(QFileDialog::AcceptSave);

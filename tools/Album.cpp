@@ -8,6 +8,7 @@
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "viewer/DragRule.h"
 #include "viewer/FileProp.h"
@@ -123,14 +124,11 @@ TfAlbum::TfAlbum(QWidget *Parent)
     BuildMenus();
     BuildToolBar();
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowMessageBox(this, QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, Qt::PlainText);
     };
     ConfirmBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Question, "Confirm", Text, QMessageBox::Yes | QMessageBox::No, this);
-        Box.setTextFormat(Qt::PlainText);
-        return Box.exec() == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, "Confirm", Text,
+                              QMessageBox::Yes | QMessageBox::No, Qt::PlainText) == QMessageBox::Yes;
     };
     GetOpenAlbumName = [this](const QString &Folder) {
         return QFileDialog::getOpenFileName(this, "Morvane Open Album", Folder, kAlbumFilter);

@@ -1,6 +1,7 @@
 #include "tools/Barrel.h"
 
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
 #include "tools/EditorDialogs.h"
@@ -43,7 +44,9 @@ TfrmBarrel::TfrmBarrel(QWidget *Parent) : QDialog(Parent), ui(new Ui::frmBarrel)
         View->SetStretch(sAlwaysKAR);
         View->SetCenter(true);
     }
-    MessageBox = [this](const QString &Text) { QMessageBox::information(this, windowTitle(), Text); };
+    MessageBox = [this](const QString &Text) {
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text);
+    };
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TfrmBarrel::ComboBox1Change);
     connect(ui->btnSmBarrel, &QPushButton::clicked, this, &TfrmBarrel::btnSmBarrelClick);
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);

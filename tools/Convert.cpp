@@ -8,6 +8,7 @@
 #include "imagelib/core/LibSettings.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOperations.h"
 #include "platform/shell/ShellCommands.h"
@@ -60,9 +61,7 @@ TfrmConvert::TfrmConvert(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::frmC
     ui->setupUi(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto Box = [this](QMessageBox::Icon Icon, const QString &Text, QMessageBox::StandardButtons Buttons) {
-        QMessageBox Shown(Icon, windowTitle(), Text, Buttons, this);
-        Shown.setTextFormat(Qt::PlainText);
-        return Shown.exec();
+        return ShowMessageBox(this, Icon, windowTitle(), Text, Buttons, Qt::PlainText);
     };
     MessageBox = [Box](const QString &Text) { Box(QMessageBox::Information, Text, QMessageBox::Ok); };
     ConfirmBox = [Box](const QString &Text) {
@@ -235,8 +234,7 @@ void TfrmConvert::FormShow()
 {
     if (!FCentred) {
         FCentred = true;
-        if (const QScreen *Screen = screen())
-            move(Screen->availableGeometry().center() - rect().center());
+        PlaceWindow(this, true);
     }
     if (!SourceFileName.isEmpty())
         LoadSourceFile(SourceFileName);

@@ -1,6 +1,7 @@
 #include "tools/EditorDialogs.h"
 
 #include "imagelib/core/LibSettings.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "ui_Border.h"
 #include "ui_ColorRez.h"
 #include "ui_FileSaveOptions.h"
@@ -99,8 +100,7 @@ void FilterDigitKeys(QLineEdit *Edit, bool AllowEditing)
 
 void CentreOnScreen(QWidget *Window)
 {
-    if (const QScreen *Screen = Window->screen())
-        Window->move(Window->pos() + Screen->availableGeometry().center() - Window->frameGeometry().center());
+    PlaceWindow(Window, true);
 }
 
 // Save options ------------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ std::optional<int> LockedSide(int NewSide, int OldSide, int OldOther);
 // Keeps the digits typed into a field and drops every other character; AllowEditing also lets
 // backspace, tab and return through. Keys that type nothing (arrows, Delete) pass.
 void FilterDigitKeys(QLineEdit *Edit, bool AllowEditing);
-// Centres Window on its screen; called as it shows, since Qt would put a child dialog over its parent.
+// Centres Window on the main window's screen; called as it shows, since Qt would put a child dialog
+// over its parent.
 void CentreOnScreen(QWidget *Window);
 
 class TfrmFileSaveOptions : public QDialog

@@ -7,6 +7,7 @@
 #include "controls/ColorButton.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGOpenDialog.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/shell/ShellFolder.h"
@@ -79,9 +80,7 @@ TfrmPubWizard::TfrmPubWizard(QWidget *Parent)
     connect(ui->cbAutoSharpen, &QCheckBox::toggled, this, &TfrmPubWizard::cbAutoSharpenClick);
     connect(ui->eWebFolder, &QLineEdit::editingFinished, this, &TfrmPubWizard::eWebFolderExit);
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, Qt::PlainText);
     };
     BrowseFolder = [this](QString &Folder) {
         if (!FBrowseDirectoryDlg1->Execute())

@@ -3,6 +3,7 @@
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGOpenDialog.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "tools/SaveShownPicture.h"
 #include "tools/ThumbOptions.h"
@@ -123,8 +124,7 @@ private:
 
 void CentreOnScreen(QWidget &Window)
 {
-    if (const QScreen *Screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen())
-        Window.move(Screen->availableGeometry().center() - Window.rect().center());
+    PlaceWindow(&Window, true);
 }
 
 } // namespace
@@ -192,7 +192,9 @@ TfrmThumbEdit::TfrmThumbEdit(QWidget *Parent)
     connect(ui->sbKAR, &QToolButton::clicked, this, &TfrmThumbEdit::sbKARClick);
     connect(ui->Close1, &QAction::triggered, this, &TfrmThumbEdit::Close1Click);
 
-    MessageBox = [this](const QString &Text) { ShowToolMessageBox(this, windowTitle(), Text); };
+    MessageBox = [this](const QString &Text) {
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, Qt::PlainText);
+    };
 }
 
 TfrmThumbEdit::~TfrmThumbEdit()

@@ -1,9 +1,9 @@
 #include "tools/ThumbOptions.h"
 
 #include "imagelib/gui/PGOpenDialog.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "tools/ToolColorButtons.h"
-#include "tools/ToolMessageBox.h"
 #include "ui_ThumbOptions.h"
 #include "viewer/Form1.h"
 
@@ -70,7 +70,7 @@ TfrmThumbVaneOptions::TfrmThumbVaneOptions(QWidget *Parent)
     // Generate checks the size with this window hidden: the box then stands over the creator, which
     // stays on top, rather than over nothing and perhaps behind it.
     MessageBox = [this](const QString &Text) {
-        ShowToolMessageBox(isVisible() || !parentWidget() ? this : parentWidget(), windowTitle(), Text);
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, Qt::PlainText);
     };
     BrowseBackground = [this] { return FPGOpenDialog1->Execute() ? FPGOpenDialog1->FileName() : QString(); };
     FormCreate();
@@ -105,8 +105,7 @@ void TfrmThumbVaneOptions::showEvent(QShowEvent *Event)
 {
     if (!FCentred && !Event->spontaneous()) {
         FCentred = true;
-        if (const QScreen *Screen = screen() ? screen() : QGuiApplication::primaryScreen())
-            move(Screen->availableGeometry().center() - rect().center());
+        PlaceWindow(this, true);
     }
     QWidget::showEvent(Event);
 }

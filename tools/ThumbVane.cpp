@@ -2,6 +2,7 @@
 
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGLayout.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 
 #include <QGuiApplication>
@@ -41,8 +42,7 @@ void TfrmThumbVane::SizeToPicture()
         Client = FPGImage1->GetPicBox()->size() + QSize(4, 4);
     }
     resize(Client);
-    const QRect Area = Screen ? Screen->availableGeometry() : QRect(QPoint(0, 0), ScreenSize);
-    move(Area.center() - QPoint(Client.width() / 2, Client.height() / 2));
+    PlaceWindow(this, true);
 }
 
 TfrmThumbVane *OpenThumbVane(QWidget *Owner, const QString &Caption, const QString &FileName)

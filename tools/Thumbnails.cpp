@@ -8,6 +8,7 @@
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PixelGraphicImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "viewer/DragRule.h"
 #include "viewer/FileList.h"
@@ -70,7 +71,12 @@ public:
 protected:
     void startDrag(Qt::DropActions Actions) override
     {
-        const QModelIndexList Indexes = selectionModel()->selectedRows();
+        // A row picked in this view is selected in the first column only, which is not a whole
+        // selected row of the shared model.
+        QModelIndexList Indexes;
+        for (const QModelIndex &Index : selectionModel()->selectedIndexes())
+            if (Index.column() == 0)
+                Indexes << Index;
         if (Indexes.isEmpty())
             return;
         auto *Drag = new QDrag(FRows);
@@ -153,6 +159,7 @@ TfrmThumbnails::TfrmThumbnails(QWidget *Parent)
     FIconView->setModel(FSLV2->model());
     FIconView->setSelectionModel(FSLV2->selectionModel());
     FIconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FIconView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FIconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FIconView->setItemDelegate(new TThumbnailDelegate(this, FIconView));
     FIconView->setResizeMode(QListView::Adjust);
@@ -197,9 +204,7 @@ TfrmThumbnails::TfrmThumbnails(QWidget *Parent)
     connect(FSTV2, &TmvCustomSystemTreeView::Change, this, &TfrmThumbnails::STV2Change);
     connect(FSLV2->header(), &QHeaderView::sectionClicked, this, &TfrmThumbnails::SLV2ColumnClick);
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowMessageBox(this, QMessageBox::Information, "Morvane", Text, QMessageBox::Ok, Qt::PlainText);
     };
     AskReplace = [this](const QString &Path) {
         QMessageBox Box(QMessageBox::Question, "Morvane",
@@ -337,18 +342,24 @@ void TfrmThumbnails::SetViewStyle(TViewStyle Style)
         FViews->setCurrentWidget(FSLV2);
         return;
     }
+    // A view mode sets only the properties never set by hand, so each mode sets its own flow: the
+    // list's columns would otherwise stay in the thumbnails. A static movement turns dragging off,
+    // and the rows are the tools' drag source in every view.
     if (Style == vsIcon) {
         FIconView->setViewMode(QListView::IconMode);
+        FIconView->setFlow(QListView::LeftToRight);
         FIconView->setIconSize(QSize(ThumbSize, ThumbSize));
         FIconView->setGridSize(QSize(std::max(ThumbSize + 16, 90), ThumbSize + 36));
     } else {
         FIconView->setViewMode(QListView::ListMode);
         FIconView->setFlow(QListView::TopToBottom);
-        FIconView->setWrapping(true);
         FIconView->setGridSize(QSize());
         FIconView->setIconSize(QSize());
     }
+    FIconView->setWrapping(true);
     FIconView->setMovement(QListView::Static);
+    FIconView->setDragEnabled(true);
+    FIconView->setDragDropMode(QAbstractItemView::DragOnly);
     FIconView->setResizeMode(QListView::Adjust);
     FViews->setCurrentWidget(FIconView);
     FIconView->doItemsLayout();

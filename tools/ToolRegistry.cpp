@@ -9,6 +9,7 @@
 #include "Thumbnails.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
@@ -27,6 +28,8 @@ void RegisterImageTools()
         CreateThumbEditWindows(Form1);
         // The editor stays on top of the desktop, not of the main window: a window of its own.
         frmAcquire = new TfrmAcquire;
+        // The editor keeps the place it had last time, inside the screen.
+        PlaceOnFirstShowing(frmAcquire, false);
     };
     Hooks.Destroy = [] {
         delete frmAcquire;

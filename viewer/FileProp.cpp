@@ -4,11 +4,11 @@
 #include "FileUtils.h"
 #include "imagelib/core/FileFormat.h"
 #include "imagelib/gui/PGImage.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "ui_FileProp.h"
 
 #include <QLocale>
-#include <QScreen>
 #include <QShowEvent>
 
 TfrmFileProp *frmFileProp = nullptr;
@@ -76,8 +76,7 @@ void TfrmFileProp::showEvent(QShowEvent *Event)
 
 void TfrmFileProp::FormShow()
 {
-    if (const QScreen *Screen = screen())
-        move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
+    PlaceWindow(this, true);
     for (QLabel *Label : ui->PGImage1->findChildren<QLabel *>(QRegularExpression("^l[A-Z]")))
         Label->clear();
     ui->PGImage2->SetPixelGraphic(nullptr);

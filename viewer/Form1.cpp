@@ -10,6 +10,7 @@
 #include "ToolWindows.h"
 #include "imagelib/gui/PGImage.h"
 #include "imagelib/gui/PGTwainU.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/settings/Settings.h"
@@ -86,11 +87,10 @@ TForm1::TForm1(QWidget *Parent) : QMainWindow(Parent), ui(new Ui::Form1)
     ConnectHandlers();
     DisableMissingCommands();
     // The texts carry file names, which may look like markup: a name is shown as it is spelt.
-    auto Box = [this](QMessageBox::Icon Icon, const QString &Title, const QString &Text,
-                      QMessageBox::StandardButtons Buttons) {
-        QMessageBox Shown(Icon, Title, Text, Buttons, this);
-        Shown.setTextFormat(Qt::PlainText);
-        return Shown.exec();
+    auto Box = [](QMessageBox::Icon Icon, const QString &Title, const QString &Text,
+                  QMessageBox::StandardButtons Buttons) {
+        // These boxes serve the file manager too: each speaks for the window the user works in.
+        return ShowMessageBox(nullptr, Icon, Title, Text, Buttons, Qt::PlainText);
     };
     MessageBox = [Box](const QString &Text) { Box(QMessageBox::Information, "Morvane", Text, QMessageBox::Ok); };
     ConfirmBox = [Box](const QString &Text) {
@@ -362,6 +362,7 @@ void TForm1::FormCreate()
     FSortColumn = 0;
     FSortAscending = true;
     SettingsKey = kSettingsKey;
+    SetPlacementMainWindow(this);
     BookmarkList.clear();
     LoadBookmarks();
     // Toolbar: the interval edit sits after the previous/next buttons' separator.
@@ -414,15 +415,30 @@ void TForm1::ReadWindowSettings()
     // Each number falls back to its own default when the stored text is not one, so a damaged value
     // never keeps the later settings (deletion confirmation above all) from being read.
     DeletionMode = ReadProgramIntSetting("Deletions");
-    move(ReadProgramIntSetting("Left"), ReadProgramIntSetting("Top"));
-    resize(std::max(1, ReadProgramIntSetting("Width")), std::max(1, ReadProgramIntSetting("Height")));
+    // A first start has no stored bounds. The design's 620 x 460 in the screen's corner left most of
+    // a desktop screen unused and the tree too narrow for its names: the window takes two thirds of
+    // the screen (never less than the design's size), centred, and the tree a share of it.
+    const bool FirstStart =
+        ReadSetting(SettingsKey, "Width", {}).isNull() && ReadSetting(SettingsKey, "Height", {}).isNull();
+    int LeftWidth = std::max(0, ReadProgramIntSetting("LeftWidth"));
+    if (FirstStart) {
+        const QRect Area = PlacementArea();
+        resize(std::max(ReadProgramIntSetting("Width"), Area.width() * 2 / 3),
+               std::max(ReadProgramIntSetting("Height"), Area.height() * 2 / 3));
+        if (ReadSetting(SettingsKey, "LeftWidth", {}).isNull())
+            LeftWidth = std::max(LeftWidth, width() * 3 / 10);
+    } else {
+        move(ReadProgramIntSetting("Left"), ReadProgramIntSetting("Top"));
+        resize(std::max(1, ReadProgramIntSetting("Width")), std::max(1, ReadProgramIntSetting("Height")));
+    }
+    // Stored bounds from a larger or another screen would leave the window partly off this one.
+    PlaceOnFirstShowing(this, FirstStart);
     // The panels keep their stored sizes when the window takes its size; the pane and the list take
     // the rest, so the sizes written at close are the ones read here.
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter2->setStretchFactor(0, 0);
     ui->Splitter2->setStretchFactor(1, 1);
-    const int LeftWidth = std::max(0, ReadProgramIntSetting("LeftWidth"));
     ui->Splitter1->setSizes({LeftWidth, std::max(1, width() - LeftWidth)});
     const int LeftHeight = std::max(0, ReadProgramIntSetting("LeftHeight"));
     ui->Splitter2->setSizes({LeftHeight, std::max(1, height() - LeftHeight)});
@@ -451,21 +467,9 @@ void TForm1::FormShow()
     }
     ui->STV1->HandleNeeded();
     BuildFileMasks();
-    auto OpenFolder = [this](const QString &Folder) {
-        ui->STV1->SetSelection(Folder);
-        // A folder the tree could not select is named itself, not by the tree's empty selection.
-        const QString Selected = ui->STV1->Selection();
-        FillFileList(ui->SLV1, Selected.isEmpty() ? Folder : Selected, FSB1, FFileMasks);
-        AlphaSort();
-    };
     try {
         if (CommandLine.size() == 1) {
-            const QString Argument = AbsoluteFileName(CommandLine.first());
-            const QString Folder = Argument.left(std::max<qsizetype>(1, Argument.lastIndexOf('/')));
-            OpenFolder(Folder);
-            // The named file itself, even when the tree could not select its folder and still
-            // shows another one.
-            ShowImageFile(Argument);
+            OpenFile(AbsoluteFileName(CommandLine.first()));
             return;
         }
         const QString Directory = FileNameFromText(ReadProgramSetting("Directory"));
@@ -474,6 +478,36 @@ void TForm1::FormShow()
     } catch (const std::exception &E) {
         MessageBox(QString::fromStdString(E.what()));
     }
+}
+
+void TForm1::OpenFolder(const QString &Folder)
+{
+    ui->STV1->SetSelection(Folder);
+    // A folder the tree could not select is named itself, not by the tree's empty selection.
+    const QString Selected = ui->STV1->Selection();
+    FillFileList(ui->SLV1, Selected.isEmpty() ? Folder : Selected, FSB1, FFileMasks);
+    AlphaSort();
+}
+
+void TForm1::OpenFile(const QString &FileName)
+{
+    const QString Folder = FileName.left(std::max<qsizetype>(1, FileName.lastIndexOf('/')));
+    OpenFolder(Folder);
+    ui->SLV1->clearSelection();
+    // Only the file's own row, and only when the tree reached its folder: another folder's file of
+    // the same name is another file. The selection shows the file.
+    const QString Name = FileName.mid(FileName.lastIndexOf('/') + 1);
+    if (ui->STV1->Selection() == Folder)
+        for (int I = 0; I < ui->SLV1->topLevelItemCount(); ++I)
+            if (QTreeWidgetItem *Row = ui->SLV1->topLevelItem(I); RowFileName(Row) == Name) {
+                ui->SLV1->setCurrentItem(Row);
+                ui->SLV1->scrollToItem(Row);
+                break;
+            }
+    // The named file itself, even when the tree could not select its folder and still shows
+    // another one.
+    if (ui->SLV1->selectedItems().isEmpty())
+        ShowImageFile(FileName);
 }
 
 void TForm1::closeEvent(QCloseEvent *Event)

@@ -93,7 +93,11 @@ public:
 
     // The preview pane.
     void ShowImageFile(const QString &FileName);
-    // The command handler of both command topics: shows the file of the last "[Open(" line.
+    // Opens FileName's folder in the tree and the list, selects the file's own row and shows the file
+    // (also when the tree could not reach its folder).
+    void OpenFile(const QString &FileName);
+    // The command handler of both command topics: opens the file of the last "[Open(" line and
+    // raises the window.
     void MorvaneDdeServerExecuteMacro(QObject *Sender, const QStringList &Msg);
     void FitImageToPane();
     void SetWallpaper(const QString &FileName, const QString &Tile, const QString &Style);
@@ -212,6 +216,7 @@ private:
     void PlaceViewer(QWidget *Viewer, const QSize &Size);
     void DisableMissingCommands();
     void ReadWindowSettings();
+    void OpenFolder(const QString &Folder);
     void WriteWindowSettings();
     void LoadImage(TLoadedEvent &Loaded);
     void StepSelection(int Direction);

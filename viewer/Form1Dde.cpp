@@ -6,10 +6,21 @@
 
 void TForm1::MorvaneDdeServerExecuteMacro(QObject *, const QStringList &Msg)
 {
-    // Shown in the pane only: the tree and the list stay where the user left them.
+    // The file is opened as a start with it would open it, and the window comes to the front, so the
+    // user sees where the file is and that it was this window that took it.
     const QString Path = LastOpenCommandPath(Msg);
-    if (!Path.isEmpty())
+    if (Path.isEmpty())
+        return;
+    if (!isVisible()) {
+        // A command that came before the first showing: that showing opens the start folder.
         ShowImageFile(FileNameFromText(Path));
+        return;
+    }
+    OpenFile(FileNameFromText(Path));
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void TForm1::SetPreferences1Click()

@@ -11,6 +11,7 @@
 #include "SelectFiles.h"
 #include "ToolWindows.h"
 #include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/shell/ShellCommands.h"
 #include "ui_Form1.h"
@@ -55,7 +56,7 @@ QString VolumeRootOf(const QString &Path)
 
 int TForm1::RunDialog(QDialog *Dialog)
 {
-    return ExecDialog ? ExecDialog(Dialog) : Dialog->exec();
+    return ExecDialog ? ExecDialog(Dialog) : ExecDialogFor(Dialog);
 }
 
 bool TForm1::RecycleFile(const QString &FileName)

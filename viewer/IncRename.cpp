@@ -3,6 +3,7 @@
 #include "DragRule.h"
 #include "Form1.h"
 #include "NView.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/FileOperations.h"
 #include "platform/help/Help.h"
@@ -13,8 +14,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
-#include <QScreen>
-#include <QShowEvent>
 #include <QTreeWidget>
 
 TfrmIncRename *frmIncRename = nullptr;
@@ -76,9 +75,7 @@ TfrmIncRename::TfrmIncRename(QWidget *Parent)
     ui->lbRenameFiles->viewport()->installEventFilter(this);
     auto Box = [this](QMessageBox::Icon Icon, const QString &Title, const QString &Text,
                       QMessageBox::StandardButtons Buttons) {
-        QMessageBox Shown(Icon, Title, Text, Buttons, this);
-        Shown.setTextFormat(Qt::PlainText);
-        return Shown.exec();
+        return ShowMessageBox(this, Icon, Title, Text, Buttons, Qt::PlainText);
     };
     ConfirmBox = [Box](const QString &Text) {
         return Box(QMessageBox::Question, "Confirm", Text, QMessageBox::Yes | QMessageBox::No) ==
@@ -236,14 +233,4 @@ bool TfrmIncRename::eventFilter(QObject *Watched, QEvent *Event)
     default:
         return QDialog::eventFilter(Watched, Event);
     }
-}
-
-void TfrmIncRename::showEvent(QShowEvent *Event)
-{
-    QDialog::showEvent(Event);
-    if (Event->spontaneous() || FCentred)
-        return;
-    FCentred = true;
-    if (const QScreen *Screen = screen())
-        move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
 }

@@ -58,7 +58,6 @@ public:
     std::function<void(const QString &)> ErrorBox;
 
 protected:
-    void showEvent(QShowEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private slots:
@@ -74,7 +73,6 @@ private:
 
     std::unique_ptr<Ui::frmIncRename> ui;
     QMenu *FPopupMenu1 = nullptr;
-    bool FCentred = false;
 };
 
 extern TfrmIncRename *frmIncRename;

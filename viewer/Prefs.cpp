@@ -3,13 +3,13 @@
 #include "Form1.h"
 #include "NView.h"
 #include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/settings/Settings.h"
 #include "ui_Prefs.h"
 #include "viewer/controls/SystemTreeView.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 
 TfPrefs *fPrefs = nullptr;
 
@@ -20,8 +20,8 @@ TfPrefs::TfPrefs(QWidget *Parent)
     ui->setupUi(this);
     OD1Execute = [this] { return QFileDialog::getOpenFileName(this, "Open"); };
     ConfirmBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Question, "Confirm", Text, QMessageBox::Yes | QMessageBox::No, this);
-        return Box.exec() == QMessageBox::Yes;
+        return ShowMessageBox(this, QMessageBox::Question, "Confirm", Text,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     for (int I = 0; I < 10; ++I)
         connect(LocateButton(I), &QPushButton::clicked, this, &TfPrefs::L1Click);
@@ -83,8 +83,7 @@ void TfPrefs::showEvent(QShowEvent *Event)
 
 void TfPrefs::FormShow()
 {
-    if (const QScreen *Screen = screen())
-        move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
+    PlaceWindow(this, true);
     const QString FileTypes = ReadProgramSetting("FileTypes");
     for (int I = 0; I < 10; ++I) {
         TypeBox(I)->setChecked(I < FileTypes.size() && FileTypes[I] == '1');

@@ -18,6 +18,7 @@
 #include "imagelib/gui/PGMeta.h"
 #include "imagelib/gui/Prompter.h"
 #include "imagelib/gui/ScreenSettings.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 
 #include <QApplication>
@@ -38,7 +39,8 @@ public:
         try {
             return QApplication::notify(Receiver, Event);
         } catch (const std::exception &E) {
-            QMessageBox::critical(activeWindow(), applicationName(), QString::fromStdString(E.what()));
+            ShowMessageBox(nullptr, QMessageBox::Critical, applicationName(),
+                           QString::fromStdString(E.what()));
         }
         return false;
     }
@@ -75,6 +77,9 @@ void CreateLongLivedWindows(const QStringList &Arguments)
     fSelectFiles = new TfSelectFiles(Form1);
     if (ToolWindows().Create)
         ToolWindows().Create();
+    // The windows open centred on the main window's screen, except those placed already (the main
+    // window and the image editor keep their stored places, inside the screen).
+    CentreWindowsOnFirstShowing();
 }
 
 void DestroyLongLivedWindows()

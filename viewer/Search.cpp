@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "NView.h"
 #include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/files/FileNames.h"
 #include "platform/shell/ShellFolder.h"
 #include "ui_Search.h"
@@ -13,11 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QScreen>
 #include <QShowEvent>
+#include <QTreeWidget>
 
 TfSearch *fSearch = nullptr;
 
@@ -82,9 +82,7 @@ TfSearch::TfSearch(QWidget *Parent)
         Parent->installEventFilter(this);
     ui->DriveComboBox1->setFocus();
     MessageBox = [this](const QString &Text) {
-        QMessageBox Box(QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        ShowMessageBox(this, QMessageBox::Information, windowTitle(), Text, QMessageBox::Ok, Qt::PlainText);
     };
 }
 
@@ -252,11 +250,6 @@ void TfSearch::showEvent(QShowEvent *Event)
         return;
     if (!FSearching)
         FillDriveBox();
-    if (!FCentred) {
-        FCentred = true;
-        if (const QScreen *Screen = screen())
-            move(pos() + Screen->availableGeometry().center() - frameGeometry().center());
-    }
 }
 
 void TfSearch::hideEvent(QHideEvent *Event)

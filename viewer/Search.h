@@ -77,7 +77,6 @@ private:
     // A search is on the stack: FSearching may be cleared by Stop while its walk still unwinds.
     bool FRunning = false;
     TBusyCursor *FBusy = nullptr; // the running search's hourglass
-    bool FCentred = false;
 };
 
 extern TfSearch *fSearch;

@@ -5,6 +5,7 @@
 #include "PGControls.h"
 #include "PGFonts.h"
 #include "PGImage.h"
+#include "WindowPlacement.h"
 #include "imagelib/core/LangStr.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -90,7 +91,8 @@ bool TFilterDialog::Execute()
     SaveSettings();
     SetTexts();
     const QPointer<TFilterDialog> Self(this);
-    auto *Form = new TFilterDialogForm(*this, QApplication::activeWindow());
+    auto *Form = new TFilterDialogForm(*this, nullptr);
+    AttachBox(Form);
     FForm = Form;
     if (FDescription.Preview) {
         FChangeHook = [Form] { Form->RestartPreview(); };

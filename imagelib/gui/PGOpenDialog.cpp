@@ -3,6 +3,7 @@
 #include "PGFonts.h"
 #include "PGOpenDialogPreview.h"
 #include "PixelGraphicImage.h"
+#include "WindowPlacement.h"
 #include "imagelib/core/Prompter.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -78,7 +79,8 @@ bool TPGOpenDialog::Execute()
 bool TPGOpenDialog::Run()
 {
     const QPointer<TPGOpenDialog> Self(this);
-    auto *Form = new TPGOpenDialogForm(*this, QApplication::activeWindow());
+    auto *Form = new TPGOpenDialogForm(*this, nullptr);
+    AttachBox(Form);
     FForm = Form;
     const int Result = Form->exec();
     if (!Self)

@@ -2,10 +2,10 @@
 
 #include "imagelib/core/PixelGraphic.h"
 #include "imagelib/gui/TwainDialogs.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/scan/Sane.h"
 #include "platform/settings/Settings.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -129,8 +129,7 @@ void TwainMessageBox(const QString &Text)
         TwainHooks().MessageBox("TWAIN Error", Text);
         return;
     }
-    QMessageBox Box(QMessageBox::Warning, "TWAIN Error", Text, QMessageBox::Ok);
-    Box.exec();
+    ShowMessageBox(nullptr, QMessageBox::Warning, "TWAIN Error", Text);
 }
 
 void TwainErrorBox(const QString &Message)

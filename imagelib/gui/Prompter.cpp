@@ -1,7 +1,6 @@
 #include "Prompter.h"
+#include "WindowPlacement.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QThread>
 
 TQtPGPrompter::TQtPGPrompter(QObject *Parent) : QObject(Parent)
@@ -36,7 +35,6 @@ bool WarnInMessageBox(const std::string &Caption, const std::string &Text, TProm
 {
     const QMessageBox::StandardButtons Choice =
         Buttons == TPromptButtons::OKCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
-    QMessageBox Box(QMessageBox::Warning, QString::fromStdString(Caption), QString::fromStdString(Text),
-                    Choice, QApplication::activeWindow());
-    return Box.exec() == QMessageBox::Ok;
+    return ShowMessageBox(nullptr, QMessageBox::Warning, QString::fromStdString(Caption),
+                          QString::fromStdString(Text), Choice) == QMessageBox::Ok;
 }

@@ -9,6 +9,7 @@
 #include "tests/common/TestFiles.h"
 #include "tests/common/UserInput.h"
 #include "tools/SaveThumbnail.h"
+#include "tools/ThumbEdit.h"
 #include "tools/ThumbnailFit.h"
 #include "tools/ToolRegistry.h"
 #include "viewer/Form1.h"
@@ -23,12 +24,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QDrag>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -602,3 +607,78 @@ TEST_F(ThumbnailsTest, CorporaFoldersInThumbnailView)
 }
 
 } // namespace
+
+// Switching views: the thumbnails flow in rows again after the plain list's columns, and the rows
+// drag from both list views into the contact-sheet creator.
+class ThumbnailViewsTest : public ThumbnailsTest
+{
+protected:
+    // The object a view's drag leaves with, seen as the finished drag is freed.
+    class DragSourceSpy : public QObject
+    {
+    public:
+        DragSourceSpy() { qApp->installEventFilter(this); }
+        ~DragSourceSpy() override { qApp->removeEventFilter(this); }
+        QPointer<QObject> Source;
+
+    protected:
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::DeferredDelete)
+                if (auto *Drag = qobject_cast<QDrag *>(Watched))
+                    Source = Drag->source();
+            return false;
+        }
+    };
+};
+
+TEST_F(ThumbnailViewsTest, ThumbnailsFlowInRowsAfterTheListWasShown)
+{
+    for (const char *Name : {"a.png", "b.png", "c.png"})
+        SavePicture(Folder() + '/' + Name, {20, 10}, Qt::blue);
+    ShowOn(Folder());
+    Explorer()->resize(760, 480);
+    QListView *View = Explorer()->IconView();
+    auto RowRect = [View](int Row) { return View->visualRect(View->model()->index(Row, 0)); };
+    Explorer()->tbListClick();
+    QCoreApplication::processEvents();
+    EXPECT_GT(RowRect(1).top(), RowRect(0).top()) << "the list runs down its columns";
+    Explorer()->tbIconClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(RowRect(1).top(), RowRect(0).top()) << "thumbnails run along their rows";
+    EXPECT_GT(RowRect(1).left(), RowRect(0).left());
+    EXPECT_FALSE(View->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(ThumbnailViewsTest, RowsDragFromTheListAndThumbnailViewsIntoTheCreator)
+{
+    SavePicture(Folder() + "/a.png", {20, 10}, Qt::blue);
+    ShowOn(Folder());
+    Form1->Action("ToolButton5")->trigger();
+    ASSERT_TRUE(frmThumbEdit->isVisible());
+    const struct
+    {
+        const char *Name;
+        void (TfrmThumbnails::*Switch)();
+    } Views[] = {{"List", &TfrmThumbnails::tbListClick}, {"Thumbnails", &TfrmThumbnails::tbIconClick}};
+    for (const auto &[Name, Switch] : Views) {
+        frmThumbEdit->ListBox1()->clear();
+        (Explorer()->*Switch)();
+        QCoreApplication::processEvents();
+        QListView *View = Explorer()->IconView();
+        const QRect Row = View->visualRect(View->model()->index(0, 0));
+        UserInput::Click(View->viewport(), Row.center());
+        ASSERT_EQ(Explorer()->SLV2()->selectedItems().size(), 1) << Name;
+        DragSourceSpy Spy;
+        const UserInput::DragResult Drag = UserInput::DragAndDrop(
+            View->viewport(), Row.center(), frmThumbEdit->ListBox1()->viewport(), {10, 10});
+        ASSERT_TRUE(Drag.Started) << Name << ": a drag, not a rubber band";
+        EXPECT_EQ(Spy.Source, Explorer()->SLV2()) << Name;
+        // The headless platform ends a drag at once, so its drop arrives without the source the
+        // window system would give it; the creator is handed the drop of that source.
+        if (!Drag.Drop.Accepted)
+            frmThumbEdit->ListBox1DragDrop(Spy.Source);
+        ASSERT_EQ(frmThumbEdit->ListBox1()->count(), 1) << Name;
+        EXPECT_EQ(frmThumbEdit->ListBox1()->item(0)->text(), Folder() + "/a.png") << Name;
+    }
+}

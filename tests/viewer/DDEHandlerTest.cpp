@@ -9,6 +9,8 @@
 #include "viewer/Form1.h"
 #include "viewer/NView.h"
 #include "viewer/Program.h"
+#include "viewer/Search.h"
+#include "viewer/controls/SystemTreeView.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,9 +204,15 @@ TEST_F(CommandServerTest, SecondStartHandsItsFileToTheFirst)
     TDDEHandler Handler;
     DDEHandler = &Handler;
     ASSERT_TRUE(DdeServe("morvane"));
+    // The running window shows another folder, and another window is in front of it.
+    ASSERT_TRUE(QDir().mkdir(Folder() + "/elsewhere"));
+    WriteSetting(kSettingsKey, "Directory", Folder() + "/elsewhere");
     StartWindow();
     ASSERT_TRUE(QTest::qWaitFor([] { return Form1->PendingLoads() == 0; }, 10000));
     EXPECT_TRUE(Form1->CurrentFile().isEmpty());
+    fSearch->show();
+    fSearch->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fSearch));
 
     // A relative name: the running copy is handed the full path.
     Run(Second, {"a.jpg"});
@@ -213,8 +221,12 @@ TEST_F(CommandServerTest, SecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(Second.exitCode(), 0) << Second.readAllStandardError().constData();
     EXPECT_TRUE(QTest::qWaitFor([this] { return Form1->CurrentFile() == Folder() + "/a.jpg"; }, 5000))
         << Form1->CurrentFile().toStdString();
-    // Shown in the pane; the list stays where it was.
-    EXPECT_TRUE(Form1->SLV1()->selectedItems().isEmpty());
+    // Its folder is opened, its row selected and the window brought to the front.
+    EXPECT_EQ(Form1->STV1()->Selection(), Folder());
+    const QList<QTreeWidgetItem *> Selected = Form1->SLV1()->selectedItems();
+    ASSERT_EQ(Selected.size(), 1);
+    EXPECT_EQ(Selected.first()->text(0), "a.jpg");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Form1));
 }
 
 TEST_F(CommandServerTest, KilledCopysSocketDoesNotBlockTheNextStart)

@@ -225,7 +225,8 @@ TEST_F(MainWindowTest, CommandLineFileIsShownAndFailuresAreNamed)
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(Panel(1), "2 files");
     EXPECT_EQ(Panel(3), " d.png  (20 x 10)");
-    EXPECT_TRUE(List()->selectedItems().isEmpty()); // shown, not selected
+    ASSERT_EQ(List()->selectedItems().size(), 1); // shown and selected
+    EXPECT_EQ(List()->selectedItems().first()->text(0), "d.png");
 
     Select("broken.png");
     ASSERT_TRUE(Loaded());
@@ -620,9 +621,13 @@ TEST_F(MainWindowTest, FirstRunUsesTheDefaultsAndTheHomeFolder)
     ConfirmDeletions = false;
     Start();
     qputenv("HOME", Home);
-    EXPECT_EQ(Form1->pos(), QPoint(0, 0));
-    EXPECT_EQ(Form1->size(), QSize(620, 460));
-    EXPECT_EQ(Form1->findChild<QWidget *>("LeftMain")->width(), 180);
+    // Two thirds of the screen, never less than the design's 620 x 460, centred on it; the tree
+    // takes three tenths of that.
+    const QRect Area = Form1->screen()->availableGeometry();
+    const QSize Size(std::max(620, Area.width() * 2 / 3), std::max(460, Area.height() * 2 / 3));
+    EXPECT_EQ(Form1->size(), Size);
+    EXPECT_LE((Form1->frameGeometry().center() - Area.center()).manhattanLength(), 2);
+    EXPECT_EQ(Form1->findChild<QWidget *>("LeftMain")->width(), std::max(180, Size.width() * 3 / 10));
     EXPECT_EQ(Form1->findChild<QWidget *>("LeftTop")->height(), 120);
     EXPECT_EQ(Form1->Seconds()->text(), "4");
     EXPECT_EQ(DeletionMode, 0);

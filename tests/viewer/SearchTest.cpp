@@ -177,6 +177,36 @@ TEST_F(SearchTest, StopEscapeAndClosingEndTheSearchEarly)
     }
 }
 
+// Stop takes Find's place while a search runs, so nothing else in the window moves when one starts.
+TEST_F(SearchTest, StopStandsWhereFindStoodAndTheWindowKeepsItsLayout)
+{
+    for (int Folder = 0; Folder < 60; ++Folder)
+        Write(QString("one/many/%1/x.jpg").arg(Folder, 2, 10, QChar('0')));
+    TfSearch Window;
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    const QRect Find = Window.btnFind()->geometry();
+    const QRect Pattern = Window.SearchFor()->geometry();
+    const QRect List = Window.ListBox1()->geometry();
+    QRect Stop, PatternThen, ListThen;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (Window.Searching() && Window.ListBox1()->count() >= 3) {
+            Stop = Window.btnStop()->geometry();
+            PatternThen = Window.SearchFor()->geometry();
+            ListThen = Window.ListBox1()->geometry();
+            QTest::mouseClick(Window.btnStop(), Qt::LeftButton);
+            Watch.stop();
+        }
+    });
+    Watch.start(0);
+    QTest::mouseClick(Window.btnFind(), Qt::LeftButton);
+    EXPECT_EQ(Stop, Find);
+    EXPECT_EQ(PatternThen, Pattern);
+    EXPECT_EQ(ListThen, List);
+    EXPECT_EQ(Window.btnFind()->geometry(), Find);
+}
+
 // Stop lets the walk unwind through the turns of the message loop it is in; a search asked for
 // meanwhile (Enter in the pattern) must not start inside it and search everything again.
 TEST_F(SearchTest, NoSecondSearchStartsWhileAStoppedOneUnwinds)

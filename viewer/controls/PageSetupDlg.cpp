@@ -4,6 +4,7 @@
 #include "FormSettings.h"
 #include "PrevPrinter.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
+#include "imagelib/gui/WindowPlacement.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -98,10 +99,9 @@ QMessageBox::StandardButton TPageSetupForm::Ask(QMessageBox::Icon Icon, const QS
 {
     if (MessageBox)
         return MessageBox(Icon, Text, Buttons);
-    QMessageBox Box(Icon, Icon == QMessageBox::Warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
-                    Text, Buttons, this);
-    Box.setTextFormat(Qt::PlainText);
-    return QMessageBox::StandardButton(Box.exec());
+    return ShowMessageBox(this, Icon,
+                          Icon == QMessageBox::Warning ? QStringLiteral("Warning") : QStringLiteral("Error"),
+                          Text, Buttons, Qt::PlainText);
 }
 
 int TPageSetupForm::RunDialog(QDialog *Dialog)

@@ -1,6 +1,7 @@
 #include "ShellControlBase.h"
 
 #include "imagelib/gui/BusyCursor.h"
+#include "imagelib/gui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,7 +27,7 @@ TmvCustomSystemTreeView::TmvCustomSystemTreeView(QWidget *Parent) : QTreeWidget(
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *Current, QTreeWidgetItem *) { SelectionChanged(Current); });
     ErrorBox = [this](const QString &Text) {
-        QMessageBox::critical(GetOwnerWindow(), QApplication::applicationName(), Text, QMessageBox::Ok);
+        ShowMessageBox(GetOwnerWindow(), QMessageBox::Critical, QApplication::applicationName(), Text);
     };
     CreateSystemImageList();
 }

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -182,6 +183,10 @@ TmvSystemTreeView::TmvSystemTreeView(QWidget *Parent) : TmvCustomSystemTreeView(
     DesktopFolder = SHGetDesktopFolder();
     setHeaderHidden(true);
     setColumnCount(1);
+    // Deep folders' names are shown whole and the view scrolls sideways to them, rather than cut
+    // down to "..." in a column as wide as the view.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setRootIsDecorated(true);
     setSortingEnabled(false);
     // Rows share one height, which keeps layout linear for folders with thousands of children.
@@ -632,11 +637,25 @@ void TmvSystemTreeView::SetSelection(const QString &Path)
     if (!List)
         return;
     const TBusyCursor Busy;
-    const TUpdateLock Lock(this);
-    QTreeWidgetItem *Node = FindNodeFromIDList(List.get());
-    setCurrentItem(Node);
+    QTreeWidgetItem *Node = nullptr;
+    {
+        const TUpdateLock Lock(this);
+        Node = FindNodeFromIDList(List.get());
+        setCurrentItem(Node);
+    }
     if (Node)
-        scrollToItem(Node);
+        ShowNodeName(Node);
+}
+
+void TmvSystemTreeView::ShowNodeName(QTreeWidgetItem *Node)
+{
+    scrollToItem(Node);
+    // Scrolling to a deep node shows the end of its row, which may be past its name: the view is
+    // turned back so the name reads from its start, with its expansion mark.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    QScrollBar *Sideways = horizontalScrollBar();
+    Sideways->setValue(Sideways->value() + visualItemRect(Node).left() - indentation());
 }
 
 QTreeWidgetItem *TmvSystemTreeView::FindNodeFromIDList(const ItemIDList *IDList)

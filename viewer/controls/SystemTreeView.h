@@ -141,6 +141,9 @@ protected:
 private:
     friend class TRenameDelegate;
 
+    // Scrolls Node into view with its name shown from its start.
+    void ShowNodeName(QTreeWidgetItem *Node);
+
     QString GetSelection();
     TFolderNode *CreateFolderNode(const std::shared_ptr<ShellFolder> &Folder, ItemIDListPtr &AbsIDList,
                                   QTreeWidgetItem *Parent, ItemIDListPtr &RelIDList);

@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,6 +143,30 @@ TEST_F(SystemTree, DeepFolderIsSelectedByItsPath)
     View.HandleNeeded();
     View.SetSelection(Deep);
     EXPECT_EQ(View.Selection(), Deep) << "longer than the 260 characters of other shells";
+}
+
+// A deep folder chosen by path in a narrow tree (a search result opened in the main window) shows
+// its name whole, from its start, and the names of the nodes above it are not cut short either.
+TEST_F(SystemTree, ADeepSelectionShowsItsNameFromItsStart)
+{
+    QString Deep = Tree.Path("home/Documents");
+    for (int Level = 0; Level < 12; ++Level)
+        Deep += QString("/level%1").arg(Level);
+    ASSERT_TRUE(QDir().mkpath(Deep));
+    View.resize(175, 300);
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    View.HandleNeeded();
+    View.SetSelection(Deep);
+    ASSERT_EQ(View.Selection(), Deep);
+    QTreeWidgetItem *Node = View.currentItem();
+    const QRect Row = View.visualItemRect(Node);
+    EXPECT_GE(Row.left(), 0) << "the name starts inside the view";
+    EXPECT_LE(Row.left() + View.fontMetrics().horizontalAdvance(Node->text(0)), View.viewport()->width())
+        << "the name ends inside the view";
+    EXPECT_GE(View.columnWidth(0) - (Row.left() + View.horizontalScrollBar()->value()),
+              View.fontMetrics().horizontalAdvance(Node->text(0)))
+        << "the column holds the whole name";
 }
 
 TEST_F(SystemTree, SelectionBeforeTheWindowIsAppliedByTheFirstRebuild)
