@@ -151,7 +151,11 @@ private:
                 RefuseRead(FFileName,
                            QStringLiteral("entry %1 has the rotation %2").arg(FEntry).arg(Entry.Rotation));
         }
-        Entry.Path = FileNameFromBytes(Field('\t'));
+        const QByteArray Path = Field('\t');
+        // A file name ends at a NUL byte: the entry would show one file and print another.
+        if (Path.contains('\0'))
+            RefuseRead(FFileName, QStringLiteral("entry %1 holds a NUL byte in its path").arg(FEntry));
+        Entry.Path = FileNameFromBytes(Path);
         Entry.Caption = QString::fromUtf8(Field('\r'));
         // The line feed after the carriage return; its value was never looked at.
         Take(1, "the last entry is cut short");
