@@ -121,9 +121,9 @@ inline TPdfPage PdfWordsOfPage(const QString &Pdf, int Page)
     const QString Xml =
         QString::fromUtf8(RunPdfTool("pdftotext", {"-bbox", "-f", Number, "-l", Number, Pdf, "-"}));
     TPdfPage Result;
-    const QRegularExpression PageTag(R"(<page width="([\d.]+)" height = "([\d.]+)") ");
-        if (const auto Match = PageTag.match(Xml); Match.hasMatch())
-            Result.Size = QSizeF(Match.captured(1).toDouble(), Match.captured(2).toDouble());
+    const QRegularExpression PageTag(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    if (const auto Match = PageTag.match(Xml); Match.hasMatch())
+        Result.Size = QSizeF(Match.captured(1).toDouble(), Match.captured(2).toDouble());
     const QRegularExpression WordTag(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (auto It = WordTag.globalMatch(Xml); It.hasNext();) {
