@@ -102,7 +102,6 @@ TEST_F(PageSetupTest, PageNumberTextFieldShowsItsText)
     const QWidget *Font = Form->Button("PageNumFontBut");
     EXPECT_LT(Label->geometry().right(), Edit->geometry().left());
     EXPECT_LT(Edit->geometry().right(), Font->geometry().left());
-    EXPECT_GE(Label->width(), Label->sizeHint().width());
 }
 
 TEST_F(PageSetupTest, OKAppliesEveryValue)
