@@ -692,8 +692,9 @@ void TfAlbum::PreviewCurrentAlbum1Click()
 
 bool TfAlbum::BuildPages()
 {
-    const std::vector<TAlbumEntry> Album = Entries();
-    const int Count = int(Album.size());
+    TAlbumJob Job;
+    Job.Entries = Entries();
+    const int Count = int(Job.Entries.size());
     std::optional<TBusyCursor> Busy(std::in_place);
     FPB1->setValue(0);
     FPB1->setMaximum(std::max(1, Count));
@@ -701,60 +702,42 @@ bool TfAlbum::BuildPages()
     TPreviewPrinter &Printer = *FPreviewPrinter1;
     SetBuilding(true);
     // Whatever ends the build, a failing page included, the album's commands come back.
-    auto Finish = qScopeGuard([this, &Printer] {
-        if (Printer.InDocument())
-            Printer.EndDoc();
+    auto Finish = qScopeGuard([this] {
         SetBuilding(false);
         FPB1->setValue(0);
     });
-    TAlbumCellOptions Options;
-    int Rows = 1, Cols = 1;
     if (fAPrefs) {
-        Rows = fAPrefs->Rows();
-        Cols = fAPrefs->Cols();
-        Options.Border = fAPrefs->Border();
-        Options.PrintFrames = fAPrefs->PrintFrames();
-        Options.CaptionOption = fAPrefs->CaptionOption();
-        Options.Quality = fAPrefs->Quality();
+        Job.Rows = fAPrefs->Rows();
+        Job.Cols = fAPrefs->Cols();
+        Job.Options.Border = fAPrefs->Border();
+        Job.Options.PrintFrames = fAPrefs->PrintFrames();
+        Job.Options.CaptionOption = fAPrefs->CaptionOption();
+        Job.Options.Quality = fAPrefs->Quality();
     }
-    Options.CaptionColor = ColorOf(FCaptionColor);
-    Printer.BeginDoc();
-    const std::vector<QRect> Cells = LayoutAlbumCells(Printer, Rows, Cols);
-    const int CellsPerPage = int(Cells.size());
-    // Later pages take the canvas's font over from the page before.
-    if (Options.CaptionOption > 0)
-        Printer.Canvas().setFont(Printer.PageFont(FCaptionFont));
-    Printer.PrintHeaderFooter(Printer.PageCount());
-    int Cell = 0;
+    Job.Options.CaptionColor = ColorOf(FCaptionColor);
+    Job.CaptionFont = FCaptionFont;
+    TAlbumProgress Progress;
+    Progress.Starting = [&](int Index) {
+        FPanel0->setText("Hit ESC to break - " + FileNameForDisplay(Job.Entries[std::size_t(Index)].Path));
+        FPanel1->setText(QString("%1/%2    ").arg(Index + 1).arg(Count));
+    };
     // Pictures that cannot be shown are named together once the pages are built: a folder of
     // broken files asks for one OK, not one per file.
     QStringList Unreadable;
-    for (int Index = 0; Index < Count; ++Index) {
-        const TAlbumEntry &Entry = Album[std::size_t(Index)];
-        // The next page is begun only for a picture that goes on it, so a build stopped at a page's
-        // end leaves no page holding nothing but its header and footer.
-        if (Cell == CellsPerPage) {
-            Cell = 0;
-            Printer.NewPage();
-            Printer.PrintHeaderFooter(Printer.PageCount());
-        }
-        FPanel0->setText("Hit ESC to break - " + FileNameForDisplay(Entry.Path));
-        FPanel1->setText(QString("%1/%2    ").arg(Index + 1).arg(Count));
-        try {
-            DrawAlbumCell(Printer, Cells[std::size_t(Cell)], Options, Entry.Path, Entry.Caption,
-                          Entry.Rotation);
-            // A picture that could not be read drew nothing: the next one takes its cell, so the
-            // pages have no holes.
-            ++Cell;
-        } catch (const std::exception &) {
-            Unreadable << "Can't load graphic file " + FileNameForDisplay(Entry.Path);
+    Progress.Done = [&](int Index, bool Drawn) {
+        if (!Drawn) {
+            Unreadable << "Can't load graphic file " + FileNameForDisplay(Job.Entries[std::size_t(Index)].Path);
         }
         FPB1->setValue(Index + 1);
         QApplication::processEvents();
-        if (!FPreviewRunning)
-            break;
-    }
-    Printer.EndDoc();
+        return FPreviewRunning;
+    };
+    const int Laid = RecordAlbumPages(Printer, Job, Progress);
+    // Printing on other paper makes the same pages again, without the boxes and the progress: the
+    // entries the preview holds, as they were when it was made.
+    Job.Entries.resize(std::size_t(Laid));
+    Job.BorderDpi = Printer.PixelsPerInchX();
+    Printer.SetLayout([Job](TPreviewPrinter &Again) { RecordAlbumPages(Again, Job); });
     Printer.ZoomOption = TZoomOption::zoFitToPage;
     Finish.dismiss();
     SetBuilding(false);

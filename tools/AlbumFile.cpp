@@ -162,6 +162,9 @@ private:
         // one was not written by the album maker, and could not be saved again.
         if (HoldsLineBreak(Path) || HoldsLineBreak(Caption))
             RefuseRead(FFileName, QStringLiteral("entry %1 holds a tab or a line break").arg(FEntry));
+        // A file name ends at a NUL byte: the entry would show one file and print another.
+        if (Path.contains('\0'))
+            RefuseRead(FFileName, QStringLiteral("entry %1 holds a NUL byte in its path").arg(FEntry));
         Entry.Path = FileNameFromBytes(Path);
         Entry.Caption = QString::fromUtf8(Caption);
         // The line feed after the carriage return; its value was never looked at.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
@@ -157,4 +158,50 @@ void DrawAlbumCell(TPreviewPrinter &Printer, const QRect &Cell, const TAlbumCell
     Canvas.setPen(Options.CaptionColor);
     Canvas.drawText(X, Y + Metrics.ascent(), Text);
     Canvas.restore();
+}
+
+int RecordAlbumPages(TPreviewPrinter &Printer, const TAlbumJob &Job, const TAlbumProgress &Progress)
+{
+    const auto End = qScopeGuard([&Printer] {
+        if (Printer.InDocument())
+            Printer.EndDoc();
+    });
+    Printer.BeginDoc();
+    TAlbumCellOptions Options = Job.Options;
+    if (Job.BorderDpi > 0)
+        Options.Border =
+            filtermath::RoundInt(double(Options.Border) * Printer.PixelsPerInchX() / Job.BorderDpi);
+    const std::vector<QRect> Cells = LayoutAlbumCells(Printer, Job.Rows, Job.Cols);
+    const std::size_t CellsPerPage = Cells.size();
+    // Later pages take the canvas's font over from the page before.
+    if (Options.CaptionOption > 0)
+        Printer.Canvas().setFont(Printer.PageFont(Job.CaptionFont));
+    Printer.PrintHeaderFooter(Printer.PageCount());
+    std::size_t Cell = 0;
+    int Count = 0;
+    for (const TAlbumEntry &Entry : Job.Entries) {
+        // The next page is begun only for a picture that goes on it, so a build stopped at a page's
+        // end leaves no page holding nothing but its header and footer.
+        if (Cell == CellsPerPage) {
+            Cell = 0;
+            Printer.NewPage();
+            Printer.PrintHeaderFooter(Printer.PageCount());
+        }
+        if (Progress.Starting)
+            Progress.Starting(Count);
+        bool Drawn = true;
+        try {
+            DrawAlbumCell(Printer, Cells[Cell], Options, Entry.Path, Entry.Caption, Entry.Rotation);
+        } catch (const std::exception &) {
+            Drawn = false;
+        }
+        // A picture that could not be read drew nothing: the next one takes its cell, so the pages
+        // have no holes.
+        if (Drawn)
+            ++Cell;
+        ++Count;
+        if (Progress.Done && !Progress.Done(Count - 1, Drawn))
+            break;
+    }
+    return Count;
 }

@@ -3,12 +3,15 @@
 // without one: rows x columns of cells inside the page margins, each holding a picture fitted
 // inside a border, an optional frame and a caption under the picture.
 
+#include "AlbumFile.h"
 #include "imagelib/core/PixelGraphic.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,3 +48,30 @@ int AlbumQualityDpi(int Quality);
 // Raises when the picture cannot be loaded or drawn; the frame may be drawn by then.
 void DrawAlbumCell(TPreviewPrinter &Printer, const QRect &Cell, const TAlbumCellOptions &Options,
                    const QString &FileName, const QString &Caption, int Rotation);
+
+// Everything an album's pages are made from, kept so that they can be made again for other paper.
+struct TAlbumJob
+{
+    std::vector<TAlbumEntry> Entries;
+    int Rows = 1;
+    int Cols = 1;
+    TAlbumCellOptions Options;
+    // The resolution Options.Border was measured at, so that pages made again at another keep the
+    // border's size on paper; 0 takes it in the pixels of the page.
+    int BorderDpi = 0;
+    QFont CaptionFont; // in points
+};
+
+// Told before each entry is drawn, and after it with whether its picture could be drawn; returning
+// false there stops the album after that entry.
+struct TAlbumProgress
+{
+    std::function<void(int Index)> Starting;
+    std::function<bool(int Index, bool Drawn)> Done;
+};
+
+// Records the album's pages on Printer as one document, header and footer on each page; a page is
+// begun only for an entry that goes on it. Gives the number of entries laid out (fewer when stopped).
+// A picture that cannot be drawn leaves its cell without it. The document is ended also when an
+// exception leaves.
+int RecordAlbumPages(TPreviewPrinter &Printer, const TAlbumJob &Job, const TAlbumProgress &Progress = {});

@@ -39,6 +39,9 @@ TfrmBarrel::TfrmBarrel(QWidget *Parent) : QDialog(Parent), ui(new Ui::frmBarrel)
     Gauge->SetWidth(50);
     Gauge->SetAlignment(TAlignment::taCenter);
     Gauge->SetPanelType(TmvStatusPanelType::sptGauge);
+    // The bar's last panel reaches its right edge; an empty one after the gauge keeps the gauge at
+    // its own width.
+    FSB1->Panels().Add()->SetBevel(TStatusPanelBevel::pbNone);
     ui->Layout->addWidget(FSB1);
     for (TPGImage *View : {ui->PGImage1, ui->PGImage2}) {
         View->SetStretch(sAlwaysKAR);

@@ -165,9 +165,23 @@ QString TfrmFileSaveOptions::StoreSettings()
             return NotAnInteger(ResolutionEdits[I]);
         Resolution[I] = *Value;
     }
+    // A TIFF resolution is an unsigned fraction: a negative part would be written as a huge one, and
+    // a fraction over 0 means nothing.
+    for (int I = 0; I < 4; ++I) {
+        const QString Field = I < 2 ? QStringLiteral("Horiz.") : QStringLiteral("Vert.");
+        if (Resolution[I] < 0)
+            return QStringLiteral("The TIFF resolution %1 may not be negative: '%2'")
+                .arg(Field, ResolutionEdits[I]->text());
+        if (I % 2 == 1 && Resolution[I] == 0)
+            return QStringLiteral("The TIFF resolution %1 may not be a fraction over 0").arg(Field);
+    }
     const std::optional<double> Gamma = RealNumber(ui->ScreenGammaEdit->text());
     if (!Gamma)
         return "'" + ui->ScreenGammaEdit->text() + "' is not a valid floating point value";
+    // Gamma is an exponent of the display's response; 0 or less turns every picture black or white.
+    if (*Gamma <= 0)
+        return QStringLiteral("The Screen Gamma must be greater than 0: '%1'")
+            .arg(ui->ScreenGammaEdit->text());
 
     if (ui->JPEGWIntFastRB->isChecked())
         JPEGWriteDCTMethod = 1;

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <cmath>
 #include <memory>
@@ -72,11 +71,6 @@ QPrinter &PGPrinter()
         qAddPostRoutine([] { SharedPrinter.reset(); });
     }
     return *SharedPrinter;
-}
-
-bool PGPrinterInstalled()
-{
-    return InstalledPrinter || !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
 TPGPrinterOverride::TPGPrinterOverride(QPrinter &Printer) : FPrevious(InstalledPrinter)

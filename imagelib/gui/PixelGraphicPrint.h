@@ -14,12 +14,10 @@ class QWidget;
 QRect PrintFitRect(int Width, int Height, int PageWidth, int PageHeight, int DpiX, int DpiY);
 
 // The printer that printing uses unless given one; it keeps the user's choices between prints. It
-// works at the device's own resolution, so pages drawn in its pixels print sharp. A test may install
-// another in its place (a PDF printer). User-interface thread only.
+// works at the device's own resolution, so pages drawn in its pixels print sharp. On a system without
+// printers Qt makes it the PDF printer. A test may install another in its place (a PDF printer).
+// User-interface thread only.
 QPrinter &PGPrinter();
-
-// Whether there is a printer to print on: one a test installed, or one the system knows.
-bool PGPrinterInstalled();
 
 // Installs Printer as PGPrinter() for its lifetime and puts the previous one back after.
 class TPGPrinterOverride

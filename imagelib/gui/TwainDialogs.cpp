@@ -205,7 +205,14 @@ void TTwainSourceDialog::ReadDone()
     if (OnTransfer)
         OnTransfer(false);
     SetControlsEnabled(true);
-    if (FReadStatus == Scan::TSaneStatus::Good) {
+    // A device may end the image before sending any of it: that is an empty scan, not a lack of
+    // memory to hold one.
+    const bool EmptyScan =
+        FReadStatus == Scan::TSaneStatus::Good &&
+        std::all_of(FFrames.begin(), FFrames.end(), [](const Scan::TScanFrame &F) { return F.Lines <= 0; });
+    if (EmptyScan) {
+        FFrames.clear();
+    } else if (FReadStatus == Scan::TSaneStatus::Good) {
         std::vector<TScanFrameView> Views;
         for (const Scan::TScanFrame &F : FFrames)
             Views.push_back({int(F.Format), F.BytesPerLine, F.PixelsPerLine, F.Lines, F.Depth, &F.Data});
@@ -222,6 +229,8 @@ void TTwainSourceDialog::ReadDone()
         QDialog::reject();
     } else if (!FDIB.isEmpty()) {
         accept();
+    } else if (EmptyScan) {
+        FStatus->setText(QStringLiteral("The scan is empty: the scanner sent no picture."));
     } else {
         ShowStatus(FReadStatus);
     }

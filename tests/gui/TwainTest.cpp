@@ -97,8 +97,10 @@ TEST(TwainSaveDIB, RefusesADIBThatClaimsMoreThanItHolds)
         {"a compressed size past the block", [&](TTwainDIB &D) { Put(D, 16, 1), Put(D, 20, 1 << 20); }},
         {"a block cut short", [&](TTwainDIB &D) { D.chop(1); }},
         // Sizes whose product overflows 64 bits.
-        {"huge width and height", [&](TTwainDIB &D) { Put(D, 4, 0x7FFFFFFF), Put(D, 8, 0x7FFFFFFF), D[14] = 24; }},
-        {"huge width, the lowest height", [&](TTwainDIB &D) { Put(D, 4, 0x40000000), Put(D, 8, 0x80000000), D[14] = 32; }},
+        {"huge width and height",
+         [&](TTwainDIB &D) { Put(D, 4, 0x7FFFFFFF), Put(D, 8, 0x7FFFFFFF), D[14] = 24; }},
+        {"huge width, the lowest height",
+         [&](TTwainDIB &D) { Put(D, 4, 0x40000000), Put(D, 8, 0x80000000), D[14] = 32; }},
     };
     for (const Case &C : Cases) {
         QTemporaryDir Dir;
@@ -195,6 +197,8 @@ protected:
         });
         return TwainAcquireDIB(&Window, Mask);
     }
+    // Scans with the backend's Option, expects Shown in the source's dialog, and cancels there.
+    void ExpectReadErrorShown(const QString &Option, const QString &Shown);
 
     QWidget Window;
 };
@@ -358,7 +362,23 @@ TEST_F(TwainSane, ADefaultSourceThatCannotBeOpened)
 
 TEST_F(TwainSane, AReadErrorIsShownInTheSourcesDialogAndCancelGivesNothing)
 {
-    TSaneTestBackend Backend({"read-status-code SANE_STATUS_IO_ERROR"});
+    const struct
+    {
+        const char *Code, *Shown;
+    } Cases[] = {
+        {"SANE_STATUS_IO_ERROR", "Error during device I/O"},
+        // The device ends the image before sending any of it.
+        {"SANE_STATUS_EOF", "The scan is empty: the scanner sent no picture."},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Code);
+        ExpectReadErrorShown(QStringLiteral("read-status-code %1").arg(Case.Code), Case.Shown);
+    }
+}
+
+void TwainSane::ExpectReadErrorShown(const QString &Option, const QString &Shown)
+{
+    TSaneTestBackend Backend({Option});
     TBoxes Boxes;
     QString Status;
     bool WindowWasDisabled = false;
@@ -378,7 +398,7 @@ TEST_F(TwainSane, AReadErrorIsShownInTheSourcesDialogAndCancelGivesNothing)
         return true;
     });
     EXPECT_TRUE(TwainAcquireDIB(&Window, 0).isEmpty());
-    EXPECT_EQ(Status, "Error during device I/O");
+    EXPECT_EQ(Status, Shown);
     EXPECT_TRUE(Boxes.Texts.isEmpty());
     EXPECT_TRUE(WindowWasDisabled);
     EXPECT_TRUE(Window.isEnabled());
@@ -394,11 +414,8 @@ TEST_F(TwainSane, PixelTypesNegotiateTheMode)
         int BitCount;      // 0: nothing in common
     };
     const Row Rows[] = {
-        {1 << 0, {"Lineart"}, 1},
-        {1 << 1, {"Gray"}, 8},
-        {(1 << 0) | (1 << 1), {"Lineart", "Gray"}, 1},
-        {1 << 2, {"Color"}, 24},
-        {1 << 3, {}, 0},
+        {1 << 0, {"Lineart"}, 1}, {1 << 1, {"Gray"}, 8}, {(1 << 0) | (1 << 1), {"Lineart", "Gray"}, 1},
+        {1 << 2, {"Color"}, 24},  {1 << 3, {}, 0},
     };
     for (const Row &R : Rows) {
         TSaneTestBackend Backend({"mode Color", "depth 8"});

@@ -118,6 +118,8 @@ TEST(AlbumFileTest, MalformedFilesAreRefusedNamingTheFile)
         {"path without its tab", Good + QByteArray(1, '\0') + "/a.jpg", "cut short"},
         {"caption without its CR", Good + QByteArray(1, '\0') + "/a.jpg\tcap", "cut short"},
         {"line feed missing at the end", Good + QByteArray(1, '\0') + "/a.jpg\tcap\r", "cut short"},
+        {"NUL byte in a path", Good + QByteArray(1, '\0') + QByteArray("/a.jpg\0/b.jpg", 13) + "\tc\r\n",
+         "entry 1 holds a NUL byte"},
         {"path over 2000 bytes", Good + QByteArray(1, '\0') + QByteArray(2001, 'p') + "\tc\r\n",
          "longer than 2000"},
         {"more entries than an album holds", Good + EmptyEntries(TAlbumFile::kMaxEntries + 1),

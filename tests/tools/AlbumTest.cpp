@@ -11,6 +11,7 @@
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
 #include "platform/settings/Settings.h"
+#include "tests/common/PageInk.h"
 #include "tests/common/PreviewPages.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/corpora/Manifest.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -60,14 +62,12 @@ bool Red(QRgb Pixel)
     return qRed(Pixel) > 200 && qGreen(Pixel) < 60 && qBlue(Pixel) < 60;
 }
 
-// Pages on the screen's Letter page at 96 pixels per inch, unless a test installs a printer.
+// Pages on a Letter page at 96 pixels per inch, the printer's, unless a test installs another.
 class AlbumTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!QPrinterInfo::availablePrinterNames().isEmpty())
-            GTEST_SKIP() << "a system printer is installed; the tests need the screen's page";
         RegisterStandardFileFormats();
         RegisterMetafileFormats();
         CreateAlbumWindows();
@@ -98,6 +98,7 @@ protected:
 
     TFakeScreenInfo Screen{24, 16, 2.2, 96};
     TScreenInfoOverride ScreenOverride{Screen};
+    std::optional<TPdfPrinter> Reference{std::in_place, 96, QPageSize::Letter, QMarginsF()};
     QTemporaryDir Dir;
     QStringList Messages;
     int PreviewedPages = -1;
@@ -582,6 +583,89 @@ TEST_F(AlbumTest, AlbumPrintsToPdf)
     for (const char *Expected :
          {"Album Header", "Album Footer", "Page 1", "Page 2", "Caption 1", "Caption 3"})
         EXPECT_TRUE(Words.contains(Expected)) << Expected << " in " << Words.toStdString();
+}
+
+TEST_F(AlbumTest, DefaultAlbumWithoutAPrinterIsMeasuredOnThePdfPrintersPage)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a system printer is installed";
+    Reference.reset(); // no printer: printing will use the PDF printer
+    const QString Path = Picture("wide.png", 400, 300);
+    for (int Index = 0; Index < 6; ++Index)
+        fAlbum->AddEntry({Path, "", 0});
+    SetFrame(3, 2, 100, false, 0); // the stored defaults
+    fAlbum->PreviewCurrentAlbum1Click();
+    ASSERT_EQ(PreviewedPages, 1);
+    const TPreviewPrinter &Printer = fAlbum->PreviewPrinter1();
+    EXPECT_GE(Printer.PixelsPerInchX(), 300) << "measured on the screen's page";
+    // The border of 100 printer pixels is a sliver at a printer's resolution, so each picture
+    // takes nearly its whole cell's width, as it does with a printer.
+    const QImage Page = PlayedPage(Printer, 0, 850);
+    const double Scale = 850.0 / Printer.PageWidth();
+    const QRect Cell = LayoutAlbumCells(Printer, 3, 2)[0];
+    const QRect Painted = PixelsIn(Page, QRect(0, 0, Page.width() / 2, Page.height() / 3), Red);
+    EXPECT_GE(Painted.width(), 0.9 * Cell.width() * Scale)
+        << Painted.width() << " of " << Cell.width() * Scale;
+}
+
+// Where a w x h picture lands on paper of Paper points with 1-inch margins, Rows x Cols cells and
+// a border of Border points: the union of every cell's picture, in points.
+QRectF ExpectedPictures(QSizeF Paper, int Rows, int Cols, double Border, double Ratio)
+{
+    const double CellW = (Paper.width() - 144) / Cols, CellH = (Paper.height() - 144) / Rows;
+    double W = CellW - 2 * Border, H = W * Ratio;
+    if (H > CellH - 2 * Border) {
+        H = CellH - 2 * Border;
+        W = H / Ratio;
+    }
+    return QRectF(QPointF(72 + (CellW - W) / 2, 72 + (CellH - H) / 2),
+                  QPointF(Paper.width() - 72 - (CellW - W) / 2, Paper.height() - 72 - (CellH - H) / 2));
+}
+
+TEST_F(AlbumTest, AlbumAndContactSheetFillThePaperTheyPrintOn)
+{
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString Path = Picture("wide.png", 400, 300);
+    for (int Index = 0; Index < 36; ++Index)
+        fAlbum->AddEntry({Path, "", 0});
+    struct
+    {
+        QPageSize::PageSizeId Paper;
+        int Dpi;
+    } const Papers[] = {
+        {QPageSize::A4, 300}, {QPageSize::A4, 1200}, {QPageSize::Letter, 300}, {QPageSize::Letter, 1200}};
+    for (const bool Sheet : {false, true}) {
+        // Recorded on the 96-dpi Letter page, printed on each paper.
+        if (Sheet)
+            fAlbum->ContactSheet();
+        else {
+            SetFrame(3, 2, 100, false, 0);
+            fAlbum->PreviewCurrentAlbum1Click();
+        }
+        const int Rows = Sheet ? 6 : 3, Cols = Sheet ? 6 : 2;
+        const double Border = (Sheet ? 20 : 100) * 72.0 / 96; // points, as the preview showed it
+        for (const auto &Paper : Papers) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 at %3 dpi")
+                             .arg(Sheet ? "contact sheet" : "album", QPageSize::name(Paper.Paper))
+                             .arg(Paper.Dpi)
+                             .toStdString());
+            const TPdfPrinter Pdf(Paper.Dpi, Paper.Paper);
+            ASSERT_TRUE(fAlbum->PreviewPrinter1().PrintPages(0, 0));
+            const QImage Printed = RenderPdfPage(Pdf.File(), 1, 72); // a pixel a point
+            ASSERT_FALSE(Printed.isNull());
+            QSizeF Size = QPageSize(Paper.Paper).size(QPageSize::Point);
+            if (Sheet)
+                Size.transpose();
+            ASSERT_EQ(Printed.size(), Size.toSize());
+            const QRectF Want = ExpectedPictures(Size, Rows, Cols, Border, 0.75);
+            const QRect Got = PixelsIn(Printed, Printed.rect(), Red);
+            EXPECT_NEAR(Got.left(), Want.left(), 3);
+            EXPECT_NEAR(Got.top(), Want.top(), 3);
+            EXPECT_NEAR(Got.right() + 1, Want.right(), 3);
+            EXPECT_NEAR(Got.bottom() + 1, Want.bottom(), 3);
+        }
+    }
 }
 
 } // namespace

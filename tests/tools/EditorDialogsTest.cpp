@@ -423,6 +423,10 @@ TEST_F(EditorDialogsTest, BarrelAppliesOnItsThreadAndTheEditorTakesTheResult)
         EXPECT_TRUE(frmBarrel->Applying());
         frmBarrel->WaitForApply();
         EXPECT_EQ(frmBarrel->SB1()->Panels()[1]->GaugeAttrs().Position(), 0);
+        // The status bar spans the dialog; its text panel is 200 pixels wide and the gauge beside it 50.
+        EXPECT_GT(frmBarrel->SB1()->width(), 300);
+        EXPECT_EQ(frmBarrel->SB1()->PanelRect(0).width(), 200);
+        EXPECT_EQ(frmBarrel->SB1()->PanelRect(1).width(), 50);
         Form->ComboBox1->setCurrentIndex(0);
         EXPECT_EQ(frmBarrel->PGImage2()->Stretch(), sNeverKAR);
         Form->ComboBox1->setCurrentIndex(1);
@@ -562,6 +566,33 @@ TEST_F(EditorDialogsTest, SaveOptionsRoundTripTheLibrarySettings)
     EXPECT_EQ(Messages, QStringList{"'bright' is not a valid floating point value"});
     EXPECT_EQ(JPEGWriteDCTMethod, 2);
     EXPECT_DOUBLE_EQ(ScreenGamma, 2.5);
+
+    // Numbers that no picture can use are refused with the field named, and nothing is stored.
+    const struct
+    {
+        QLineEdit *Edit;
+        const char *Text, *Message;
+    } Refused[] = {
+        {Form->TIFFResHorizNEdit, "-72", "The TIFF resolution Horiz. may not be negative: '-72'"},
+        {Form->TIFFResVertDEdit, "-1", "The TIFF resolution Vert. may not be negative: '-1'"},
+        {Form->TIFFResHorizDEdit, "0", "The TIFF resolution Horiz. may not be a fraction over 0"},
+        {Form->ScreenGammaEdit, "0", "The Screen Gamma must be greater than 0: '0'"},
+        {Form->ScreenGammaEdit, "-2.2", "The Screen Gamma must be greater than 0: '-2.2'"},
+    };
+    for (const auto &Case : Refused) {
+        Messages.clear();
+        WhenShown(frmFileSaveOptions, [&] {
+            Form->JPEGWIntPreciseRB->setChecked(true);
+            Case.Edit->setText(Case.Text);
+            Form->OKBtn->click();
+        });
+        Run("SaveOptions1");
+        EXPECT_EQ(Messages, QStringList{Case.Message}) << Case.Text;
+        EXPECT_EQ(JPEGWriteDCTMethod, 2) << Case.Text;
+        EXPECT_DOUBLE_EQ(ScreenGamma, 2.5) << Case.Text;
+        EXPECT_EQ(TIFFWriteXResolution[0], 72) << Case.Text;
+        EXPECT_EQ(TIFFWriteYResolution[1], 3) << Case.Text;
+    }
 
     // Each showing of the editor puts the quality back to 80.
     Editor->show();

@@ -21,9 +21,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -31,19 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The standard output of a PDF tool, or a null string when it is not installed.
-QString RunTool(const char *Tool, const QStringList &Arguments)
-{
-    const QString Program = QStandardPaths::findExecutable(Tool);
-    if (Program.isEmpty())
-        return QString();
-    QProcess Process;
-    Process.start(Program, Arguments);
-    if (!Process.waitForFinished(30000) || Process.exitCode() != 0)
-        return QStringLiteral("failed");
-    return QString::fromUtf8(Process.readAllStandardOutput());
-}
 
 class PrintListingTest : public ::testing::Test
 {
@@ -116,10 +101,11 @@ TEST_F(PrintListingTest, ListingIsPreviewedAndPrintedWithHeaderFooterAndPageNumb
     EXPECT_EQ(Shown, QStringLiteral("Page 1 of %1").arg(Pages));
     ASSERT_TRUE(QFile::exists(Pdf()));
 
-    const QString Info = RunTool("pdfinfo", {Pdf()});
-    const QString Text = RunTool("pdftotext", {"-layout", Pdf(), "-"});
-    if (Info.isNull() || Text.isNull())
+    const QByteArray InfoBytes = RunPdfTool("pdfinfo", {Pdf()});
+    const QByteArray TextBytes = RunPdfTool("pdftotext", {"-layout", Pdf(), "-"});
+    if (InfoBytes.isNull() || TextBytes.isNull())
         GTEST_SKIP() << "pdfinfo or pdftotext (poppler-utils) is not installed";
+    const QString Info = QString::fromUtf8(InfoBytes), Text = QString::fromUtf8(TextBytes);
     EXPECT_TRUE(Info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(Pages))))
         << Info.toStdString();
     EXPECT_TRUE(Info.contains(QRegularExpression("Page size:\\s+612 x 792 pts"))) << Info.toStdString();

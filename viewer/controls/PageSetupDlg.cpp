@@ -8,6 +8,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QDir>
+#include <QHash>
 #include <QPageSetupDialog>
 #include <QPrinter>
 
@@ -72,6 +73,10 @@ TPageSetupForm::TPageSetupForm(TPreviewPrinter &Printer, QWidget *Parent)
     connect(ui->PrinterSetupBut, &QPushButton::clicked, this, &TPageSetupForm::PrinterSetupButClick);
     connect(ui->SetDefaultBut, &QPushButton::clicked, this, &TPageSetupForm::SetDefaultButClick);
     PortButClick();
+    // The group's width is set by its radio buttons, and the long label beside the field would leave
+    // it a sliver: it shows a page number text of the usual length whole.
+    ui->PageNumEdit->setMinimumWidth(
+        ui->PageNumEdit->fontMetrics().horizontalAdvance(QStringLiteral("Page %d of 999")) + 16);
 
     // The window's stored place and values, as when a form has been read from its layout.
     FFormSettings1->LoadSettings();
@@ -161,30 +166,39 @@ QLineEdit *TPageSetupForm::BadMargin() const
     return nullptr;
 }
 
-QLineEdit *TPageSetupForm::MarginsWithoutRoom() const
+QSizeF TPageSetupForm::ShownPage() const
+{
+    // The page in the units and the orientation the dialog shows.
+    const double PerInch = ui->CentBut->isChecked() ? 2.54 : 1.0;
+    const double Width = double(FPrinter.PageWidth()) / FPrinter.PixelsPerInchX() * PerInch;
+    const double Height = double(FPrinter.PageHeight()) / FPrinter.PixelsPerInchY() * PerInch;
+    const bool Land = ui->LandBut->isChecked();
+    return Land ? QSizeF(std::max(Width, Height), std::min(Width, Height))
+                : QSizeF(std::min(Width, Height), std::max(Width, Height));
+}
+
+QLineEdit *TPageSetupForm::PairWithoutRoom(QLineEdit *Near, QLineEdit *Far, double Extent) const
 {
     auto Value = [](const QLineEdit *Edit) {
         double Result = 0;
         ParseMargin(Edit->text(), Result);
         return Result;
     };
-    // The page in the units and the orientation the dialog shows.
-    const double PerInch = ui->CentBut->isChecked() ? 2.54 : 1.0;
-    const double Width = double(FPrinter.PageWidth()) / FPrinter.PixelsPerInchX() * PerInch;
-    const double Height = double(FPrinter.PageHeight()) / FPrinter.PixelsPerInchY() * PerInch;
-    const bool Land = ui->LandBut->isChecked();
-    const double Across = Land ? std::max(Width, Height) : std::min(Width, Height);
-    const double Down = Land ? std::min(Width, Height) : std::max(Width, Height);
-    for (const auto &[Near, Far, Extent] :
-         {std::tuple(ui->LeftEdit, ui->RightEdit, Across), std::tuple(ui->TopEdit, ui->BotEdit, Down)}) {
-        if (!(std::abs(Value(Near)) < Extent))
-            return Near;
-        if (!(std::abs(Value(Far)) < Extent))
-            return Far;
-        if (!(Value(Near) + Value(Far) < Extent))
-            return Near;
-    }
+    if (!(std::abs(Value(Near)) < Extent))
+        return Near;
+    if (!(std::abs(Value(Far)) < Extent))
+        return Far;
+    if (!(Value(Near) + Value(Far) < Extent))
+        return Near;
     return nullptr;
+}
+
+QLineEdit *TPageSetupForm::MarginsWithoutRoom() const
+{
+    const QSizeF Page = ShownPage();
+    if (QLineEdit *Bad = PairWithoutRoom(ui->LeftEdit, ui->RightEdit, Page.width()))
+        return Bad;
+    return PairWithoutRoom(ui->TopEdit, ui->BotEdit, Page.height());
 }
 
 bool TPageSetupForm::CheckMargins()
@@ -209,6 +223,12 @@ bool TPageSetupForm::ApplyToOptions()
     // instead of half set.
     if (!CheckMargins())
         return false;
+    ApplyControls();
+    return true;
+}
+
+void TPageSetupForm::ApplyControls()
+{
     TTextOptions &Options = FTextOptions;
     auto Margin = [](const QLineEdit *Edit) {
         double Value = 0;
@@ -240,27 +260,33 @@ bool TPageSetupForm::ApplyToOptions()
     Options.SetHeaderFont(FHeaderFontDialog->Font);
     Options.SetFooterFont(FFooterFontDialog->Font);
     Options.SetPageNumFont(FPageNumFontDialog->Font);
-    return true;
 }
 
 void TPageSetupForm::LoadDefaults()
 {
     FillFromOptions();
-    QStringList Own;
-    const std::initializer_list<QLineEdit *> Margins{ui->LeftEdit, ui->TopEdit,       ui->RightEdit,
-                                                     ui->BotEdit,  ui->HdrMarginEdit, ui->FtrMarginEdit};
-    for (QLineEdit *Edit : Margins)
-        Own << Edit->text();
+    QHash<QLineEdit *, QString> Own;
+    for (QLineEdit *Edit :
+         {ui->LeftEdit, ui->TopEdit, ui->RightEdit, ui->BotEdit, ui->HdrMarginEdit, ui->FtrMarginEdit})
+        Own.insert(Edit, Edit->text());
     FFormSettings1->LoadSettings();
     // A damaged stored margin must not stop the program from starting: that one keeps its own value.
-    qsizetype Index = 0;
-    for (QLineEdit *Edit : Margins) {
+    for (auto It = Own.cbegin(); It != Own.cend(); ++It) {
         double Value = 0;
-        if (!ParseMargin(Edit->text(), Value))
-            Edit->setText(Own[Index]);
-        ++Index;
+        if (!ParseMargin(It.key()->text(), Value))
+            It.key()->setText(It.value());
     }
-    ApplyToOptions();
+    // Nor may stored margins that leave no room on this page (stored for other paper, or by hand):
+    // such a pair takes the printer's own margins, every other stored value stays, and no box stops
+    // the start.
+    const QSizeF Page = ShownPage();
+    for (const auto &[Near, Far, Extent] : {std::tuple(ui->LeftEdit, ui->RightEdit, Page.width()),
+                                            std::tuple(ui->TopEdit, ui->BotEdit, Page.height())})
+        if (PairWithoutRoom(Near, Far, Extent)) {
+            Near->setText(Own.value(Near));
+            Far->setText(Own.value(Far));
+        }
+    ApplyControls();
 }
 
 void TPageSetupForm::OKButClick()

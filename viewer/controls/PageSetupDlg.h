@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QSizeF>
 
 #include <functional>
 #include <memory>
@@ -74,8 +75,14 @@ private:
     void ChooseFont(QPushButton *Button, TFontDialog *Dialog);
     // The first margin edit that holds no number, or none.
     QLineEdit *BadMargin() const;
+    // The page as the dialog shows it, in its units and orientation.
+    QSizeF ShownPage() const;
+    // The margin at fault when Near and Far leave no room across Extent, or nullptr.
+    QLineEdit *PairWithoutRoom(QLineEdit *Near, QLineEdit *Far, double Extent) const;
     // The first margin of a pair that together fill the page, or nullptr.
     QLineEdit *MarginsWithoutRoom() const;
+    // Applies every control to the printer as it stands.
+    void ApplyControls();
     // True when every margin is a number and the page keeps room to print; else the first margin
     // at fault is named and focused.
     bool CheckMargins();

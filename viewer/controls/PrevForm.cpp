@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStatusTipEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -298,8 +299,13 @@ void TPreviewForm::PageNumSpeedClick()
 
 void TPreviewForm::PrintButClick()
 {
-    if (Printer)
-        Printer->PrintDialogAndPrint(this);
+    if (!Printer)
+        return;
+    Printer->PrintDialogAndPrint(this);
+    // Printing on other paper lays the pages out again for it; the preview shows them as printed.
+    ShowPage(std::clamp(FCurrentPage, 0, std::max(0, PageCount() - 1)));
+    UpdateButtons();
+    ZoomBoxChange();
 }
 
 void TPreviewForm::GridButClick()

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -73,6 +74,18 @@ void PlayAt(QPainter &Painter, QPointF Origin, const QPicture &Picture)
     Painter.restore();
 }
 
+// A page of Size pixels at Dpi, in inches.
+QSizeF Inches(QSize Size, QSize Dpi)
+{
+    return QSizeF(double(Size.width()) / Dpi.width(), double(Size.height()) / Dpi.height());
+}
+
+// Whether two pages in inches are the same paper, within a point each way.
+bool SamePaper(QSizeF A, QSizeF B)
+{
+    return std::abs(A.width() - B.width()) * 72 <= 1.0 && std::abs(A.height() - B.height()) * 72 <= 1.0;
+}
+
 } // namespace
 
 std::vector<int> PrintedColumnWidths(const std::vector<int> &Widths, int Printable)
@@ -93,7 +106,28 @@ struct TPreviewPrinter::TPage
 {
     QPicture Picture;
     QSize Size;
+    QSize Dpi;
 };
+
+TListReport TListReport::FromList(const QTreeWidget &List)
+{
+    TListReport Report;
+    const QTreeWidgetItem *Header = List.headerItem();
+    for (int Column = 0; Column < List.columnCount(); ++Column) {
+        Report.Captions << Header->text(Column);
+        Report.Aligns.push_back(HorizontalAlignment(Header->data(Column, Qt::TextAlignmentRole)));
+        Report.Widths.push_back(List.columnWidth(Column));
+    }
+    Report.Rows.reserve(std::size_t(List.topLevelItemCount()));
+    for (int Item = 0; Item < List.topLevelItemCount(); ++Item) {
+        const QTreeWidgetItem *Row = List.topLevelItem(Item);
+        QStringList Texts;
+        for (int Column = 0; Column < List.columnCount(); ++Column)
+            Texts << Row->text(Column);
+        Report.Rows.push_back(std::move(Texts));
+    }
+    return Report;
+}
 
 TTextOptions::TTextOptions()
     : FBodyFont(MakeFont("Arial", 10, false, false)),
@@ -212,9 +246,18 @@ void TPreviewPrinter::ReadScreenMetrics()
     FOffsetY = 0;
 }
 
+void TPreviewPrinter::ReadReferenceMetrics()
+{
+    // Without a system printer Qt's printer is the PDF printer, which is what printing will use: its
+    // page and resolution make the pages look as they will print. The screen is the last resort.
+    if (!ReadPrinterMetrics())
+        ReadScreenMetrics();
+}
+
 void TPreviewPrinter::BeginDoc()
 {
     FInDocument = true;
+    FLayout = nullptr;
     FreePages();
     NewPage();
 }
@@ -222,11 +265,11 @@ void TPreviewPrinter::BeginDoc()
 void TPreviewPrinter::NewPage()
 {
     RequireDocument("NewPage is not available before BeginDoc");
-    if (!PGPrinterInstalled() || !ReadPrinterMetrics())
-        ReadScreenMetrics();
+    ReadReferenceMetrics();
 
     auto Page = std::make_unique<TPage>();
     Page->Size = QSize(FPageWidth, FPageHeight);
+    Page->Dpi = QSize(FPixelsPerInchX, FPixelsPerInchY);
     auto Canvas = std::make_unique<QPainter>();
     if (!Canvas->begin(&Page->Picture))
         throw Exception(FormatLangStr(31, "NewPage"));
@@ -287,6 +330,11 @@ QSize TPreviewPrinter::PageSize(int Index) const
     return FPages.at(std::size_t(Index))->Size;
 }
 
+QSize TPreviewPrinter::PageDpi(int Index) const
+{
+    return FPages.at(std::size_t(Index))->Dpi;
+}
+
 void TPreviewPrinter::PlayPage(QPainter &Painter, int Index, const QRect &Box) const
 {
     const TPage &Page = *FPages.at(std::size_t(Index));
@@ -330,24 +378,28 @@ void TPreviewPrinter::PrintHeaderFooter(int PageNumber)
               &Options.PageNumFont(), Options.PageNumberText(PageNumber));
 }
 
-void TPreviewPrinter::PrintColumnCaptions(const QTreeWidget &List, const std::vector<int> &Widths, int Y,
+void TPreviewPrinter::PrintColumnCaptions(const TListReport &Report, const std::vector<int> &Widths, int Y,
                                           int Height)
 {
-    const QTreeWidgetItem *Captions = List.headerItem();
     int X = UnitsToPixelsX(FTextOptions.MarginLeft);
-    for (int Column = 0; Column < int(Widths.size()); ++Column) {
-        TextRect(Canvas(), QRect(X, Y, Widths[Column], Height + 1),
-                 HorizontalAlignment(Captions->data(Column, Qt::TextAlignmentRole)), Captions->text(Column));
+    for (std::size_t Column = 0; Column < Widths.size(); ++Column) {
+        TextRect(Canvas(), QRect(X, Y, Widths[Column], Height + 1), Report.Aligns[Column],
+                 Report.Captions[qsizetype(Column)]);
         X += Widths[Column];
     }
 }
 
 void TPreviewPrinter::PrintListView(const QTreeWidget &List)
 {
+    PrintListReport(TListReport::FromList(List));
+}
+
+void TPreviewPrinter::PrintListReport(const TListReport &Report)
+{
     TBusyCursor Hourglass;
     BeginDoc();
     try {
-        LayOutList(List);
+        LayOutList(Report);
     } catch (...) {
         // A report that fails part-way keeps the pages made so far and leaves the document, so
         // they can still be previewed and the next document starts cleanly.
@@ -355,9 +407,10 @@ void TPreviewPrinter::PrintListView(const QTreeWidget &List)
         throw;
     }
     EndDoc();
+    SetLayout([Report](TPreviewPrinter &Printer) { Printer.PrintListReport(Report); });
 }
 
-void TPreviewPrinter::LayOutList(const QTreeWidget &List)
+void TPreviewPrinter::LayOutList(const TListReport &Report)
 {
     const TTextOptions &Options = FTextOptions;
     int PageNumber = 0;
@@ -375,16 +428,13 @@ void TPreviewPrinter::LayOutList(const QTreeWidget &List)
 
     const int Left = UnitsToPixelsX(Options.MarginLeft);
     const int Right = FPageWidth - UnitsToPixelsX(Options.MarginRight);
-    const int Columns = List.columnCount();
-    std::vector<int> Widths;
-    for (int Column = 0; Column < Columns; ++Column)
-        Widths.push_back(List.columnWidth(Column));
-    Widths = PrintedColumnWidths(Widths, Right - Left);
+    const std::size_t Columns = Report.Widths.size();
+    const std::vector<int> Widths = PrintedColumnWidths(Report.Widths, Right - Left);
 
     const int Bottom = UnitsToPixelsY(PixelsToUnitsY(FPageHeight) - Options.MarginBottom);
     bool PageStarted = false;
     int Y = 0;
-    for (int Item = 0; Item < List.topLevelItemCount(); ++Item) {
+    for (int Item = 0; Item < int(Report.Rows.size()); ++Item) {
         QPainter *Page = &Canvas();
         Page->setFont(PageFont(Options.BodyFont()));
         int Height = -1;
@@ -412,7 +462,7 @@ void TPreviewPrinter::LayOutList(const QTreeWidget &List)
             QFont Bold = Page->font();
             Bold.setBold(true);
             Page->setFont(Bold);
-            PrintColumnCaptions(List, Widths, Y, Height);
+            PrintColumnCaptions(Report, Widths, Y, Height);
             Y += Height + 5;
             Page->drawLine(Left, Y, Right, Y);
             Bold.setBold(false);
@@ -421,13 +471,12 @@ void TPreviewPrinter::LayOutList(const QTreeWidget &List)
         }
 
         if (Options.DrawStyle == TDrawStyle::dsStandard) {
-            const QTreeWidgetItem *Row = List.topLevelItem(Item);
+            const QStringList &Row = Report.Rows[std::size_t(Item)];
             int X = Left;
-            for (int Column = 0; Column < Columns; ++Column) {
-                TextRect(*Page, QRect(X, Y, Widths[std::size_t(Column)], Height + 1),
-                         HorizontalAlignment(List.headerItem()->data(Column, Qt::TextAlignmentRole)),
-                         Row->text(Column));
-                X += Widths[std::size_t(Column)];
+            for (std::size_t Column = 0; Column < Columns; ++Column) {
+                TextRect(*Page, QRect(X, Y, Widths[Column], Height + 1), Report.Aligns[Column],
+                         Row.value(qsizetype(Column)));
+                X += Widths[Column];
             }
         } else if (OnOwnerDraw) {
             OnOwnerDraw(*this, PageNumber, *Page, QRect(Left, Y, Right + 1 - Left, Height + 1), Item);
@@ -459,12 +508,27 @@ bool TPreviewPrinter::PrintDialogAndPrint(QWidget *Parent)
     return true;
 }
 
+bool TPreviewPrinter::RecordedOnPaperOf(const QPrinter &Printer) const
+{
+    const QSizeF Paper = Printer.paperRect(QPrinter::Inch).size();
+    return std::all_of(FPages.begin(), FPages.end(), [&Paper](const auto &Page) {
+        return SamePaper(Inches(Page->Size, Page->Dpi), Paper);
+    });
+}
+
 bool TPreviewPrinter::PrintPages(int FromIndex, int ToIndex)
 {
     TBusyCursor Hourglass;
     QPrinter &Printer = PGPrinter();
     Printer.setPageOrientation(Orientation);
     Printer.setDocName(Title);
+    // The pages were laid out for the paper of the printer they were recorded on; the print dialog
+    // may have chosen another. They are laid out again for this one, as the preview shows them.
+    if (FLayout && !FInDocument && PageCount() > 0 && !RecordedOnPaperOf(Printer)) {
+        const std::function<void(TPreviewPrinter &)> Layout = FLayout;
+        const auto KeepLayout = qScopeGuard([this, &Layout] { FLayout = Layout; });
+        Layout(*this);
+    }
     FromIndex = std::max(0, FromIndex);
     ToIndex = std::min(ToIndex, PageCount() - 1);
     // Nothing to print is not a blank sheet.
@@ -473,11 +537,27 @@ bool TPreviewPrinter::PrintPages(int FromIndex, int ToIndex)
     QPainter Painter;
     if (!Painter.begin(&Printer))
         throw Exception(FormatLangStr(31, "Print"));
-    ReadPrinterMetrics();
+    const double Dpi = Printer.resolution();
+    const QRectF Paper = Printer.paperRect(QPrinter::DevicePixel);
+    const QSizeF PaperInches = Printer.paperRect(QPrinter::Inch).size();
+    const QPointF Offset = Printer.pageRect(QPrinter::DevicePixel).topLeft() - Paper.topLeft();
     for (int Index = FromIndex; Index <= ToIndex; ++Index) {
         ReportStatus(QStringLiteral("Printing page %1").arg(Index + 1), 1, Index + 1);
+        const TPage &Page = *FPages[std::size_t(Index)];
+        // The page keeps its size on paper: its pixels are scaled from the resolution it was
+        // recorded at to the printer's. A page of other paper that could not be laid out again is
+        // fitted whole.
+        const QSizeF PageInches = Inches(Page.Size, Page.Dpi);
+        const double Scale = SamePaper(PageInches, PaperInches)
+                                 ? 1.0
+                                 : std::min(PaperInches.width() / PageInches.width(),
+                                            PaperInches.height() / PageInches.height());
+        Painter.save();
         // The page was recorded from the paper's corner; the printer's origin is its printable area.
-        PlayAt(Painter, QPointF(-FOffsetX, -FOffsetY), GetPage(Index));
+        Painter.translate(-Offset);
+        Painter.scale(Scale * Dpi / Page.Dpi.width(), Scale * Dpi / Page.Dpi.height());
+        PlayAt(Painter, QPointF(0, 0), Page.Picture);
+        Painter.restore();
         if (Index < ToIndex && !Printer.newPage())
             throw Exception(FormatLangStr(31, "Print"));
     }
@@ -495,6 +575,9 @@ int TPreviewPrinter::PageSetup(QWidget *Parent)
 
 void TPreviewPrinter::Loaded()
 {
+    // The stored margins are checked against the page the document will be recorded on.
+    if (!FInDocument && FPages.empty())
+        ReadReferenceMetrics();
     TPageSetupForm Form(*this);
     Form.LoadDefaults();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Records a printed document page by page, to be previewed and then printed. Each page is a
-// QPicture in the device pixels of the whole physical page of the reference device (the printer, or
-// a Letter page at the screen's resolution when there is none), origin at the paper's corner; fonts
+// QPicture in the device pixels of the whole physical page of the reference device (the printer
+// printing will use: the system's, or the PDF printer when the system has none; a Letter page at
+// the screen's resolution only when that printer gives no page), origin at the paper's corner; fonts
 // are set in pixels so the recording does not depend on the resolution it is played at. A preview
-// plays a page scaled to its box, printing plays it 1:1 shifted by the printable area's offset.
-// User-interface thread only.
+// plays a page scaled to its box; printing scales it from the resolution it was recorded at to the
+// printer's, from the paper's corner. User-interface thread only.
 
 #include "Alignment.h"
 
@@ -14,6 +15,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 
 class QDialog;
 class QPainter;
+class QPrinter;
 class QTreeWidget;
 class QWidget;
 class TPreviewForm;
@@ -29,6 +32,18 @@ enum class TDrawStyle { dsStandard, dsOwnerDrawFixed, dsOwnerDrawVariable };
 enum class TPrintPageNumber { pnBottom, pnTop, pnNone };
 enum class TUnits { unInches, unCentimeters };
 enum class TZoomOption { zoFitToPage, zoFitToWidth, zoTwoPages, zoCustom };
+
+// A list report's contents, taken from the list when the report is made, so that the report can
+// be laid out again later without the list.
+struct TListReport
+{
+    QStringList Captions;
+    std::vector<Qt::Alignment> Aligns;
+    std::vector<int> Widths; // screen pixels
+    std::vector<QStringList> Rows;
+
+    static TListReport FromList(const QTreeWidget &List);
+};
 
 // The printed widths of columns of Widths (screen pixels) on Printable device pixels: each keeps
 // its share of the printable width, truncated, so the report is at most Printable wide.
@@ -124,6 +139,8 @@ public:
     const QPicture &GetPage(int Index) const;
     // The page's size in its own pixels, that is the reference device's whole physical page.
     QSize PageSize(int Index) const;
+    // The resolution the page was recorded at.
+    QSize PageDpi(int Index) const;
     // Plays the page scaled into Box of Painter's device, as the preview shows it.
     void PlayPage(QPainter &Painter, int Index, const QRect &Box) const;
 
@@ -137,12 +154,20 @@ public:
     // variable-height report gets no height for a row; the pages made before it are kept and the
     // document is ended.
     void PrintListView(const QTreeWidget &List);
+    void PrintListReport(const TListReport &Report);
+
+    // How the current document is recorded again on the printer's present page, for a print on
+    // paper of another size than the pages were recorded on. Set after EndDoc by whoever recorded
+    // the document; BeginDoc forgets it. Without one such pages are printed scaled to the paper.
+    void SetLayout(std::function<void(TPreviewPrinter &)> Layout) { FLayout = std::move(Layout); }
 
     // The print dialog with the page range, then PrintPages once per copy asked for (the printer
     // itself prints one copy each time). False when the user cancels.
     bool PrintDialogAndPrint(QWidget *Parent = nullptr);
-    // Prints pages FromIndex..ToIndex (0-based, inclusive) on the printer. Raises Exception when the
-    // printer cannot be started or cannot begin a page.
+    // Prints pages FromIndex..ToIndex (0-based, inclusive) on the printer. Pages recorded on paper of
+    // another size are recorded again for this printer first, when the document has a layout; the
+    // range is then kept within the new pages. Raises Exception when the printer cannot be started
+    // or cannot begin a page.
     bool PrintPages(int FromIndex, int ToIndex);
 
     // The page setup dialog on these options, run modally; its result (QDialog::Accepted when OK
@@ -180,12 +205,15 @@ private:
     void FreePages();
     void FinishPage();
     void CloseDocument();
-    void LayOutList(const QTreeWidget &List);
+    void LayOutList(const TListReport &Report);
+    // The printer's page or, when it gives none, the screen's Letter page.
+    void ReadReferenceMetrics();
+    bool RecordedOnPaperOf(const QPrinter &Printer) const;
     void RequireDocument(const char *What) const;
     bool ReadPrinterMetrics();
     void ReadScreenMetrics();
     void ReportStatus(const QString &Message, int Stage, int Page);
-    void PrintColumnCaptions(const QTreeWidget &List, const std::vector<int> &Widths, int Y, int Height);
+    void PrintColumnCaptions(const TListReport &Report, const std::vector<int> &Widths, int Y, int Height);
 
     TTextOptions FTextOptions;
     TUnits FUnits = TUnits::unInches;
@@ -194,6 +222,7 @@ private:
     std::vector<std::unique_ptr<TPage>> FPages;
     std::unique_ptr<QPainter> FPageCanvas;
     bool FPageUsed = false;
+    std::function<void(TPreviewPrinter &)> FLayout;
     int FPixelsPerInchX = 96;
     int FPixelsPerInchY = 96;
     int FPageWidth = 816;

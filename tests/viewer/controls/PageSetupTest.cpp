@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,6 +87,21 @@ TEST_F(PageSetupTest, ShowsThePrintersOptions)
     EXPECT_EQ(Form->Button("PageNumFontBut")->text(), "Times New Roman 10 pt");
     EXPECT_TRUE(Form->findChild<QWidget *>("LandShape")->isVisible());
     EXPECT_FALSE(Form->findChild<QWidget *>("PortShape")->isVisible());
+}
+
+TEST_F(PageSetupTest, PageNumberTextFieldShowsItsText)
+{
+    TPreviewPrinter Printer;
+    Printer.TextOptions().PageNumText = "Page %d of 12";
+    const auto Form = Open(Printer);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QLineEdit *Edit = Form->Edit("PageNumEdit");
+    EXPECT_GE(Edit->width(), Edit->fontMetrics().horizontalAdvance(Edit->text()) + 8) << Edit->width();
+    // Beside its label and its font button, over neither.
+    const QWidget *Label = Form->findChild<QWidget *>("PageNumLabel");
+    const QWidget *Font = Form->Button("PageNumFontBut");
+    EXPECT_LT(Label->geometry().right(), Edit->geometry().left());
+    EXPECT_LT(Edit->geometry().right(), Font->geometry().left());
 }
 
 TEST_F(PageSetupTest, OKAppliesEveryValue)
@@ -351,6 +367,34 @@ TEST_F(PageSetupTest, DamagedStoredValuesAreIgnoredOneByOne)
     EXPECT_TRUE(Options.HeaderFont().bold());
     EXPECT_EQ(Options.FooterFont().pointSize(), 10);
     EXPECT_EQ(Options.PrintPageNumber, TPrintPageNumber::pnNone);
+}
+
+TEST_F(PageSetupTest, StoredMarginsWithoutRoomFallBackAtStartWithoutABox)
+{
+    Store("Values/TopEdit", "30");
+    Store("Values/BotEdit", "0.5");
+    Store("Values/LeftEdit", "1.5");
+    Store("Values/HeaderEdit", "Stored header");
+    Store("Values/PageNoneBut", "1");
+    // Any box is recorded and answered, so that one cannot hold the test.
+    QStringList Shown;
+    QTimer Closer;
+    QObject::connect(&Closer, &QTimer::timeout, [&Shown] {
+        if (auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            Shown << Box->text();
+            Box->done(QMessageBox::Ok);
+        }
+    });
+    Closer.start(10);
+    TPreviewPrinter Printer;
+    Printer.Loaded();
+    EXPECT_EQ(Shown, QStringList());
+    const TTextOptions &Options = Printer.TextOptions();
+    EXPECT_EQ(Options.Header, "Stored header");
+    EXPECT_EQ(Options.PrintPageNumber, TPrintPageNumber::pnNone);
+    EXPECT_DOUBLE_EQ(Options.MarginLeft, 1.5);
+    EXPECT_DOUBLE_EQ(Options.MarginTop, 1.0) << "the pair without room takes the printer's own";
+    EXPECT_DOUBLE_EQ(Options.MarginBottom, 1.0);
 }
 
 TEST_F(PageSetupTest, StoredWindowStateIsReadInAnyCase)

@@ -28,12 +28,6 @@ namespace {
 class PrevFormTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!QPrinterInfo::availablePrinterNames().isEmpty())
-            GTEST_SKIP() << "a system printer is installed; the tests need the screen's page";
-    }
-
     // A document of Pages pages at 96 dpi (816 x 1056), each with header, footer and number.
     void Record(int Pages)
     {
@@ -73,6 +67,7 @@ protected:
 
     TFakeScreenInfo Screen{24, 16, 2.2, 96};
     TScreenInfoOverride ScreenOverride{Screen};
+    TPdfPrinter Reference{96, QPageSize::Letter, QMarginsF()}; // the page of old, for every test
     TPreviewPrinter Printer;
 };
 
@@ -402,6 +397,24 @@ TEST_F(PrevFormTest, HintOfTheControlUnderTheMouseShowsInTheStatusPanel)
     QStatusTipEvent Tip(Print->statusTip());
     QApplication::sendEvent(Print, &Tip);
     EXPECT_EQ(Form->Label("HintLabel")->text(), "Print the Current Document");
+
+    // The page's long hint shows its one ampersand, and takes only the room the labels leave it.
+    QLabel *Page = Form->Label("CurPageLabel");
+    QLabel *Zoom = Form->Label("ZoomLabel");
+    const QRect PageBefore = Page->geometry(), ZoomBefore = Zoom->geometry();
+    QWidget *View = Form->PagePanel(0)->findChild<QWidget *>("PB1");
+    QStatusTipEvent PageTip(View->statusTip());
+    QApplication::sendEvent(View, &PageTip);
+    QApplication::processEvents();
+    QLabel *Hint = Form->Label("HintLabel");
+    EXPECT_EQ(Hint->text(), "Page View.  With Zoom Tool, left or right click to zoom in/out.  Click & drag "
+                            "with Hand Tool to pan.");
+    EXPECT_EQ(Page->geometry(), PageBefore);
+    EXPECT_EQ(Zoom->geometry(), ZoomBefore);
+    EXPECT_GE(Page->width(), Page->sizeHint().width());
+    EXPECT_GE(Zoom->width(), Zoom->sizeHint().width());
+    EXPECT_LT(Hint->geometry().right(), Page->geometry().left());
+    EXPECT_LT(Page->geometry().right(), Zoom->geometry().left());
 }
 
 TEST_F(PrevFormTest, ZoomOptionChoosesTheFirstLayout)

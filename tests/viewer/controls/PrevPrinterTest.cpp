@@ -22,42 +22,14 @@
 
 namespace {
 
-// Pages are recorded on the screen's Letter page unless a printer is there; the tests choose.
+// Pages are recorded on a Letter page at 96 pixels per inch, the printer's, unless a test installs
+// another printer.
 class PrevPrinterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!QPrinterInfo::availablePrinterNames().isEmpty())
-            GTEST_SKIP() << "a system printer is installed; the tests need the screen's page";
-    }
     TFakeScreenInfo Screen{24, 16, 2.2, 96};
     TScreenInfoOverride ScreenOverride{Screen};
-};
-
-// A PDF printer in place of the system's, writing to a temporary folder.
-class PdfPrinter
-{
-public:
-    explicit PdfPrinter(int Dpi) : Printer(QPrinter::HighResolution)
-    {
-        Printer.setOutputFormat(QPrinter::PdfFormat);
-        Printer.setOutputFileName(Dir.filePath("out.pdf"));
-        Printer.setResolution(Dpi);
-        Printer.setPageSize(QPageSize(QPageSize::Letter));
-        Printer.setPageMargins(QMarginsF(0.5, 0.25, 0.5, 0.25), QPageLayout::Inch);
-    }
-    // Qt writes each page object's dictionary uncompressed.
-    QByteArray Pdf() const
-    {
-        QFile File(Dir.filePath("out.pdf"));
-        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-    }
-    int PdfPages() const { return int(Pdf().count("/Type /Page\n")); }
-
-    QTemporaryDir Dir;
-    QPrinter Printer;
-    TPGPrinterOverride Override{Printer};
+    TPdfPrinter Reference{96, QPageSize::Letter, QMarginsF()};
 };
 
 TEST(TextOptionsTest, DefaultsAndPageNumberText)
@@ -169,10 +141,10 @@ TEST_F(PrevPrinterTest, WrongStateIsAProgrammingError)
     EXPECT_EQ(Printer.PageCount(), 0);
 }
 
-TEST_F(PrevPrinterTest, WithoutPrinterThePageIsLetterAtScreenResolution)
+TEST_F(PrevPrinterTest, PagesAreTheWholePaperInThePrintersPixels)
 {
     for (const int Dpi : {96, 120}) {
-        Screen.SetLogicalDpi(Dpi);
+        const TPdfPrinter Pdf(Dpi, QPageSize::Letter, QMarginsF());
         TPreviewPrinter Printer;
         Printer.BeginDoc();
         EXPECT_EQ(Printer.PixelsPerInchY(), Dpi);
@@ -183,14 +155,32 @@ TEST_F(PrevPrinterTest, WithoutPrinterThePageIsLetterAtScreenResolution)
         EXPECT_EQ(Printer.Canvas().font().pixelSize(), qRound(10.0 * Dpi / 72));
         Printer.EndDoc();
         ASSERT_EQ(Printer.PageCount(), 1);
+        EXPECT_EQ(Printer.PageDpi(0), QSize(Dpi, Dpi));
         EXPECT_EQ(Printer.PageSize(0), QSize(Printer.PageWidth(), Printer.PageHeight()));
         EXPECT_EQ(Printer.GetPage(0).boundingRect(), QRect(QPoint(0, 0), Printer.PageSize(0)));
     }
 }
 
+TEST(PrevPrinterNoPrinterTest, WithoutASystemPrinterPagesAreRecordedOnThePdfPrinter)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a system printer is installed";
+    // Printing will use Qt's PDF printer, so the pages are measured on its page at its resolution,
+    // as they would be on a printer, not on the screen's.
+    const QPrinter &Pdf = PGPrinter();
+    ASSERT_EQ(Pdf.outputFormat(), QPrinter::PdfFormat);
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    EXPECT_EQ(Printer.PixelsPerInchX(), Pdf.resolution());
+    EXPECT_GE(Printer.PixelsPerInchY(), 300);
+    EXPECT_EQ(QSize(Printer.PageWidth(), Printer.PageHeight()),
+              Pdf.paperRect(QPrinter::DevicePixel).toRect().size());
+    Printer.EndDoc();
+}
+
 TEST_F(PrevPrinterTest, UnitsConvertAtThePagesResolution)
 {
-    Screen.SetLogicalDpi(100);
+    const TPdfPrinter Pdf(100, QPageSize::Letter, QMarginsF());
     TPreviewPrinter Printer;
     Printer.BeginDoc();
     EXPECT_EQ(Printer.UnitsToPixelsX(1.0), 100);
@@ -425,7 +415,7 @@ TEST_F(PrevPrinterTest, EmptyListLeavesNoPage)
 
 TEST(PrevPrinterPrintTest, PrinterIsTheReferenceAndPrintsEveryPage)
 {
-    PdfPrinter Pdf(600);
+    TPdfPrinter Pdf(600);
     TPreviewPrinter Printer;
     Printer.Title = "Report";
     Printer.BeginDoc();
@@ -459,7 +449,7 @@ TEST(PrevPrinterPrintTest, PrinterIsTheReferenceAndPrintsEveryPage)
 
 TEST(PrevPrinterPrintTest, LandscapeTurnsThePage)
 {
-    PdfPrinter Pdf(300);
+    TPdfPrinter Pdf(300);
     TPreviewPrinter Printer;
     Printer.Orientation = QPageLayout::Landscape;
     Printer.BeginDoc();
@@ -477,7 +467,7 @@ namespace {
 
 TEST(PrevPrinterPrintTest, PrintDialogPrintsEachCopyOnce)
 {
-    PdfPrinter Pdf(300);
+    TPdfPrinter Pdf(300);
     TPreviewPrinter Printer;
     Printer.BeginDoc();
     Printer.Canvas();
@@ -524,7 +514,7 @@ QByteArray PdfContents(const QByteArray &Pdf)
 
 TEST(PrevPrinterPrintTest, PagesPrintFromThePapersCorner)
 {
-    PdfPrinter Pdf(600); // the printable area starts half an inch across, a quarter down
+    TPdfPrinter Pdf(600); // the printable area starts half an inch across, a quarter down
     TPreviewPrinter Printer;
     Printer.BeginDoc();
     Printer.Canvas().fillRect(QRect(600, 1200, 300, 600), Qt::black);
@@ -551,6 +541,90 @@ TEST_F(PrevPrinterTest, PreviewOnADeviceOfAnotherResolution)
     Printer.PlayPage(Painter, 0, Box.rect());
     Painter.end();
     EXPECT_EQ(InkIn(Box, Box.rect()), QRect(96, 96, 96, 192));
+}
+
+} // namespace
+
+namespace {
+
+// The papers and resolutions a page recorded on the 96-dpi Letter page is printed on.
+struct TPaper
+{
+    const char *Name;
+    QPageSize::PageSizeId Paper;
+    int Dpi;
+};
+constexpr TPaper kPapers[] = {
+    {"A4 at 300 dpi", QPageSize::A4, 300},
+    {"A4 at 1200 dpi", QPageSize::A4, 1200},
+    {"Letter at 300 dpi", QPageSize::Letter, 300},
+    {"Letter at 1200 dpi", QPageSize::Letter, 1200},
+};
+
+TEST_F(PrevPrinterTest, ListReportFillsThePaperItPrintsOn)
+{
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const auto List = MakeList(150);
+    for (const TPaper &Paper : kPapers) {
+        SCOPED_TRACE(Paper.Name);
+        TPreviewPrinter Printer;
+        Printer.TextOptions().Header = "Listing";
+        Printer.PrintListView(*List);
+        ASSERT_EQ(Printer.PageDpi(0), QSize(96, 96));
+
+        const TPdfPrinter Pdf(Paper.Dpi, Paper.Paper);
+        ASSERT_TRUE(Printer.PrintPages(0, Printer.PageCount() - 1));
+        const TPdfPage Page = PdfWordsOfPage(Pdf.File(), 1);
+        const QSizeF Size = QPageSize(Paper.Paper).size(QPageSize::Point);
+        ASSERT_NEAR(Page.Size.width(), Size.width(), 1);
+        // The margins are an inch all round, the header half an inch down, the footer line three
+        // quarters of an inch above the paper's foot: in points, wherever the pages were recorded.
+        const QRectF Header = Page.Span("Listing");
+        EXPECT_NEAR(Header.top(), 36, 4);
+        EXPECT_NEAR(Header.center().x(), Size.width() / 2, 4);
+        const QRectF Number = Page.Span("Page");
+        EXPECT_NEAR(Number.top(), Size.height() - 54, 4);
+        EXPECT_NEAR(Page.Span("1").right(), Size.width() - 72, 4)
+            << "the page number ends at the right margin";
+        EXPECT_NEAR(Page.Span("Name").left(), 72, 2);
+        EXPECT_NEAR(Page.Span("Size").right(), Size.width() - 72, 4);
+        // The rows run down to the bottom margin: the last one on the page ends within two rows of it.
+        QRectF Rows;
+        for (const TPdfWord &Word : Page.Words)
+            if (Word.Text.startsWith("file"))
+                Rows |= Word.Box;
+        EXPECT_NEAR(Rows.left(), 72, 2);
+        EXPECT_LE(Rows.bottom(), Size.height() - 72 + 1);
+        EXPECT_GE(Rows.bottom(), Size.height() - 72 - 2 * 17);
+        // The preview shows the pages that were printed.
+        EXPECT_EQ(Printer.PageCount(), Pdf.PdfPages());
+    }
+}
+
+TEST_F(PrevPrinterTest, PagesWithoutLayoutKeepTheirPlaceOnThePaper)
+{
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    TPreviewPrinter Printer;
+    Printer.BeginDoc();
+    Printer.Canvas().fillRect(QRect(96, 96, 816 - 192, 1056 - 192), Qt::black); // an inch in all round
+    Printer.EndDoc();
+    for (const TPaper &Paper : kPapers) {
+        SCOPED_TRACE(Paper.Name);
+        const TPdfPrinter Pdf(Paper.Dpi, Paper.Paper);
+        ASSERT_TRUE(Printer.PrintPages(0, 0));
+        const QImage Printed = RenderPdfPage(Pdf.File(), 1, 72);
+        ASSERT_FALSE(Printed.isNull());
+        // On Letter at the size it was drawn; on A4, which has no layout to redo, the Letter page
+        // fitted whole: 8.27 / 8.5 of its size.
+        const double Scale = Paper.Paper == QPageSize::Letter ? 1.0 : 595.0 / 612.0;
+        const QRect Ink = InkIn(Printed, Printed.rect());
+        EXPECT_NEAR(Ink.left(), 72 * Scale, 2);
+        EXPECT_NEAR(Ink.top(), 72 * Scale, 2);
+        EXPECT_NEAR(Ink.right() + 1, (612 - 72) * Scale, 2);
+        EXPECT_NEAR(Ink.bottom() + 1, (792 - 72) * Scale, 2);
+    }
 }
 
 } // namespace
