@@ -118,6 +118,10 @@ TFileListViewDlg::TFileListViewDlg(QWidget *Parent)
         View->installEventFilter(this);
         View->viewport()->installEventFilter(this);
         connect(View, &QWidget::customContextMenuRequested, this, [this, View](const QPoint &Position) {
+            // A right click on no row is about the folder: the row chosen before is no longer the
+            // one the menu acts on.
+            if (!View->indexAt(Position).isValid())
+                View->selectionModel()->clearSelection();
             ShowContextMenu(View->viewport()->mapToGlobal(Position));
         });
     }

@@ -160,6 +160,24 @@ TEST_F(FileListInputTest, ClicksAndKeysChooseAFileInEveryView)
     }
 }
 
+TEST_F(FileListInputTest, APopupOnNoRowOffersTheFoldersCommandsInEveryView)
+{
+    for (const auto &View : kViews) {
+        SCOPED_TRACE(View.Name);
+        Build(View.Style);
+        UserInput::Click(Port(), At("photo.jpg"));
+        ASSERT_EQ(List->SelectedRow(), List->FindRow("photo.jpg"));
+        UserInput::Click(Port(), Below(), Qt::RightButton);
+        TFileListPopupMenu *Menu = List->PopupMenu();
+        EXPECT_TRUE(Menu->isVisible());
+        EXPECT_EQ(List->SelectedRow(), -1);
+        EXPECT_TRUE(Menu->Item("SubMenuView")->isVisible());
+        EXPECT_TRUE(Menu->Item("ItemOpFolder")->isVisible());
+        EXPECT_FALSE(Menu->Item("ItemOpDelete")->isVisible());
+        Menu->hide();
+    }
+}
+
 TEST_F(FileListInputTest, DropsFromAnotherProgramAreTakenInEveryView)
 {
     // An encoded "/" would name Documents/a/b.jpg, a file the URL does not spell.
