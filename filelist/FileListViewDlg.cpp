@@ -804,9 +804,13 @@ bool TFileListViewDlg::eventFilter(QObject *Watched, QEvent *Event)
             // Handled here rather than through the view's signal: a FileSelect or DirectoryChange
             // handler may let the list go, and the view's own double-click code would go on after it.
             auto *Mouse = static_cast<QMouseEvent *>(Event);
-            if (Mouse->button() == Qt::LeftButton && View->indexAt(Mouse->position().toPoint()).isValid()) {
+            const QPersistentModelIndex Under = View->indexAt(Mouse->position().toPoint());
+            if (Mouse->button() == Qt::LeftButton && Under.isValid()) {
+                const QPointer<TFileListViewDlg> Self(this);
                 ActivateSelected();
-                return true;
+                // While the row is still there the view ends its double click itself, which calls
+                // off the rename its first click began on a row already selected.
+                return !Self || Under != View->indexAt(Mouse->position().toPoint());
             }
         } else if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
             auto *Drag = static_cast<QDropEvent *>(Event);

@@ -160,6 +160,24 @@ TEST_F(FileListInputTest, ClicksAndKeysChooseAFileInEveryView)
     }
 }
 
+TEST_F(FileListInputTest, ADoubleClickOnTheSelectedFileChoosesItWithoutRenamingIt)
+{
+    for (const auto &View : kViews) {
+        SCOPED_TRACE(View.Name);
+        Build(View.Style);
+        QSignalSpy Chosen(List.data(), &TFileListViewDlg::FileSelect);
+        UserInput::Click(Port(), At("photo.jpg"));
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        // The user comes back to the selected file and double-clicks it: its first click must not
+        // begin a rename once the double click is over.
+        UserInput::DoubleClick(Port(), At("photo.jpg"));
+        EXPECT_EQ(Chosen.count(), 1);
+        QTest::qWait(2 * QApplication::doubleClickInterval() + 200);
+        const QLineEdit *Editor = Port()->findChild<QLineEdit *>();
+        EXPECT_FALSE(Editor && Editor->isVisible());
+    }
+}
+
 TEST_F(FileListInputTest, APopupOnNoRowOffersTheFoldersCommandsInEveryView)
 {
     for (const auto &View : kViews) {
