@@ -185,8 +185,9 @@ bool TmcTreeControl::Select(TmcTreeNode *Node)
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
     // A changing handler may delete the node asked for (or clear or destroy the tree): then there
     // is nothing to select.
+    const auto Life = FLife;
     const Watch Alive(*this, Node);
-    if (!To->SelChanging(Node) || (Node && !Alive))
+    if (!To->SelChanging(Node) || !*Life || (Node && !Alive))
         return false;
     TmcTreeNode *Old = FSelected;
     FSelected = Node;

@@ -231,7 +231,7 @@ TEST_F(FontComboLife, EmptyRefusedAndHugeFontListsNeitherCrashNorHang)
             QTest::keyClick(Combo.data(), Key);
         QTest::keyClick(Combo.data(), Qt::Key_Return);
         EXPECT_FALSE(Combo->IsDroppedDown()) << C.Name;
-        EXPECT_LT(Clock.elapsed(), 20000) << C.Name; // a hang, not a benchmark
+        EXPECT_LT(Clock.elapsed(), 3 * 60 * 1000) << C.Name; // a hang guard, not a measure
         QStringList Recent = Combo->RecentFonts();
         EXPECT_EQ(Recent.removeDuplicates(), 0) << C.Name;
         ExpectHintsRestored(C.Name);

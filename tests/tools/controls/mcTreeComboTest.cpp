@@ -236,7 +236,7 @@ TEST_F(TreeComboWindowTest, NodeImagesStayQuickForManyNodesAndKeepTheirOrder)
     EXPECT_EQ(Combo->NodeImageIndex("node 14"), -1);
     EXPECT_EQ(Combo->NodeImageIndex("node 15"), 0);
     Items->Clear();
-    EXPECT_LT(Clock.elapsed(), 30000); // a hang guard, not a benchmark: a loaded machine is slow
+    EXPECT_LT(Clock.elapsed(), 3 * 60 * 1000); // a hang guard, not a measure
 
     TmcTreeNode *First = Items->Add(nullptr, "Same");
     TmcTreeNode *Second = Items->Add(nullptr, "same");

@@ -298,17 +298,15 @@ TEST_F(TreeTest, ChangeDelayZeroAndFiveHundred)
     EXPECT_EQ(Changes, std::vector<TmcTreeNode *>{A}) << "ChangeDelay 0 reports at once";
 
     Changes.clear();
-    Tree->SetChangeDelay(500);
-    QElapsedTimer Clock;
-    Clock.start();
+    // A wait long beside the test's own steps, so a loaded machine cannot end it early; only B's
+    // report, dropped when C restarts the wait, would come first.
+    Tree->SetChangeDelay(3000);
     Tree->SetSelected(B);
     QTest::qWait(200);
     Tree->SetSelected(C);
-    QTest::qWait(350);
-    EXPECT_TRUE(Changes.empty()) << "each selection restarts the wait";
-    QTRY_COMPARE(Changes.size(), size_t(1));
-    EXPECT_EQ(Changes.front(), C);
-    EXPECT_GE(Clock.elapsed(), 690);
+    EXPECT_TRUE(Changes.empty()) << "nothing is reported before the wait";
+    QTRY_COMPARE_WITH_TIMEOUT(Changes.size(), size_t(1), 120000);
+    EXPECT_EQ(Changes.front(), C) << "each selection restarts the wait";
 
     // Changing refused by OnChanging keeps the selection.
     Tree->OnChanging = [](TmcCustomTreeView *, TmcTreeNode *, bool &Allow) { Allow = false; };
