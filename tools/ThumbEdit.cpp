@@ -9,7 +9,6 @@
 #include "tools/ThumbOptions.h"
 #include "tools/ThumbVane.h"
 #include "tools/Thumbnails.h"
-#include "tools/ToolMessageBox.h"
 #include "ui_ThumbEdit.h"
 #include "viewer/DragRule.h"
 #include "viewer/FileProp.h"

@@ -436,6 +436,9 @@ void ReadDIBData(TStream &Stream, TPixelGraphic &Graphic, bool CoreHeader,
     if (RLE) {
         // Encoders pad their runs and round the size up, so biSizeImage is only an upper bound:
         // the data is read as far as the stream holds it, and the walk stops at the picture's end.
+        // A size past 2 GiB is no rounding but a damaged header: no bitmap file holds that much.
+        if (H.SizeImage > 0x7FFFFFFFu)
+            RaiseInvalid("BitmapInfoHeader.biSizeImage");
         DataSize = H.SizeImage == 0 ? Stream.Remaining() : std::int64_t(H.SizeImage);
         DataSize = std::min(DataSize, Stream.Remaining());
         // A run writes at most 255 pixels with two bytes; deltas and ends write none.
