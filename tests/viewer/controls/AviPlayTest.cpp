@@ -7,9 +7,11 @@
 #include "platform/audio/WaveOut.h"
 #include "platform/av/AviFile.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -77,10 +79,17 @@ protected:
         return Ticks;
     }
     // Waits until the worker has answered for the current frame (or the clip is closed), then paints.
+    // Only the worker's results are delivered meanwhile, not the player's own timer: the test steps
+    // the clip itself.
     static void Paint(TAVIPlay &Player)
     {
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !Player.IsOpen() || Player.CurrentFrameSettled(); }, 120000));
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Player.IsOpen() && !Player.CurrentFrameSettled() && Clock.elapsed() < 120000) {
+            QCoreApplication::sendPostedEvents(&Player, QEvent::MetaCall);
+            QThread::msleep(1);
+        }
+        EXPECT_TRUE(!Player.IsOpen() || Player.CurrentFrameSettled());
         Player.grab();
     }
     static std::int16_t FirstSample(const QByteArray &Sound)
@@ -407,7 +416,9 @@ TEST_F(AviPlayTest, FramesAreFetchedAheadAndScaledOffTheWindowsThread)
 // shown: it neither goes blank nor counts as a damaged clip.
 TEST_F(AviPlayTest, AClipCutShortEndsItsRangeOnItsLastFrame)
 {
-    const QByteArray Whole = ReadBytes(Write("whole.avi", {.Width = 64, .Height = 32, .Frames = 40}));
+    // A minute a frame: only the test's ticks move the clip on.
+    const QByteArray Whole =
+        ReadBytes(Write("whole.avi", {.Width = 64, .Height = 32, .Frames = 40, .Scale = 60, .Rate = 1}));
     const qsizetype Frames = Whole.indexOf("movi");
     ASSERT_GT(Frames, 0);
     const QString Cut = Dir.path() + "/cut.avi";
