@@ -178,8 +178,11 @@ void SetPlacementMainWindow(QWidget *Window)
 QWidget *BoxOwner(QWidget *Asker)
 {
     FollowActiveWindows();
-    if (Asker && IsShown(Asker->window()))
-        return Asker->window();
+    // A hidden window speaks through the shown window that owns it.
+    for (QWidget *Window = Asker ? Asker->window() : nullptr; Window;
+         Window = Window->parentWidget() ? Window->parentWidget()->window() : nullptr)
+        if (IsShown(Window))
+            return Window;
     if (QWidget *Modal = QApplication::activeModalWidget(); IsShown(Modal))
         return Modal;
     if (QWidget *Active = QApplication::activeWindow(); IsShown(Active))

@@ -15,7 +15,8 @@ class QWidget;
 // for speak for it. Registering it also starts following which window is active.
 void SetPlacementMainWindow(QWidget *Window);
 
-// The window a box or dialog speaks for: Asker's window when it is shown; else the modal dialog
+// The window a box or dialog speaks for: Asker's window when it is shown, or the nearest shown
+// window that owns it; else the modal dialog
 // that runs, the active window, the window that was active last and is still shown (a closed open
 // or save dialog leaves no active window behind), or the main window, in that order.
 QWidget *BoxOwner(QWidget *Asker = nullptr);
