@@ -5,7 +5,6 @@
 #include "PGControls.h"
 #include "PGFonts.h"
 #include "PGImage.h"
-#include "WindowPlacement.h"
 #include "imagelib/core/LangStr.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -91,8 +90,7 @@ bool TFilterDialog::Execute()
     SaveSettings();
     SetTexts();
     const QPointer<TFilterDialog> Self(this);
-    auto *Form = new TFilterDialogForm(*this, nullptr);
-    AttachBox(Form);
+    auto *Form = new TFilterDialogForm(*this, QApplication::activeWindow());
     FForm = Form;
     if (FDescription.Preview) {
         FChangeHook = [Form] { Form->RestartPreview(); };
