@@ -91,8 +91,11 @@ bool TFilterDialog::Execute()
     SaveSettings();
     SetTexts();
     const QPointer<TFilterDialog> Self(this);
-    auto *Form = new TFilterDialogForm(*this, nullptr);
-    AttachBox(Form);
+    // The form follows the window it is made for (it stops its preview when that window goes), and
+    // stands on top with it.
+    QWidget *Owner = BoxOwner();
+    auto *Form = new TFilterDialogForm(*this, Owner);
+    AttachBox(Form, Owner);
     FForm = Form;
     if (FDescription.Preview) {
         FChangeHook = [Form] { Form->RestartPreview(); };
