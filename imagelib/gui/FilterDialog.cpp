@@ -5,6 +5,7 @@
 #include "PGControls.h"
 #include "PGFonts.h"
 #include "PGImage.h"
+#include "WindowPlacement.h"
 #include "imagelib/core/LangStr.h"
 #include "platform/screen/ScreenInfo.h"
 
@@ -90,7 +91,11 @@ bool TFilterDialog::Execute()
     SaveSettings();
     SetTexts();
     const QPointer<TFilterDialog> Self(this);
-    auto *Form = new TFilterDialogForm(*this, QApplication::activeWindow());
+    // The form follows the window it is made for (it stops its preview when that window goes), and
+    // stands on top with it.
+    QWidget *Owner = BoxOwner();
+    auto *Form = new TFilterDialogForm(*this, Owner);
+    AttachBox(Form, Owner);
     FForm = Form;
     if (FDescription.Preview) {
         FChangeHook = [Form] { Form->RestartPreview(); };

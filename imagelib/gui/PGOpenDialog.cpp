@@ -79,8 +79,9 @@ bool TPGOpenDialog::Execute()
 bool TPGOpenDialog::Run()
 {
     const QPointer<TPGOpenDialog> Self(this);
-    auto *Form = new TPGOpenDialogForm(*this, nullptr);
-    AttachBox(Form);
+    QWidget *Owner = BoxOwner();
+    auto *Form = new TPGOpenDialogForm(*this, Owner);
+    AttachBox(Form, Owner);
     FForm = Form;
     const int Result = Form->exec();
     if (!Self)

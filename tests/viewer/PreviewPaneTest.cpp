@@ -86,7 +86,8 @@ protected:
     {
         const QSize Pane = Form1->RightMain()->size();
         const double Scale = std::min(double(Pane.width() - 8) / W, double(Pane.height() - 8) / H);
-        return QRect(4, 4, int(std::lround(W * Scale)), int(std::lround(H * Scale)));
+        // Halves round to even, as the pane's fit does.
+        return QRect(4, 4, int(std::nearbyint(W * Scale)), int(std::nearbyint(H * Scale)));
     }
 
     QTemporaryDir Dir, UserDir;
