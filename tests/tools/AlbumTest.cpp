@@ -539,10 +539,16 @@ TEST_P(AlbumCorpusTest, EveryPicturePreviewsOrSaysWhy)
         GTEST_SKIP() << "no corpus files";
     SetFrame(6, 6, 20, true, 1);
     fAlbum->PreviewCurrentAlbum1Click();
-    EXPECT_EQ(PreviewedPages, (Count + 35) / 36);
-    for (const QString &Message : Messages)
-        EXPECT_TRUE(Message.startsWith("Can't load graphic file ")) << Message.toStdString();
-    EXPECT_LT(Messages.size(), Count);
+    // The unreadable pictures are named in one box, and take no cell.
+    ASSERT_LE(Messages.size(), 1);
+    const QStringList Unreadable = Messages.isEmpty() ? QStringList() : Messages[0].split('\n');
+    for (const QString &Line : Unreadable)
+        EXPECT_TRUE(Line.startsWith("Can't load graphic file ")) << Line.toStdString();
+    EXPECT_LT(Unreadable.size(), Count);
+    // A page begun for an unreadable picture that no readable one follows stays with its header.
+    const int Pages = std::max(1, int(Count - Unreadable.size() + 35) / 36);
+    EXPECT_GE(PreviewedPages, Pages);
+    EXPECT_LE(PreviewedPages, Pages + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, AlbumCorpusTest, ::testing::Values("bmp", "jpeg", "png", "gif", "tiff"));

@@ -521,7 +521,8 @@ TEST_F(FileCommandsTest, HostileNamesGoToTheTrashAsThemselves)
         unlink(FileNameToBytes(Left).constData());
 }
 
-TEST_F(FileCommandsTest, ATrashOnAnotherVolumeThatCannotTakeTheFileIsNamed)
+// A name that is not UTF-8 on another volume goes to that volume's own trash, with its info.
+TEST_F(FileCommandsTest, ARawNameOnAnotherVolumeGoesToThatVolumesTrash)
 {
     if (QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device() ||
         !QFileInfo("/dev/shm").isWritable())
@@ -537,11 +538,10 @@ TEST_F(FileCommandsTest, ATrashOnAnotherVolumeThatCannotTakeTheFileIsNamed)
         List()->topLevelItem(I)->setSelected(TForm1::RowFileName(List()->topLevelItem(I)) == Raw);
     ASSERT_EQ(SelectedNames().size(), 1);
     Form1->Action("DeleteFile1")->trigger();
-    EXPECT_EQ(Messages, QStringList{"Error moving " + FileNameForDisplay(Shm.path() + '/' + Raw) +
-                                    " to recycle bin"});
-    EXPECT_TRUE(PathEntryExists(Shm.path() + '/' + Raw));
-    EXPECT_EQ(Names().size(), 2);
-    unlink(FileNameToBytes(Shm.path() + '/' + Raw).constData());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+    EXPECT_FALSE(PathEntryExists(Shm.path() + '/' + Raw));
+    EXPECT_EQ(Names().size(), 1);
+    QDir(QString("/dev/shm/.Trash-%1").arg(getuid())).removeRecursively();
 }
 
 } // namespace

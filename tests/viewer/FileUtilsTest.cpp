@@ -145,8 +145,8 @@ TEST_F(FileUtilsTest, CopyFailuresNameTheirFiles)
          "Cannot open file " + From.path() + "/none.gif"},
         {"folder that does not exist", Source, To.path() + "/no/x",
          "Cannot create file " + To.path() + "/no/x"},
-        // It opens, but cannot be read: the fault is the source's, not the destination's.
-        {"folder as the source", From.path(), To.path() + "/x", "Cannot read file " + From.path()},
+        // Only regular files are copied: a folder is not even opened as the source.
+        {"folder as the source", From.path(), To.path() + "/x", "Cannot open file " + From.path()},
     };
     for (const auto &Case : Cases) {
         try {
