@@ -9,6 +9,7 @@
 #            for; a parser whose documented budget is smaller sets -rss_limit_mb to fit that budget and
 #            -malloc_limit_mb so that one allocation far beyond the input's size is a finding.
 #   seed_corpora  "no" when the picture corpora are no seeds for the target (they would only slow its start).
+#   asan_options  ASAN_OPTIONS for the target, where a library it loads keeps memory for the whole process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -25,6 +26,7 @@ for target in build/fuzz/fuzz/fuzz_*; do
   case "$name" in *_seeds) continue ;; esac
   limits="-rss_limit_mb=4096 -malloc_limit_mb=4096"
   seed_corpora=yes
+  asan_options=${ASAN_OPTIONS:-}
   if [ -f "fuzz/$name.conf" ]; then
     # shellcheck disable=SC1090
     . "fuzz/$name.conf"
@@ -35,7 +37,7 @@ for target in build/fuzz/fuzz/fuzz_*; do
   [ "$seed_corpora" != no ] && [ -d "$corpora" ] && seeds+=("$corpora")
   echo "Fuzzing $name for ${seconds}s ($limits; findings in $work/$name/findings)"
   # shellcheck disable=SC2086
-  if ! "$target" -max_total_time="$seconds" $limits -timeout=10 -max_len=1048576 \
+  if ! ASAN_OPTIONS="$asan_options" "$target" -max_total_time="$seconds" $limits -timeout=10 -max_len=1048576 \
       -artifact_prefix="$work/$name/findings/" "$work/$name/corpus" "${seeds[@]}" \
       >"$work/$name/log.txt" 2>&1; then
     echo "$name found a fault:"; tail -40 "$work/$name/log.txt"
