@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Morvane builds and tests with, and only those that are missing,
-# so a machine that already has them starts building at once.
+# so a machine that already has them starts building at once. Packages named as arguments are
+# installed beside them (scripts/under-load.sh asks for its load generator this way).
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev qt6-multimedia-dev
   xvfb xauth
   libsane1
+  "$@"
 )
 
 missing=()
