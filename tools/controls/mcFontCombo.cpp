@@ -205,6 +205,8 @@ void TmcCustomFontCombo::AddRecentNodes()
         // The glyph of the first node recorded with that name; none for a font no longer installed.
         const int Image = NodeImageIndex(Name);
         auto *Node = static_cast<TmcFontPopupNode *>(Items()->AddFirst(nullptr, Name));
+        if (!Node)
+            break;
         Node->SetIsRecent(true);
         Node->SetImageIndex(Image);
     }
@@ -241,6 +243,8 @@ void TmcCustomFontCombo::AddFontNode(const TmcFontFamilyInfo &Info)
     if (!Self || !Accept || Name.isEmpty())
         return;
     TmcTreeNode *Node = Items()->Add(nullptr, Name);
+    if (!Node)
+        return; // refused: a handler reloads the list while the tree is walked or cleared
     Node->SetImageIndex(Kind == TmcComboFontType::mcftPrinter ? 1 : Kind == TmcComboFontType::mcftTrueType ? 0 : -1);
 }
 

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 TmcTreeControl::TmcTreeControl() : FRoot(std::make_unique<TmcTreeNode>(nullptr))
 {
@@ -94,8 +95,10 @@ void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
         qWarning("A tree node cannot be deleted while the tree is painted, sorted or asked about its nodes");
         return;
     }
-    // Handlers run in here (ending an edit, the selection moving on, the deletion itself) and may
+    // From here the node is on its way out: deleting it again does nothing, and nothing is added under
+    // it. Handlers run in here (ending an edit, the selection moving on, the deletion itself) and may
     // delete this node, its parent or every node; each step stops once the node is gone.
+    Node->FDeleting = true;
     const Watch Alive(*this, Node);
     if (FEditNode && FEditNode->IsInSubtreeOf(Node))
         EndEdit(true, {});
@@ -119,11 +122,6 @@ void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
         if (!Alive)
             return;
     }
-    if (!Node->FChildren.empty()) {
-        // A selection handler gave the node new children; they go first.
-        DeleteItem(Node);
-        return;
-    }
     // Out of the tree before its owner hears of it: nothing a deletion handler does to the tree
     // (deleting, clearing) can reach this node again.
     TmcTreeNode *Parent = Node->FParent;
@@ -134,11 +132,24 @@ void TmcTreeControl::DeleteItem(TmcTreeNode *Node)
         Parent->FHasChildren = false;
         Parent->FExpanded = false;
     }
-    Owned->FDeleting = true;
     ClampTop();
     InvalidateAll();
     (FNotify ? FNotify : &FNoNotify)->DeleteItem(Node);
     Owned.reset();
+}
+
+bool TmcTreeControl::MayAdd(const TmcTreeNode *Parent) const
+{
+    if (FFrozen > 0 || FClearing) {
+        qWarning(
+            "No tree node can be added while the tree is cleared, painted, sorted or asked about its nodes");
+        return false;
+    }
+    if (Parent && Parent->FDeleting) {
+        qWarning("No tree node can be added under a node being deleted");
+        return false;
+    }
+    return true;
 }
 
 void TmcTreeControl::StructureChanged()
@@ -165,9 +176,16 @@ bool TmcTreeControl::Expand(TmcTreeNode *Node, bool Expand, bool Notify)
         return false;
     Node->FExpanded = Expand;
     // Collapsing hides the selection; it moves up to the collapsed node.
-    if (!Expand && FSelected && FSelected != Node && FSelected->IsInSubtreeOf(Node))
-        if (!Select(Node) && Alive)
+    if (!Expand && FSelected && FSelected != Node && FSelected->IsInSubtreeOf(Node)) {
+        const auto Life = FLife;
+        const TmcTreeNode *Outer = std::exchange(FCollapsingTo, Node);
+        const bool Moved = Select(Node);
+        if (!*Life)
+            return false;
+        FCollapsingTo = Outer;
+        if (!Moved && Alive)
             FSelected = Node;
+    }
     if (!Alive)
         return false;
     StructureChanged();

@@ -491,6 +491,9 @@ void TmcTreeNode::MoveTo(TmcTreeNode *Destination, TmcNodeAttachMode Mode)
     const bool Child = Mode == TmcNodeAttachMode::naAddChild || Mode == TmcNodeAttachMode::naAddChildFirst;
     if (Destination)
         NewParent = Child ? Destination : Destination->FParent;
+    // A destination out of the tree (its deletion under way) has no place to give.
+    if (!NewParent || !FControl->MayAdd(NewParent))
+        return;
     switch (Mode) {
     case TmcNodeAttachMode::naAdd:
     case TmcNodeAttachMode::naAddChild:
@@ -584,6 +587,8 @@ TmcTreeNode *TmcTreeNodes::Item(int Index) const
 
 TmcTreeNode *TmcTreeNodes::InternalAdd(TmcTreeNode *Parent, TmcTreeNode *After, const QString &S, int Data)
 {
+    if (!FControl->MayAdd(Parent))
+        return nullptr;
     std::unique_ptr<TmcTreeNode> Node = CreateNode ? CreateNode(this) : std::make_unique<TmcTreeNode>(this);
     TmcTreeNode *Raw = Node.get();
     if (FOwner) {
@@ -688,6 +693,8 @@ void TmcTreeNodes::EndUpdate()
 
 void TmcTreeNodes::Assign(const TmcTreeNodes &Source)
 {
+    if (!FControl->MayAdd(nullptr))
+        return;
     const QByteArray Bytes = Source.WriteData();
     const std::shared_ptr<const bool> Life = FControl->Life();
     ReadData(Bytes, 1);

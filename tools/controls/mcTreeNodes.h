@@ -365,6 +365,13 @@ public:
     bool Frozen() const { return FFrozen > 0; }
     bool Clearing() const { return FClearing; }
     void SetClearing(bool Value) { FClearing = Value; }
+    // Nodes are added (one by one, by a stream or by a move) only to a tree neither frozen nor being
+    // cleared, and never under a node whose deletion is under way: it would be freed with them, and they
+    // without their own deletion. False, with a warning, when refused.
+    bool MayAdd(const TmcTreeNode *Parent) const;
+    // The node being collapsed while the selection moves up to it out of the branch it hides; the owner
+    // tells that move from a choice of the node.
+    const TmcTreeNode *CollapsingTo() const { return FCollapsingTo; }
     // False once the control is destroyed: a loop that runs handlers (which may destroy the tree
     // around it) keeps a copy and stops when it turns false.
     std::shared_ptr<const bool> Life() const { return FLife; }
@@ -404,6 +411,7 @@ private:
     std::vector<Watch *> FWatches;
     bool FClearing = false;
     int FFrozen = 0;
+    const TmcTreeNode *FCollapsingTo = nullptr;
     std::shared_ptr<bool> FLife = std::make_shared<bool>(true);
 };
 
@@ -436,13 +444,15 @@ public:
     int UpdateCount() const { return FUpdateCount; }
 
     // The node stream: "Data" as the tree stores it. ReadData replaces every node, or, when the
-    // bytes are not a sound stream, throws EReadError and keeps the nodes as they were.
+    // bytes are not a sound stream, throws EReadError and keeps the nodes as they were. While the tree
+    // is being cleared or is frozen, reading (and Assign) is refused with a warning and changes nothing.
     QByteArray WriteData() const;
     void ReadData(const QByteArray &Bytes, int StreamVersion);
     int StreamVersion() const { return FStreamVersion; }
     void Assign(const TmcTreeNodes &Source);
 
-    // Inserts a new node; Parent null for a top node, After as TmcTreeControl::Insert takes it.
+    // Inserts a new node; Parent null for a top node, After as TmcTreeControl::Insert takes it. Every
+    // way of adding gives null where the control refuses the node (see TmcTreeControl::MayAdd).
     TmcTreeNode *InternalAdd(TmcTreeNode *Parent, TmcTreeNode *After, const QString &S, int Data);
 
 private:

@@ -163,6 +163,8 @@ private:
 void Apply(TmcTreeNodes &Nodes, TmcTreeNode *Parent, const TNodeRecord &Record)
 {
     TmcTreeNode *Node = Nodes.InternalAdd(Parent, TmcTreeControl::kLast, Record.Text, Record.Data);
+    if (!Node)
+        return;
     Node->SetImageIndex(Record.ImageIndex);
     Node->SetSelectedIndex(Record.SelectedIndex);
     Node->SetOverlayIndex(Record.OverlayIndex);
@@ -193,6 +195,10 @@ QByteArray TmcTreeNodes::WriteData() const
 
 void TmcTreeNodes::ReadData(const QByteArray &Bytes, int StreamVersion)
 {
+    // A handler reading while the tree is cleared or walked would put nodes into a tree being torn
+    // down or under a walk that holds its nodes.
+    if (!FControl->MayAdd(nullptr))
+        return;
     FStreamVersion = StreamVersion;
     const std::vector<TNodeRecord> Records = TNodeReader(Bytes, StreamVersion).ReadAll();
     // The deletion handlers of the nodes replaced may destroy the tree, this collection with it.

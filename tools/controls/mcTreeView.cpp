@@ -512,6 +512,10 @@ bool TmcCustomTreeView::SingleExpand(TmcTreeNode *Node)
     const QPointer<TmcCustomTreeView> Self(this);
     const TmcTreeControl::Watch Alive(FControl, Node);
     TmcTreeNode *Before = std::exchange(FSelectedBefore, nullptr);
+    // The selection moving up to a node being collapsed is no choice of that node: the user closed
+    // the branch, and it stays closed.
+    if (Node && Node == FControl.CollapsingTo())
+        return true;
     if (Before && Before != Node && !(Node && Node->IsInSubtreeOf(Before)) && Before->Expanded())
         Before->Collapse(false);
     if (!Self)

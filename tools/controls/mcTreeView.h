@@ -55,10 +55,12 @@ private:
 // What handlers may do. Every event handler may delete the node it is given (or any other), clear the
 // tree, read a node stream, or destroy the tree (say, through a box that lets its window close): the
 // input, expansion, selection or edit that raised it stops where its node or the tree has gone.
+// Nothing is added to a tree being cleared, nor under a node being deleted: an OnDeletion handler's
+// add, move into it or stream read there is refused, with a warning.
 // The handlers that answer a question while the tree walks its nodes (OnGetImageIndex,
 // OnGetSelectedIndex, OnCalcNodeAttributes and OnDrawText while painting, OnCompare while sorting) may
-// change the node they are given but neither delete nodes nor clear the tree (refused, with a warning)
-// nor destroy it.
+// change the node they are given but neither delete, add or move nodes, clear the tree nor read a
+// stream (refused, with a warning), nor destroy it.
 class TmcCustomTreeView : public QAbstractScrollArea, protected TmcTreeNotify
 {
     Q_OBJECT

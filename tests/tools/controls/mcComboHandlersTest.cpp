@@ -2,6 +2,7 @@
 // listen to), given a body that deletes the node in question, clears or rebuilds the list, or destroys
 // the combo (a box that lets its window close), while the user's input that raised it is at work.
 #include "WindowClosing.h"
+#include "common/FusionStyle.h"
 #include "common/UserInput.h"
 
 #include "platform/screen/ScreenInfo.h"
@@ -9,7 +10,6 @@
 
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,12 +34,6 @@ const char *Name(TMutation M)
         return "destroy";
     }
     return "";
-}
-
-QStyle *Fusion()
-{
-    static std::unique_ptr<QStyle> Style(QStyleFactory::create("Fusion"));
-    return Style.get();
 }
 
 std::vector<TmcFontFamilyInfo> FewFonts()

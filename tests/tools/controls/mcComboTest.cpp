@@ -1,6 +1,8 @@
 #include "tools/controls/mcCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
+#include "common/FusionStyle.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -8,7 +10,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-QStyle *Fusion()
-{
-    static std::unique_ptr<QStyle> style(QStyleFactory::create("Fusion"));
-    return style.get();
-}
 
 class TTestCombo;
 

@@ -4,12 +4,13 @@
 #include "tools/controls/mcFontCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
+#include "common/FusionStyle.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -18,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-QStyle *Fusion()
-{
-    static std::unique_ptr<QStyle> Style(QStyleFactory::create("Fusion"));
-    return Style.get();
-}
 
 std::vector<TmcFontFamilyInfo> Fonts(std::initializer_list<const char *> Names)
 {

@@ -5,6 +5,8 @@
 #include "tools/controls/mcFontCombo.h"
 #include "platform/screen/ScreenInfo.h"
 
+#include "common/FusionStyle.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -12,7 +14,6 @@
 #include <QStyle>
 #include <QSignalSpy>
 #include <QtEndian>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@
 #include <memory>
 
 namespace {
-
-QStyle *Fusion()
-{
-    static std::unique_ptr<QStyle> Style(QStyleFactory::create("Fusion"));
-    return Style.get();
-}
 
 std::vector<TmcFontFamilyInfo> FakeFonts()
 {

@@ -4,13 +4,13 @@
 #include "platform/screen/ScreenInfo.h"
 
 #include "WindowClosing.h"
+#include "common/FusionStyle.h"
 #include "common/UserInput.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-QStyle *Fusion()
-{
-    static std::unique_ptr<QStyle> Style(QStyleFactory::create("Fusion"));
-    return Style.get();
-}
 
 // A window on the heap, since some cases let a handler close it; the combo holds a nested tree.
 class TreeComboWindowTest : public ::testing::Test

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -513,14 +514,27 @@ TEST_F(TreeTest, UrlNodesShowTheHandAndOpenThroughTheShell)
     EXPECT_EQ(Opened, std::vector<QUrl>{QUrl("http://example.org/")});
 }
 
+struct TBranches
+{
+    TmcTreeNode *P, *Q, *Q1;
+};
+
+// Two branches for the single-expand style: p holding p1, and q holding q1, which holds q11.
+TBranches AutoExpandBranches(TmcTreeView &Tree)
+{
+    TmcTreeNodes *Items = Tree.Items();
+    TmcTreeNode *P = Items->Add(nullptr, "p");
+    Items->AddChild(P, "p1");
+    TmcTreeNode *Q = Items->Add(nullptr, "q");
+    TmcTreeNode *Q1 = Items->AddChild(Q, "q1");
+    Items->AddChild(Q1, "q11");
+    Tree.SetAutoExpand(true);
+    return {P, Q, Q1};
+}
+
 TEST_F(TreeTest, AutoExpandOpensTheSelectedBranchAndClosesTheOneBefore)
 {
-    TmcTreeNode *P = Tree->Items()->Add(nullptr, "p");
-    Tree->Items()->AddChild(P, "p1");
-    TmcTreeNode *Q = Tree->Items()->Add(nullptr, "q");
-    TmcTreeNode *Q1 = Tree->Items()->AddChild(Q, "q1");
-    Tree->Items()->AddChild(Q1, "q11");
-    Tree->SetAutoExpand(true);
+    const auto [P, Q, Q1] = AutoExpandBranches(*Tree);
     Show();
     Click(LabelOf(P));
     EXPECT_TRUE(P->Expanded());
@@ -532,6 +546,48 @@ TEST_F(TreeTest, AutoExpandOpensTheSelectedBranchAndClosesTheOneBefore)
     EXPECT_EQ(Tree->Selected(), Q1);
     EXPECT_TRUE(Q->Expanded());
     EXPECT_TRUE(Q1->Expanded());
+}
+
+// Collapsing the branch that holds the selection moves the selection up to the collapsed node; with
+// AutoExpand that move must not open the branch again.
+TEST_F(TreeTest, AutoExpandLeavesABranchTheUserCollapsedClosed)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(TmcTreeNode *)> Collapse;
+    };
+    const TCase Cases[] = {
+        {"its button", [this](TmcTreeNode *Q) { Click(ButtonOf(Q)); }},
+        {"its three-dimensional button",
+         [this](TmcTreeNode *Q) {
+             Tree->SetOptions(Tree->Options() | tvoExpandButtons3D);
+             Click(ButtonOf(Q));
+         }},
+        {"the node's Collapse", [](TmcTreeNode *Q) { Q->Collapse(false); }},
+        {"Left on the node",
+         [this](TmcTreeNode *Q) {
+             Tree->SetSelected(Q);
+             Key(Qt::Key_Left);
+         }},
+    };
+    for (const TCase &Case : Cases) {
+        SetUp();
+        const auto [P, Q, Q1] = AutoExpandBranches(*Tree);
+        Show();
+        Tree->SetSelected(Q1);
+        ASSERT_TRUE(Q->Expanded()) << Case.Name;
+        Case.Collapse(Q);
+        EXPECT_FALSE(Q->Expanded()) << Case.Name;
+        EXPECT_EQ(Tree->Selected(), Q) << Case.Name;
+        // Choosing another node still opens it and closes the one chosen before.
+        Click(LabelOf(P));
+        EXPECT_TRUE(P->Expanded()) << Case.Name;
+        EXPECT_FALSE(Q->Expanded()) << Case.Name;
+        Click(LabelOf(Q));
+        EXPECT_TRUE(Q->Expanded()) << Case.Name;
+        EXPECT_FALSE(P->Expanded()) << Case.Name;
+    }
 }
 
 TEST_F(TreeTest, OnClickComesWithALeftClickBeforeOnMouseUp)
