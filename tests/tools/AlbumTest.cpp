@@ -39,6 +39,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -521,8 +522,12 @@ TEST_F(AlbumTest, ViewImageShowsTheTurnedPictureInAPopUp)
     EXPECT_TRUE(fAlbum->findChildren<TfrmThumbVane *>().isEmpty());
 }
 
-// One album per corpus folder, every file of it whatever its label.
-class AlbumCorpusTest : public AlbumTest, public ::testing::WithParamInterface<const char *>
+// Albums of every file of a corpus folder, whatever its label. A folder's files are split over a few
+// albums: turning paletted pictures is slow under the sanitizers, and one album of a whole folder
+// took minutes on a loaded machine.
+constexpr int kAlbumShards = 3;
+
+class AlbumCorpusTest : public AlbumTest, public ::testing::WithParamInterface<std::tuple<const char *, int>>
 {
 };
 
@@ -531,8 +536,11 @@ TEST_P(AlbumCorpusTest, EveryPicturePreviewsOrSaysWhy)
     if (CorporaDir().empty() || !QDir(QString::fromStdString(CorporaDir())).exists())
         GTEST_SKIP() << "no corpora";
     int Count = 0;
-    for (const CorpusEntry &Entry : CorpusEntries(GetParam())) {
-        fAlbum->AddEntry({QString::fromStdString(CorporaDir() + "/" + Entry.Path), "", Count % 4});
+    const auto [Folder, Shard] = GetParam();
+    const std::vector<CorpusEntry> All = CorpusEntries(Folder);
+    // Each file keeps the turn its place in the whole folder gives it, whichever album takes it.
+    for (std::size_t Index = std::size_t(Shard); Index < All.size(); Index += kAlbumShards) {
+        fAlbum->AddEntry({QString::fromStdString(CorporaDir() + "/" + All[Index].Path), "", int(Index % 4)});
         ++Count;
     }
     if (Count == 0)
@@ -551,7 +559,9 @@ TEST_P(AlbumCorpusTest, EveryPicturePreviewsOrSaysWhy)
     EXPECT_LE(PreviewedPages, Pages + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, AlbumCorpusTest, ::testing::Values("bmp", "jpeg", "png", "gif", "tiff"));
+INSTANTIATE_TEST_SUITE_P(Folders, AlbumCorpusTest,
+                         ::testing::Combine(::testing::Values("bmp", "jpeg", "png", "gif", "tiff"),
+                                            ::testing::Range(0, kAlbumShards)));
 
 TEST_F(AlbumTest, AlbumPrintsToPdf)
 {
