@@ -65,6 +65,10 @@ void TmcTreeControl::Forget(TmcTreeNode *Node)
         FEditNode = nullptr;
     if (FSelected == Node)
         FSelected = nullptr;
+    if (FWidestNode == Node) {
+        FWidestNode = nullptr;
+        FWidest = 0;
+    }
     for (Watch *W : FWatches)
         if (W->FNode == Node)
             W->FNode = nullptr;
@@ -341,10 +345,27 @@ void TmcTreeControl::SetXOffset(int Offset)
 
 int TmcTreeControl::ContentWidth() const
 {
-    int Width = 0;
-    for (const TmcTreeNode *Node : VisibleNodes())
-        Width = std::max(Width, TextRect(Node).right() + 1 + FXOffset);
-    return Width;
+    const auto &Rows = VisibleNodes();
+    if (FWidestNode) {
+        const int End = RowEnd(FWidestNode);
+        // Gone from the rows or narrowed: the rows measured before may all be narrower now.
+        FWidest = End < FWidest ? 0 : End;
+        if (FWidest == 0)
+            FWidestNode = nullptr;
+    }
+    const int Last = std::min<int>(Rows.size(), FTopIndex + PageRows() + 1);
+    for (int Row = FTopIndex; Row < Last; ++Row)
+        if (const int End = RowEnd(Rows[Row]); End > FWidest) {
+            FWidest = End;
+            FWidestNode = Rows[Row];
+        }
+    return FWidest;
+}
+
+int TmcTreeControl::RowEnd(const TmcTreeNode *Node) const
+{
+    const QRect Label = TextRect(Node);
+    return Label.isNull() ? 0 : Label.right() + 1 + FXOffset;
 }
 
 void TmcTreeControl::EnsureVisible(TmcTreeNode *Node)
