@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <utility>
 
 TmcTreeControl::TmcTreeControl() : FRoot(std::make_unique<TmcTreeNode>(nullptr))
 {
@@ -282,13 +283,24 @@ const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
 {
     if (FVisibleDirty) {
         ++FVisibleRebuilds;
-        // Every node shown learns its row, so finding a row is a look, not a search.
+        // Every node shown learns its row and its place among its siblings, so finding either is a
+        // look, not a search (after many deletions the places it knew are all off).
         ++FVisibleGeneration;
         FVisible.clear();
-        for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible()) {
+        std::vector<std::pair<const TmcTreeNode *, size_t>> Open{{FRoot.get(), 0}};
+        while (!Open.empty()) {
+            auto &[Parent, Next] = Open.back();
+            if (Next == Parent->FChildren.size()) {
+                Open.pop_back();
+                continue;
+            }
+            TmcTreeNode *Node = Parent->FChildren[Next].get();
+            Node->FIndexHint = int(Next++);
             Node->FRow = int(FVisible.size());
             Node->FRowGeneration = FVisibleGeneration;
             FVisible.push_back(Node);
+            if (Node->FExpanded && !Node->FChildren.empty())
+                Open.emplace_back(Node, 0);
         }
         FVisibleDirty = false;
     }

@@ -196,7 +196,8 @@ private:
     void ExpandOrCollapse(bool Expanding, bool Recurse);
     bool TakesPartInCheckMultiSelect() const;
     // Position among the parent's children in constant time while the order is unchanged; after a
-    // change the first look renumbers all siblings once.
+    // change, a node a few places from where it was is found there, else the first look renumbers
+    // all siblings once.
     int SiblingIndex() const;
     bool IsInSubtreeOf(const TmcTreeNode *Node) const;
 
