@@ -173,6 +173,17 @@ QTreeWidgetItem *ReadItem(QDataStream &In)
     return Item;
 }
 
+// Shows every row by expanding the items that have children, as our tree's FullExpand does.
+// expandAll would also keep an expanded mark (a persistent index) for every leaf, which each later
+// removal of a row walks: deleting rows one by one after it takes seconds at 10,000 nodes and hours at
+// 100,000, a cost of that call rather than of deleting.
+void ExpandParents(QTreeWidget &Widget)
+{
+    for (QTreeWidgetItemIterator It(&Widget); *It; ++It)
+        if ((*It)->childCount() > 0)
+            (*It)->setExpanded(true);
+}
+
 QByteArray SaveWidget(const QTreeWidget &Widget)
 {
     QByteArray Bytes;
@@ -210,7 +221,7 @@ void BM_QTreeWidget(benchmark::State &State)
                     Doomed.push_back(*It);
         }
         if (Operation == opExpand || Operation == opDelete)
-            Widget->expandAll();
+            ExpandParents(*Widget);
         Settle(Widget.get());
         State.ResumeTiming();
         switch (Operation) {
@@ -322,5 +333,17 @@ BENCHMARK(BM_QTreeWidget)->Apply(Cases);
 
 int main(int argc, char **argv)
 {
-    return RunWidgetBenchmarks(argc, argv);
+    // The first widget shown and painted loads the fonts and the style: done once for both widgets
+    // here, so that neither side's first case pays for it.
+    return RunWidgetBenchmarks(argc, argv, [] {
+        auto Tree = NewTree();
+        FillTree(*Tree, 1000, 0);
+        Settle(Tree.get());
+        QTreeWidget Widget;
+        Widget.setHeaderHidden(true);
+        Widget.resize(300, 400);
+        Widget.show();
+        FillWidget(Widget, 1000, 0);
+        Settle(&Widget);
+    });
 }

@@ -66,6 +66,10 @@ void TmcTreeControl::Forget(TmcTreeNode *Node)
         FEditNode = nullptr;
     if (FSelected == Node)
         FSelected = nullptr;
+    if (FWidestNode == Node) {
+        FWidestNode = nullptr;
+        FWidest = 0;
+    }
     for (Watch *W : FWatches)
         if (W->FNode == Node)
             W->FNode = nullptr;
@@ -296,13 +300,24 @@ const std::vector<TmcTreeNode *> &TmcTreeControl::VisibleNodes() const
 {
     if (FVisibleDirty) {
         ++FVisibleRebuilds;
-        // Every node shown learns its row, so finding a row is a look, not a search.
+        // Every node shown learns its row and its place among its siblings, so finding either is a
+        // look, not a search (after many deletions the places it knew are all off).
         ++FVisibleGeneration;
         FVisible.clear();
-        for (TmcTreeNode *Node = FirstNode(); Node; Node = Node->GetNextVisible()) {
+        std::vector<std::pair<const TmcTreeNode *, size_t>> Open{{FRoot.get(), 0}};
+        while (!Open.empty()) {
+            auto &[Parent, Next] = Open.back();
+            if (Next == Parent->FChildren.size()) {
+                Open.pop_back();
+                continue;
+            }
+            TmcTreeNode *Node = Parent->FChildren[Next].get();
+            Node->FIndexHint = int(Next++);
             Node->FRow = int(FVisible.size());
             Node->FRowGeneration = FVisibleGeneration;
             FVisible.push_back(Node);
+            if (Node->FExpanded && !Node->FChildren.empty())
+                Open.emplace_back(Node, 0);
         }
         FVisibleDirty = false;
     }
@@ -359,10 +374,27 @@ void TmcTreeControl::SetXOffset(int Offset)
 
 int TmcTreeControl::ContentWidth() const
 {
-    int Width = 0;
-    for (const TmcTreeNode *Node : VisibleNodes())
-        Width = std::max(Width, TextRect(Node).right() + 1 + FXOffset);
-    return Width;
+    const auto &Rows = VisibleNodes();
+    if (FWidestNode) {
+        const int End = RowEnd(FWidestNode);
+        // Gone from the rows or narrowed: the rows measured before may all be narrower now.
+        FWidest = End < FWidest ? 0 : End;
+        if (FWidest == 0)
+            FWidestNode = nullptr;
+    }
+    const int Last = std::min<int>(Rows.size(), FTopIndex + PageRows() + 1);
+    for (int Row = FTopIndex; Row < Last; ++Row)
+        if (const int End = RowEnd(Rows[Row]); End > FWidest) {
+            FWidest = End;
+            FWidestNode = Rows[Row];
+        }
+    return FWidest;
+}
+
+int TmcTreeControl::RowEnd(const TmcTreeNode *Node) const
+{
+    const QRect Label = TextRect(Node);
+    return Label.isNull() ? 0 : Label.right() + 1 + FXOffset;
 }
 
 void TmcTreeControl::EnsureVisible(TmcTreeNode *Node)

@@ -293,10 +293,16 @@ int TmcTreeNode::Index() const
 
 int TmcTreeNode::SiblingIndex() const
 {
+    // A node inserted or deleted before this one moves it a place: it is looked for near where it
+    // was, so deleting many siblings one by one does not renumber them all at every deletion.
+    constexpr int kNear = 1024;
     const auto &Siblings = FParent->FChildren;
-    if (FIndexHint >= 0 && FIndexHint < int(Siblings.size()) && Siblings[FIndexHint].get() == this)
-        return FIndexHint;
-    for (int I = 0; I < int(Siblings.size()); ++I)
+    const int Count = int(Siblings.size());
+    for (int Step = 0; Step <= kNear; ++Step)
+        for (const int I : {FIndexHint - Step, FIndexHint + Step})
+            if (I >= 0 && I < Count && Siblings[I].get() == this)
+                return FIndexHint = I;
+    for (int I = 0; I < Count; ++I)
         Siblings[I]->FIndexHint = I;
     return FIndexHint;
 }

@@ -196,7 +196,8 @@ private:
     void ExpandOrCollapse(bool Expanding, bool Recurse);
     bool TakesPartInCheckMultiSelect() const;
     // Position among the parent's children in constant time while the order is unchanged; after a
-    // change the first look renumbers all siblings once.
+    // change, a node a few places from where it was is found there, else the first look renumbers
+    // all siblings once.
     int SiblingIndex() const;
     bool IsInSubtreeOf(const TmcTreeNode *Node) const;
 
@@ -297,6 +298,10 @@ public:
     int PageRows() const;
     int XOffset() const { return FXOffset; }
     void SetXOffset(int Offset);
+    // The width the horizontal scroll range covers: the widest row measured so far, the rows on the
+    // page measured at each call. Rows never shown are not measured (a tree of many nodes would measure
+    // every text at its first layout); the widest row counts while it is shown at its width, after which
+    // the page's rows start the measure again.
     int ContentWidth() const;
     void EnsureVisible(TmcTreeNode *Node);
 
@@ -383,6 +388,8 @@ private:
     void ClampTop() { FClampPending = true; }
     void ClampTopNow();
     void Relayout();
+    // Where a row's label ends, unscrolled; 0 for a row not shown.
+    int RowEnd(const TmcTreeNode *Node) const;
 
     std::unique_ptr<TmcTreeNode> FRoot;
     TmcTreeNotify *FNotify = nullptr;
@@ -401,6 +408,8 @@ private:
     int FItemHeight = 16;
     mutable int FTopIndex = 0;
     int FXOffset = 0;
+    mutable int FWidest = 0;
+    mutable const TmcTreeNode *FWidestNode = nullptr;
     mutable std::vector<TmcTreeNode *> FVisible;
     mutable bool FVisibleDirty = true;
     mutable unsigned FVisibleGeneration = 0;

@@ -44,23 +44,30 @@ void WriteNode(QByteArray &Out, const TmcTreeNode &Node)
     const QByteArray S1 = Node.StringData().toUtf8();
     const QByteArray S2 = Node.StringData2().toUtf8();
     const int Extra = std::max(0, Node.GetDataSize() - TmcTreeNode::kRecordSize);
-    PutInt(Out, qint32(Text.size() + TmcTreeNode::kFixedSize + 1 + Extra));
-    PutInt(Out, Node.ImageIndex());
-    PutInt(Out, Node.SelectedIndex());
-    PutInt(Out, Node.StateIndex());
-    PutInt(Out, Node.OverlayIndex());
-    Out.append(char(Node.CheckboxType()));
-    Out.append(char((Node.Checked() ? 1 : 0) | (Node.Grayed() ? 2 : 0)));
-    PutInt(Out, 0);
-    PutInt(Out, Node.Data());
-    PutInt(Out, qint32(S1.size()));
-    PutInt(Out, qint32(S2.size()));
-    PutInt(Out, Node.Count());
-    Out.append(char(Text.size()));
+    // The size and fixed fields go out in one piece: a stream holds a record per node, and appending
+    // each field on its own cost more than the rest of the writing.
+    char Head[4 + TmcTreeNode::kFixedSize + 1] = {};
+    char *Fixed = Head + 4;
+    qToLittleEndian<qint32>(Text.size() + TmcTreeNode::kFixedSize + 1 + Extra, Head);
+    qToLittleEndian<qint32>(Node.ImageIndex(), Fixed + 0);
+    qToLittleEndian<qint32>(Node.SelectedIndex(), Fixed + 4);
+    qToLittleEndian<qint32>(Node.StateIndex(), Fixed + 8);
+    qToLittleEndian<qint32>(Node.OverlayIndex(), Fixed + 12);
+    Fixed[16] = char(Node.CheckboxType());
+    Fixed[17] = char((Node.Checked() ? 1 : 0) | (Node.Grayed() ? 2 : 0));
+    qToLittleEndian<qint32>(Node.Data(), Fixed + 22);
+    qToLittleEndian<qint32>(S1.size(), Fixed + 26);
+    qToLittleEndian<qint32>(S2.size(), Fixed + 30);
+    qToLittleEndian<qint32>(Node.Count(), Fixed + 34);
+    Fixed[TmcTreeNode::kFixedSize] = char(Text.size());
+    Out.append(Head, sizeof(Head));
     Out.append(Text);
-    Out.append(QByteArray(Extra, '\0'));
-    Out.append(S1);
-    Out.append(S2);
+    if (Extra > 0)
+        Out.append(QByteArray(Extra, '\0'));
+    if (!S1.isEmpty())
+        Out.append(S1);
+    if (!S2.isEmpty())
+        Out.append(S2);
     for (int I = 0; I < Node.Count(); ++I)
         WriteNode(Out, *Node.Item(I));
     if (Extra > 0) {
@@ -88,6 +95,10 @@ public:
     {
         const qint32 Count = ReadCount();
         std::vector<TNodeRecord> Nodes;
+        // The top count is bounded by the bytes that follow; taking its room at once spares a flat
+        // stream of many nodes the moves and fresh pages of a growing list. Nested counts are not
+        // taken at their word (see ReadNodes).
+        Nodes.reserve(Count);
         ReadNodes(Nodes, Count, 0);
         if (FPos != FBytes.size())
             Refuse();

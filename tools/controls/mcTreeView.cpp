@@ -697,6 +697,10 @@ void TmcCustomTreeView::paintEvent(QPaintEvent *)
     Painter.end();
     FCanvas = nullptr;
     QPainter(viewport()).drawPixmap(0, 0, Bitmap);
+    // Rows are measured when shown: a page that brings a wider row (scrolled to, or made visible by
+    // the selection) widens the horizontal range.
+    if (std::max(0, FControl.ContentWidth() - viewport()->width()) != horizontalScrollBar()->maximum())
+        LayoutChanged();
 }
 
 void TmcCustomTreeView::PaintLines(TmcTreeNode *Node, QRect Row)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
@@ -654,6 +655,66 @@ TEST_F(TreeTest, DeletionTellsTheOwnerAndMovesTheSelection)
     Tree->Items()->Clear();
     EXPECT_EQ(Deleted, 2);
     EXPECT_EQ(Tree->Selected(), nullptr);
+}
+
+TEST_F(TreeTest, TheHorizontalRangeReachesTheEndOfEveryRowShown)
+{
+    // Rows are measured once they are shown: a wide last row widens the range when it comes into view
+    // and keeps it while the page shows other rows; renamed, deleted or hidden it stops counting.
+    enum class TShown { ByScrollBar, BySelection };
+    enum class TGoes { Renamed, Deleted, Collapsed };
+    const struct
+    {
+        TShown Shown;
+        TGoes Goes;
+    } Cases[] = {{TShown::ByScrollBar, TGoes::Renamed},
+                 {TShown::BySelection, TGoes::Deleted},
+                 {TShown::ByScrollBar, TGoes::Collapsed}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(int(Case.Goes));
+        SetUp();
+        TmcTreeNode *Top = Tree->Items()->Add(nullptr, "top");
+        for (int I = 0; I < 100; ++I)
+            Tree->Items()->AddChild(Top, I == 99 ? QString(60, 'W') : QStringLiteral("n"));
+        TmcTreeNode *Wide = Top->GetLastChild();
+        Top->Expand(false);
+        Show();
+        QScrollBar *H = Tree->horizontalScrollBar();
+        auto Range = [&] {
+            QApplication::processEvents();
+            (void)Port()->grab();
+            QApplication::processEvents();
+            return H->maximum();
+        };
+        EXPECT_EQ(Range(), 0);
+
+        if (Case.Shown == TShown::ByScrollBar)
+            Tree->verticalScrollBar()->setValue(Tree->verticalScrollBar()->maximum());
+        else
+            Key(Qt::Key_End);
+        const int Range1 = Range();
+        const int End = Wide->DisplayRect(true).right() + 1 + H->value();
+        EXPECT_GT(Range1, 0);
+        EXPECT_EQ(Range1, End - Port()->width());
+        Tree->verticalScrollBar()->setValue(0);
+        EXPECT_EQ(Range(), Range1);
+
+        H->setValue(H->maximum());
+        ASSERT_EQ(Tree->Control()->XOffset(), Range1);
+        switch (Case.Goes) {
+        case TGoes::Renamed:
+            Wide->SetText("n");
+            break;
+        case TGoes::Deleted:
+            Wide->Delete();
+            break;
+        case TGoes::Collapsed:
+            Top->Collapse(false);
+            break;
+        }
+        EXPECT_EQ(Range(), 0);
+        EXPECT_EQ(Tree->Control()->XOffset(), 0);
+    }
 }
 
 } // namespace
