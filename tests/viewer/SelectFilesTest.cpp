@@ -10,6 +10,7 @@
 #include "imagelib/gui/PGMeta.h"
 #include "platform/files/FileNames.h"
 #include "platform/settings/Settings.h"
+#include "tools/controls/WindowClosing.h"
 #include "viewer/Form1.h"
 #include "viewer/MetafileImage.h"
 #include "viewer/NView.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -81,6 +83,73 @@ TEST(ChangeNotify, AFolderThatCannotBeWatchedSaysWhyAndStaysOff)
     }
     EXPECT_FALSE(Notify.GetEnabled());
     EXPECT_FALSE(Notify.Watching());
+}
+
+// OnChange, reached by a real change in the folder, stopping, restarting or freeing its watch, taking
+// its own handler away or letting its owner go while a box runs: the watch does what the handler asked.
+TEST(ChangeNotify, OnChangeMayStopRestartOrFreeItsWatch)
+{
+    enum class TBody { Stop, Restart, NoHandler, Free, OwnerGoes };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+        bool WatchesAfter;
+    } Bodies[] = {{TBody::Stop, "stops it", false},
+                  {TBody::Restart, "restarts it", true},
+                  {TBody::NoHandler, "takes its handler", true},
+                  {TBody::Free, "frees it", false},
+                  {TBody::OwnerGoes, "lets its owner go", false}};
+    for (const auto &Body : Bodies) {
+        SCOPED_TRACE(Body.Name);
+        QTemporaryDir Dir;
+        auto *Owner = new QWidget;
+        QPointer<TChangeNotify> Notify = new TChangeNotify(Owner);
+        int Calls = 0;
+        int After = 0;
+        Notify->SetPathname(Dir.path());
+        Notify->SetEnabled(true);
+        Notify->OnChange = [&Calls, &After, Owner, Body = Body.Body](TChangeNotify *Sender) {
+            if (Calls++ == 0) {
+                switch (Body) {
+                case TBody::Stop:
+                    Sender->SetEnabled(false);
+                    break;
+                case TBody::Restart:
+                    Sender->Restart();
+                    break;
+                case TBody::NoHandler:
+                    Sender->OnChange = nullptr;
+                    break;
+                case TBody::Free:
+                    delete Sender;
+                    break;
+                case TBody::OwnerGoes:
+                    RunBoxWhileClosing(Owner);
+                    break;
+                }
+            }
+            ++After;
+        };
+        ASSERT_TRUE(QDir(Dir.path()).mkdir("one"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return After > 0; }, 60000));
+        EXPECT_EQ(Notify.isNull(), Body.Body == TBody::Free || Body.Body == TBody::OwnerGoes);
+        if (Notify) {
+            EXPECT_EQ(Notify->Watching(), Body.WatchesAfter);
+            if (Body.Body == TBody::Restart) {
+                // The new watch hears the next change.
+                ASSERT_TRUE(QDir(Dir.path()).mkdir("two"));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Calls > 1; }, 60000));
+            }
+        }
+        ASSERT_TRUE(QDir(Dir.path()).mkdir("three"));
+        QTest::qWait(100);
+        if (Body.Body != TBody::Restart) {
+            EXPECT_EQ(Calls, 1) << "nothing more after the watch stopped, went or lost its handler";
+        }
+        if (Body.Body != TBody::OwnerGoes)
+            delete Owner;
+    }
 }
 
 class SelectFilesTest : public ::testing::Test
@@ -383,7 +452,6 @@ TEST_F(SelectFilesTest, ClipsFromTheCorpusPlayInTheBoxOrLeaveItEmpty)
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
 }
-
 
 TEST_F(SelectFilesTest, AutoUpdateSelectsAFileMovedIn)
 {

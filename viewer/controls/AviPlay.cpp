@@ -3,6 +3,7 @@
 #include "platform/av/AviFile.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 
 #include <algorithm>
@@ -221,8 +222,14 @@ void TAVIPlay::SetFileName(const QString &Value)
         return;
     FFileName = Value;
     const bool WasActive = FActive;
+    // OnClose and OnOpen handlers may destroy the player.
+    const QPointer<TAVIPlay> Self(this);
     Close();
+    if (!Self)
+        return;
     Open();
+    if (!Self)
+        return;
     update();
     if (WasActive)
         SetActive(true);
@@ -276,13 +283,15 @@ void TAVIPlay::Open()
     FReadyIndex = FAheadIndex = FSettledFrame = -1;
     // Results are handed to the user-interface thread as queued calls, which die with the player.
     ++FGeneration;
-    FFetcher = std::make_unique<TAviFrameFetcher>(*FClip, FGeneration, [this](std::uint64_t Generation, int Index,
-                                                                              const QImage &Image, int Playable) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, Generation, Index, Image, Playable] { FrameFetched(Generation, Index, Image, Playable); },
-            Qt::QueuedConnection);
-    });
+    FFetcher = std::make_unique<TAviFrameFetcher>(
+        *FClip, FGeneration, [this](std::uint64_t Generation, int Index, const QImage &Image, int Playable) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, Generation, Index, Image, Playable] {
+                    FrameFetched(Generation, Index, Image, Playable);
+                },
+                Qt::QueuedConnection);
+        });
     ApplyAutoSize();
     RequestFrames();
     update();
@@ -293,8 +302,15 @@ void TAVIPlay::Close()
 {
     if (!FClip)
         return;
-    if (FActive)
+    if (FActive) {
+        // An OnStop handler may destroy the player or close the clip itself.
+        const QPointer<TAVIPlay> Self(this);
         Stop();
+        if (!Self || !FClip)
+            return;
+        FTimer.stop();
+        FActive = false;
+    }
     FAudio.Stop();
     // The worker goes before the clip it reads; what it posted is dropped by the generation.
     FFetcher.reset();
@@ -312,14 +328,19 @@ void TAVIPlay::Close()
 
 void TAVIPlay::Reopen()
 {
+    const QPointer<TAVIPlay> Self(this);
     Close();
-    Open();
+    if (Self)
+        Open();
 }
 
 void TAVIPlay::Play(int Start, int Stop, int Repetitions)
 {
+    // The OnStop and OnStart handlers may destroy the player, close the clip or stop or play it
+    // themselves; whatever they did stands.
+    const QPointer<TAVIPlay> Self(this);
     this->Stop();
-    if (!FClip)
+    if (!Self || !FClip)
         return;
     SetStartFrame(Start);
     SetStopFrame(Stop);
@@ -329,7 +350,10 @@ void TAVIPlay::Play(int Start, int Stop, int Repetitions)
     FFailedFrame = -1;
     const TAviVideoInfo &Video = FClip->Video();
     FFrameInterval = AviFrameInterval(Video.Scale, Video.Rate);
+    const std::uint64_t Run = ++FRunSerial;
     emit Started();
+    if (!Self || !FClip || FRunSerial != Run)
+        return;
     FActive = true;
     StartSound(FCurrentFrame, FStopFrame);
     FTimer.start(FFrameInterval);
@@ -340,12 +364,14 @@ void TAVIPlay::Play(int Start, int Stop, int Repetitions)
 void TAVIPlay::Stop()
 {
     FTimer.stop();
+    // Also a stop asked for by an OnStart handler, before the player is active.
+    ++FRunSerial;
     if (!FActive)
         return;
     FAudio.Stop();
     FActive = false;
-    emit Stopped();
     update();
+    emit Stopped();
 }
 
 int TAVIPlay::LastPlayedFrame() const
@@ -514,8 +540,10 @@ void TAVIPlay::CountFetch(bool Fetched)
         [this] {
             if (!FActive || FFailedFetches < kFailuresToStop)
                 return;
+            const QPointer<TAVIPlay> Self(this);
             Stop();
-            emit FramesFailed();
+            if (Self)
+                emit FramesFailed();
         },
         Qt::QueuedConnection);
 }

@@ -111,7 +111,9 @@ public:
     int PlayableFrames() const { return FPlayableFrames; }
 
 signals:
-    // OnOpen, OnClose, OnStart, OnStop.
+    // OnOpen, OnClose, OnStart, OnStop. Handlers may close the clip, stop or play it, or destroy the
+    // player (say, through a box that lets its window close): what they did stands, and the step
+    // that raised the event ends there.
     void Opened();
     void Closed();
     void Started();
@@ -160,6 +162,8 @@ private:
     // Frames in a row that could not be fetched while playing, and the last of them.
     int FFailedFetches = 0;
     int FFailedFrame = -1;
+    // Advanced by every Play and Stop: a start whose OnStart handler stopped or played again gives up.
+    std::uint64_t FRunSerial = 0;
 
     bool FActive = false;
     bool FAutoSize = true;

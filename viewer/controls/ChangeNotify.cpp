@@ -143,6 +143,7 @@ void TChangeNotify::Restart()
 
 void TChangeNotify::Changed()
 {
-    if (OnChange)
-        OnChange(this);
+    // A copy: the handler may free this object or replace its handler while it runs.
+    if (const std::function<void(TChangeNotify *)> Handler = OnChange)
+        Handler(this);
 }

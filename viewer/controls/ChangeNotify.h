@@ -63,7 +63,8 @@ public:
     // Whether a watch is running now.
     bool Watching() const { return FThread != nullptr; }
 
-    // Runs on the user-interface thread, once for changes that came together.
+    // Runs on the user-interface thread, once for changes that came together. It may stop,
+    // restart or free the watch, and replace or clear itself.
     std::function<void(TChangeNotify *Sender)> OnChange;
 
     // Stops a running watch and starts one when enabled with a folder.

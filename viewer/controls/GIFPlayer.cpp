@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -94,19 +95,21 @@ bool TGIFPlayer::DecodeGIF(QByteArray Bytes)
     // The decoder reads its own bytes into its own file: a Progress handler may clear or reload
     // this control, which frees only what the control holds. Whatever the handler did is then the
     // latest state and stands; this load gives up.
+    // The handler may also destroy the control, which ends the load.
     const std::uint64_t Load = ++FLoadSerial;
+    const QPointer<TGIFPlayer> Self(this);
     TGIFFile File;
     TGIFDecodeOptions Options;
     Options.FirstImageOnly = FFirstImageOnly;
     bool KeepLoading = true;
     if (isSignalConnected(QMetaMethod::fromSignal(&TGIFPlayer::Progress)))
-        Options.Progress = [this, Load, &KeepLoading](std::int64_t Processed, std::int64_t Size) {
+        Options.Progress = [this, &Self, Load, &KeepLoading](std::int64_t Processed, std::int64_t Size) {
             emit Progress(int(Processed), int(Size), GIFProgressPercentage(Processed, Size), KeepLoading);
-            return KeepLoading && FLoadSerial == Load;
+            return Self && KeepLoading && FLoadSerial == Load;
         };
     const auto *Data = reinterpret_cast<const std::uint8_t *>(Bytes.constData());
     const bool Decoded = !Bytes.isEmpty() && DecodeGIFFile({Data, std::size_t(Bytes.size())}, File, Options);
-    if (FLoadSerial != Load)
+    if (!Self || FLoadSerial != Load)
         return false;
     if (!Decoded) {
         Clear();
@@ -141,12 +144,19 @@ void TGIFPlayer::Install(QByteArray Bytes, TGIFFile File)
         resize(GIFWidth(), GIFHeight());
     FEmpty = false;
     UpdateOpaque();
+    // The handlers may clear, load or destroy the control: what they made stands.
+    const QPointer<TGIFPlayer> Self(this);
+    const std::uint64_t Load = FLoadSerial;
     emit Changing();
+    if (!Self || FLoadSerial != Load)
+        return;
     if (Composed)
         FShownFrame = 1;
     else
         DrawFrame(1);
     emit Change();
+    if (!Self || FLoadSerial != Load)
+        return;
     update();
     UpdateAnimationTimer();
 }
@@ -243,7 +253,11 @@ void TGIFPlayer::SetCurrentFrame(int Value)
 {
     if (Value < 1 || Value > FrameCount())
         return;
+    const QPointer<TGIFPlayer> Self(this);
+    const std::uint64_t Load = FLoadSerial;
     emit Changing();
+    if (!Self || FLoadSerial != Load || Value > FrameCount())
+        return;
     DisposeFrame(FCurrentFrame);
     FCurrentFrame = Value;
     DrawFrame(Value);
@@ -300,7 +314,12 @@ void TGIFPlayer::AnimationTick()
     const int Count = FrameCount();
     if (FCurrentFrame < 1 || FCurrentFrame > Count)
         FCurrentFrame = 1;
+    // The handlers may clear, load or destroy the control or stop its animation: this step ends there.
+    const QPointer<TGIFPlayer> Self(this);
+    const std::uint64_t Load = FLoadSerial;
     emit Changing();
+    if (!Self || FLoadSerial != Load || !FAnimate || !FTimer)
+        return;
     if (FFirstTickPending) {
         // Frame 1 is on screen since the load.
         FFirstTickPending = false;
@@ -326,7 +345,7 @@ void TGIFPlayer::AnimationTick()
         }
     }
     emit Change();
-    if (Wrapped)
+    if (Wrapped && Self)
         emit WrapAnimation();
 }
 
@@ -343,7 +362,11 @@ void TGIFPlayer::SetAnimate(bool Value)
     StopAnimation();
     if (!FEmpty && FShownFrame > 1) {
         // Frame 1 again as the load showed it, not over what the later frames left behind.
+        const QPointer<TGIFPlayer> Self(this);
+        const std::uint64_t Load = FLoadSerial;
         emit Changing();
+        if (!Self || FLoadSerial != Load || FAnimate)
+            return;
         FComposite = NewComposite(FFile);
         FCurrentFrame = 1;
         DrawFrame(1);

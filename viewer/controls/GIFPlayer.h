@@ -144,6 +144,9 @@ public:
     void Repaint();
 
 signals:
+    // Handlers may clear, load or destroy the control (say, through a box that lets its window
+    // close) or stop its animation: what they did stands, and the load or step that raised the
+    // event ends there.
     // OnChanging, OnChange: before and after the shown frame changes, and around the first frame
     // of a load.
     void Changing();

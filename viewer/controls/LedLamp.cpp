@@ -214,16 +214,18 @@ void TLedLamp::BlinkStep()
     emit Timer();
 }
 
+// Qt goes on with the lamp after its enter and leave events (it delivers the mouse move that caused
+// them), so their handlers run once that is over: they may then destroy the lamp.
 void TLedLamp::enterEvent(QEnterEvent *Event)
 {
     QWidget::enterEvent(Event);
-    emit MouseEnter();
+    QMetaObject::invokeMethod(this, &TLedLamp::MouseEnter, Qt::QueuedConnection);
 }
 
 void TLedLamp::leaveEvent(QEvent *Event)
 {
     QWidget::leaveEvent(Event);
-    emit MouseLeave();
+    QMetaObject::invokeMethod(this, &TLedLamp::MouseLeave, Qt::QueuedConnection);
 }
 
 void TLedLamp::mouseReleaseEvent(QMouseEvent *Event)

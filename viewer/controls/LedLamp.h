@@ -49,8 +49,11 @@ public:
     bool ShowsLit() const { return FShowsLit; }
 
 signals:
+    // Handlers may switch the lamp off, change its blinking or destroy it (say, through a box that
+    // lets its window close).
     // OnTimer: every blink step.
     void Timer();
+    // Raised from the event loop just after the pointer came in or went out.
     void MouseEnter();
     void MouseLeave();
     void Click();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -288,12 +289,21 @@ void TPreviewForm::LastPageSpeedClick()
 
 void TPreviewForm::PageNumSpeedClick()
 {
-    TGoPageForm GoPage(this);
-    GoPage.PageNum()->setMaximum(PageCount());
-    GoPage.PageNum()->setValue(FCurrentPage + 1);
-    if ((ExecDialog ? ExecDialog(&GoPage) : GoPage.exec()) != QDialog::Accepted)
+    // The dialog lets the event loop turn, in which the window that hosts this one may go, and this
+    // window and the dialog with it: the dialog is not kept on the stack, and a window gone is left.
+    const QPointer<TPreviewForm> Self(this);
+    const QPointer<TGoPageForm> GoPage = new TGoPageForm(this);
+    GoPage->PageNum()->setMaximum(PageCount());
+    GoPage->PageNum()->setValue(FCurrentPage + 1);
+    const std::function<int(QDialog *)> Exec = ExecDialog;
+    const int Result = Exec ? Exec(GoPage) : GoPage->exec();
+    if (!Self || !GoPage)
         return;
-    ShowPage(GoPage.PageNum()->value() - 1);
+    const int Page = GoPage->PageNum()->value();
+    delete GoPage.data();
+    if (Result != QDialog::Accepted)
+        return;
+    ShowPage(Page - 1);
     UpdateButtons();
 }
 
@@ -301,7 +311,10 @@ void TPreviewForm::PrintButClick()
 {
     if (!Printer)
         return;
+    const QPointer<TPreviewForm> Self(this);
     Printer->PrintDialogAndPrint(this);
+    if (!Self)
+        return;
     // Printing on other paper lays the pages out again for it; the preview shows them as printed.
     ShowPage(std::clamp(FCurrentPage, 0, std::max(0, PageCount() - 1)));
     UpdateButtons();

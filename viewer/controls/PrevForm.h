@@ -45,7 +45,8 @@ public:
     QScrollArea *ScrollBox1() const;
     QWidget *PagePanel(int Index) const;
 
-    // Runs the go-to-page dialog; tests answer it instead.
+    // Runs the go-to-page dialog; tests answer it instead. The window that hosts the preview may go
+    // while the dialog runs, and this window with it.
     std::function<int(QDialog *)> ExecDialog;
 
 protected:

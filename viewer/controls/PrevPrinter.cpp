@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
@@ -568,9 +569,12 @@ bool TPreviewPrinter::PrintPages(int FromIndex, int ToIndex)
 
 int TPreviewPrinter::PageSetup(QWidget *Parent)
 {
-    TPageSetupForm Form(*this, Parent);
-    Form.ExecDialog = ExecDialog;
-    return Form.Execute();
+    // The parent may go while the dialog runs, and the dialog with it.
+    const QPointer<TPageSetupForm> Form = new TPageSetupForm(*this, Parent);
+    Form->ExecDialog = ExecDialog;
+    const int Result = Form->Execute();
+    delete Form.data();
+    return Result;
 }
 
 void TPreviewPrinter::Loaded()
@@ -611,9 +615,11 @@ void TPreviewPrinter::Preview(QWidget *Parent)
 {
     if (FInDocument)
         throw std::logic_error("Preview is not available inside a document");
-    const std::unique_ptr<TPreviewForm> Form = CreatePreviewForm(Parent);
-    if (ExecDialog)
-        ExecDialog(Form.get());
+    // The parent may go while the window runs, and the window with it.
+    const QPointer<TPreviewForm> Form = CreatePreviewForm(Parent).release();
+    if (const std::function<int(QDialog *)> Exec = ExecDialog)
+        Exec(Form);
     else
         Form->exec();
+    delete Form.data();
 }

@@ -182,7 +182,8 @@ public:
     // The preview window on this printer with the grid and zoom of ShowGrid and ZoomOption, laid
     // out once; not shown.
     std::unique_ptr<TPreviewForm> CreatePreviewForm(QWidget *Parent = nullptr);
-    // Runs the preview window and the page setup dialog; tests answer them instead.
+    // Runs the preview window and the page setup dialog; tests answer them instead. The parent of
+    // the preview window may go while it runs, and the window with it.
     std::function<int(QDialog *)> ExecDialog;
 
     // Font in the reference device's pixels: its point size converted at PixelsPerInchY.

@@ -1,5 +1,6 @@
 #include "ShellControlBase.h"
 
+#include "HoldDeletion.h"
 #include "imagelib/gui/BusyCursor.h"
 #include "imagelib/gui/WindowPlacement.h"
 
@@ -114,7 +115,11 @@ void TmvCustomSystemTreeView::SelectionChanged(QTreeWidgetItem *Node)
     if (Destroying)
         return;
     const TBusyCursor Busy;
-    emit Change(Node);
+    {
+        // Qt's view is in the middle of the click or key that moved the selection.
+        const THoldDeletion Hold(this);
+        emit Change(Node);
+    }
     if (ReadDelayMs == 0 || ReadNow) {
         ReadNow = false;
         ReadTimer->stop();

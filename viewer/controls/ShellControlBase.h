@@ -63,7 +63,9 @@ public:
     std::function<void(const QString &)> ErrorBox;
 
 signals:
-    // OnChange: at once on every selection change, before any read delay.
+    // OnChange: at once on every selection change, before any read delay. It may delete nodes, clear
+    // the tree or let its window close (a box): the tree goes once the change is over. It may not
+    // delete the tree or its window itself (see HoldDeletion.h).
     void Change(QTreeWidgetItem *Node);
 
 protected:

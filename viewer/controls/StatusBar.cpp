@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "HoldDeletion.h"
+
 #include "platform/keyboard/KeyboardMonitor.h"
 #include "platform/keyboard/LockKeys.h"
 
@@ -10,6 +12,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolTip>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -104,7 +108,6 @@ QString LongTimeFormat()
     Format.remove(Zone);
     return Format.trimmed();
 }
-
 
 // The application-wide key watch behind the lock-key panels: one filter serves every bar.
 class TKeyboardHook : public QObject
@@ -579,7 +582,9 @@ void TmvStatusPanel::GlyphChanged()
 void TmvStatusPanel::PaintPanel(QPainter &Canvas, const QRect &Rect)
 {
     if (Type == TmvStatusPanelType::sptOwnerDraw && OnDrawPanel) {
-        OnDrawPanel(Bar(), this, Canvas, Rect);
+        // A copy: the handler may delete this panel, and its handler with it.
+        const TmvDrawPanelEvent Handler = OnDrawPanel;
+        Handler(Bar(), this, Canvas, Rect);
         return;
     }
     DrawPanel(Canvas, Rect);
@@ -602,8 +607,9 @@ QString TmvStatusPanel::DoHintText()
     if ((Type == TmvStatusPanelType::sptEllipsisText || Type == TmvStatusPanelType::sptEllipsisPath) &&
         HintValue == QLatin1String("..."))
         Text = TextValue;
-    if (OnHintText)
-        OnHintText(Bar(), this, Text);
+    // A copy: the handler may delete this panel, and its handler with it.
+    if (const TmvPanelHintTextEvent Handler = OnHintText)
+        Handler(Bar(), this, Text);
     return Text;
 }
 
@@ -797,8 +803,9 @@ void TmvStatusPanel::CreateGradientBitmap()
 
 void TmvStatusPanel::DoClick()
 {
-    if (OnClick)
-        OnClick(this);
+    // A copy: the handler may delete this panel, and its handler with it.
+    if (const std::function<void(TmvStatusPanel *)> Handler = OnClick)
+        Handler(this);
 }
 
 void TmvStatusPanel::TimerTick()
@@ -827,6 +834,7 @@ TmvStatusPanel *TmvStatusPanels::GetItem(int Index) const
 
 TmvStatusPanel *TmvStatusPanels::Add()
 {
+    ++ChangeCount;
     Items.push_back(std::make_unique<TmvStatusPanel>(this));
     if (Owner) {
         Owner->updateGeometry();
@@ -838,6 +846,7 @@ TmvStatusPanel *TmvStatusPanels::Add()
 void TmvStatusPanels::Delete(int Index)
 {
     GetItem(Index);
+    ++ChangeCount;
     // The panel unregisters while it is still in the list.
     Items[static_cast<std::size_t>(Index)].reset();
     Items.erase(Items.begin() + Index);
@@ -857,6 +866,7 @@ void TmvStatusPanels::Move(int From, int To)
     To = std::clamp(To, 0, Count() - 1);
     if (From == To)
         return;
+    ++ChangeCount;
     std::unique_ptr<TmvStatusPanel> Panel = std::move(Items[static_cast<std::size_t>(From)]);
     Items.erase(Items.begin() + From);
     Items.insert(Items.begin() + To, std::move(Panel));
@@ -1013,7 +1023,13 @@ QString TmvStatusBar::HintAt(QPoint Position, QRect *Rect)
 {
     const int Index = PanelAt(Position);
     if (Index >= 0) {
+        const QPointer<TmvStatusBar> Self(this);
+        const int Changes = PanelList->Changes();
         const QString Text = PanelList->GetItem(Index)->DoHintText();
+        // The hint handler may have destroyed the bar or changed its panels: the text stands, and
+        // so does a rectangle that still belongs to the panel.
+        if (!Self || PanelList->Changes() != Changes)
+            return Text;
         if (!Text.isEmpty()) {
             if (Rect)
                 *Rect = PanelRect(Index);
@@ -1067,6 +1083,9 @@ QSize TmvStatusBar::minimumSizeHint() const
 
 void TmvStatusBar::paintEvent(QPaintEvent *Event)
 {
+    // Held from the first handler on: a box in it may let the window close.
+    std::optional<THoldDeletion> Hold;
+    const int Changes = PanelList->Changes();
     QPainter Painter(this);
     Painter.fillRect(Event->rect(), palette().color(QPalette::Window));
     Painter.setFont(MeasureFontValue);
@@ -1086,10 +1105,22 @@ void TmvStatusBar::paintEvent(QPaintEvent *Event)
             Painter.drawLine(Rect.bottomLeft(), Rect.bottomRight());
             Painter.drawLine(Rect.topRight(), Rect.bottomRight());
         }
-        if (OnDrawPanel)
-            OnDrawPanel(this, Panel, Painter, Rect);
+        // Handlers may delete panels or clear the bar: the paint stops and starts again.
+        if (const TmvDrawPanelEvent Handler = OnDrawPanel) {
+            if (!Hold)
+                Hold.emplace(this);
+            Handler(this, Panel, Painter, Rect);
+            if (PanelList->Changes() != Changes)
+                break;
+        }
+        if (!Hold && Panel->PanelType() == TmvStatusPanelType::sptOwnerDraw && Panel->OnDrawPanel)
+            Hold.emplace(this);
         Panel->PaintPanel(Painter, Rect);
+        if (PanelList->Changes() != Changes)
+            break;
     }
+    if (PanelList->Changes() != Changes)
+        update();
 }
 
 bool TmvStatusBar::event(QEvent *Event)
@@ -1101,7 +1132,10 @@ bool TmvStatusBar::event(QEvent *Event)
     if (Event->type() == QEvent::ToolTip) {
         auto *Help = static_cast<QHelpEvent *>(Event);
         QRect Rect;
+        const QPointer<TmvStatusBar> Self(this);
         const QString Text = HintAt(Help->pos(), &Rect);
+        if (!Self)
+            return true;
         if (Text.isEmpty())
             QToolTip::hideText();
         else
@@ -1133,9 +1167,15 @@ void TmvStatusBar::mouseReleaseEvent(QMouseEvent *Event)
 {
     if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint())) {
         const int Index = PanelAt(Event->position().toPoint());
+        // Either handler may destroy the bar.
+        const QPointer<TmvStatusBar> Self(this);
         if (Index >= 0)
             PanelList->GetItem(Index)->DoClick();
+        if (!Self)
+            return;
         emit Click();
+        if (!Self)
+            return;
     }
     QStatusBar::mouseReleaseEvent(Event);
 }

@@ -197,6 +197,8 @@ public:
     void BeginUpdate() { ++UpdateCount; }
     void EndUpdate();
     bool Updating() const { return UpdateCount > 0; }
+    // Advances whenever a panel is added, deleted or moved.
+    int Changes() const { return ChangeCount; }
 
     void RegisterTimedPanel(TmvStatusPanel *Panel);
     void UnregisterTimedPanel(TmvStatusPanel *Panel);
@@ -214,8 +216,16 @@ private:
     std::vector<TmvStatusPanel *> TimedPanels;
     QDate LastDate;
     int UpdateCount = 0;
+    int ChangeCount = 0;
 };
 
+// What handlers may do. OnClick, Click and OnHintText may delete panels (their own too), clear the
+// bar or destroy it (say, through a box that lets its window close): the click or the hint stops
+// where the bar has gone. The OnDrawPanel handlers of the bar and of owner-drawn panels run while
+// the bar paints: they may delete panels or clear the bar (that paint stops and the bar paints again),
+// and a box they run may let the window close, but the bar and its window go only once the paint is
+// over, as their deferred deletion is held back meanwhile. Nor may they delete the bar or its window
+// directly: no widget can go in the middle of its own paint.
 class TmvStatusBar : public QStatusBar
 {
     Q_OBJECT

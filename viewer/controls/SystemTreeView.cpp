@@ -1,5 +1,6 @@
 #include "SystemTreeView.h"
 
+#include "HoldDeletion.h"
 #include "ItemProp.h"
 #include "MaskSearch.h"
 #include "imagelib/gui/BusyCursor.h"
@@ -458,9 +459,11 @@ bool TmvSystemTreeView::Expanding(QTreeWidgetItem *Node)
             Allowed = Any || (!Node->parent() && RootFolderValue == TRootFolder::rfDesktop);
         }
     }
-    if (Allowed)
+    if (Allowed) {
+        // Qt's view may be in the middle of the click that expands the node.
+        const THoldDeletion Hold(this);
         emit Populated(Node);
-    else
+    } else
         Node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
     return Allowed;
 }
@@ -477,7 +480,9 @@ bool TmvSystemTreeView::ExpandNode(QTreeWidgetItem *Node)
         return false;
     if (Node->isExpanded())
         return true;
-    if (!Expanding(Node))
+    // The Populated handler may delete the node.
+    const QPersistentModelIndex Index(indexFromItem(Node));
+    if (!Expanding(Node) || !Index.isValid())
         return false;
     InternalExpand = true;
     Node->setExpanded(true);
@@ -491,11 +496,18 @@ void TmvSystemTreeView::ItemExpandedByUser(QTreeWidgetItem *Node)
     if (InternalExpand)
         return;
     const TFolderNode *FolderNode = AsFolderNode(Node);
-    if (FolderNode && FolderNode->Data() && !FolderNode->Data()->Enumerated && !Expanding(Node)) {
-        InternalExpand = true;
-        Node->setExpanded(false);
-        InternalExpand = false;
-        return;
+    if (FolderNode && FolderNode->Data() && !FolderNode->Data()->Enumerated) {
+        // The Populated handler may delete the node.
+        const QPersistentModelIndex Index(indexFromItem(Node));
+        const bool Allowed = Expanding(Node);
+        if (!Index.isValid())
+            return;
+        if (!Allowed) {
+            InternalExpand = true;
+            Node->setExpanded(false);
+            InternalExpand = false;
+            return;
+        }
     }
     Expanded(Node);
 }
@@ -622,8 +634,13 @@ void TmvSystemTreeView::SetSelection(const QString &Path)
     QTreeWidgetItem *Root = topLevelItem(0);
     if (!Root)
         return;
-    if (!Root->isExpanded())
+    if (!Root->isExpanded()) {
+        // The Populated handler may delete the root or clear the tree.
+        const QPersistentModelIndex Kept(indexFromItem(Root));
         ExpandNode(Root);
+        if (!Kept.isValid())
+            return;
+    }
     if (Root->childCount() == 0)
         return;
     const TFolderNode *First = AsFolderNode(Root->child(0));
@@ -637,14 +654,16 @@ void TmvSystemTreeView::SetSelection(const QString &Path)
     if (!List)
         return;
     const TBusyCursor Busy;
-    QTreeWidgetItem *Node = nullptr;
+    QPersistentModelIndex Chosen;
     {
         const TUpdateLock Lock(this);
-        Node = FindNodeFromIDList(List.get());
+        QTreeWidgetItem *Node = FindNodeFromIDList(List.get());
+        Chosen = indexFromItem(Node);
         setCurrentItem(Node);
     }
-    if (Node)
-        ShowNodeName(Node);
+    // The Change handler may have deleted the node.
+    if (Chosen.isValid())
+        ShowNodeName(itemFromIndex(Chosen));
 }
 
 void TmvSystemTreeView::ShowNodeName(QTreeWidgetItem *Node)
@@ -680,7 +699,11 @@ QTreeWidgetItem *TmvSystemTreeView::FindNodeFromIDList(const ItemIDList *IDList)
             if (ItemIDSize(Rest) == 0)
                 break;
             Item.reset(CopyFirstItemID(Rest));
+            // The Populated handler may delete the node or clear the tree.
+            const QPersistentModelIndex Reached(indexFromItem(Current));
             ExpandNode(Current);
+            if (!Reached.isValid())
+                return nullptr;
             if (Current->childCount() == 0)
                 break;
             Index = 0;
@@ -780,21 +803,30 @@ void TmvSystemTreeView::FolderChanged()
         Node = Node->parent();
         Path = GetNodePath(Node);
     }
+    // The handlers of what follows may delete the node or clear the tree.
     if (FolderExists(Path)) {
         const bool WasExpanded = Node->isExpanded();
+        const QPersistentModelIndex Index(indexFromItem(Node));
         RefreshNode(Node);
-        if (WasExpanded) {
+        if (WasExpanded && Index.isValid())
             ExpandNode(Node);
+        if (!Index.isValid())
+            return;
+        if (WasExpanded)
             scrollToItem(Node);
-        }
         WatchFolder(Node);
     } else if (QTreeWidgetItem *Parent = Node->parent()) {
         StopWatching();
         const bool WasExpanded = Parent->isExpanded();
+        const QPersistentModelIndex Index(indexFromItem(Parent));
         RefreshNode(Parent);
-        if (WasExpanded)
+        if (WasExpanded && Index.isValid())
             ExpandNode(Parent);
+        if (!Index.isValid())
+            return;
         setCurrentItem(Parent);
+        if (!Index.isValid())
+            return;
         // A change notified at once moved the watcher already; a delayed one will.
         if (WatchedDirectory.isEmpty() && ReadDelay() == 0)
             WatchFolder(Parent);
@@ -830,20 +862,24 @@ void TmvSystemTreeView::RefreshNode(QTreeWidgetItem *Node)
         TFolderNode *FolderNode = AsFolderNode(Node);
         if (FolderNode && FolderNode->Data()) {
             FolderNode->Data()->Enumerated = false;
+            // The Populated and Change handlers may delete the node or the child kept, or clear the
+            // tree; the child goes with the node.
+            const QPersistentModelIndex NodeIndex(indexFromItem(Node));
+            const QPersistentModelIndex KeptIndex(indexFromItem(Kept));
             const bool Allowed = Expanding(Node);
-            if (Kept) {
+            if (KeptIndex.isValid()) {
                 const QString KeptPath = GetNodePath(Kept);
                 if (!KeptPath.isEmpty() && !PathEntryExists(KeptPath)) {
                     // Gone or renamed: the selection goes to the folder that held it.
                     setCurrentItem(Node);
-                    delete Kept;
+                    delete itemFromIndex(KeptIndex);
                 } else {
                     SortChildren(Node);
                 }
             }
-            if (Allowed && Node->childCount() > 0)
+            if (NodeIndex.isValid() && Allowed && Node->childCount() > 0)
                 Node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-            if (WasExpanded && Allowed)
+            if (NodeIndex.isValid() && WasExpanded && Allowed)
                 ExpandNode(Node);
         }
     }

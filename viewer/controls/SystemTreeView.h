@@ -126,7 +126,9 @@ public:
     void LinkedFolderChosen(ShellFolder *Folder, const ItemIDList *IDList, bool Rescan) override;
 
 signals:
-    // OnPopulated: a node's children were read.
+    // OnPopulated: a node's children were read. It may delete the node, clear the tree or let its
+    // window close (a box): an expansion or a selection by path stops where its node has gone, and
+    // the tree goes once the expansion is over. It may not delete the tree or its window itself.
     void Populated(QTreeWidgetItem *Node);
 
 protected:

@@ -6,8 +6,10 @@
 #include "corpora/Manifest.h"
 #include "platform/audio/WaveOut.h"
 #include "platform/av/AviFile.h"
+#include "tools/controls/WindowClosing.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <memory>
@@ -516,6 +519,127 @@ TEST_F(AviPlayTest, CorporaClipsPlayOrStayBlank)
         for (int Frame = 0; Frame < 20; ++Frame)
             Expected.append(Frame);
         EXPECT_EQ(Drawn, Expected);
+    }
+}
+
+// Each event, reached by opening, closing, playing to the end or a clip whose frames fail, with a
+// body that closes the clip, stops playing, lets the window go while a box runs, or deletes the
+// player: the player does what the handler asked and goes on from there.
+TEST_F(AviPlayTest, HandlersMayCloseStopOrDestroyThePlayer)
+{
+    enum class TBody { Close, Stop, Destroy, Delete };
+    // Ten minutes a frame: only the test's own ticks move the clips on.
+    const QString Clip = Write("clip.avi", {.Frames = 4, .Scale = 600, .Rate = 1});
+    const QString Cut = Write("cut.avi", {.Frames = 40, .Scale = 600, .Rate = 1, .CutFrom = 3});
+    QPointer<QWidget> Window;
+    QPointer<TAVIPlay> Player;
+    bool Armed = false;
+    const auto Step = [&] {
+        Player->TimerTick();
+        if (Player)
+            Paint(*Player);
+        QCoreApplication::processEvents();
+    };
+    const struct
+    {
+        const char *Name;
+        void (TAVIPlay::*Signal)();
+        std::function<void()> Act;
+    } Handlers[] = {
+        {"Opened", &TAVIPlay::Opened,
+         [&] {
+             Armed = true;
+             Player->SetFileName(Clip);
+         }},
+        {"Closed", &TAVIPlay::Closed,
+         [&] {
+             Player->SetFileName(Clip);
+             Armed = true;
+             Player->Close();
+         }},
+        {"Started", &TAVIPlay::Started,
+         [&] {
+             Player->SetFileName(Clip);
+             Armed = true;
+             Player->SetActive(true);
+         }},
+        {"Stopped at the end of the range", &TAVIPlay::Stopped,
+         [&] {
+             Player->SetFileName(Clip);
+             Player->SetRepetitions(1);
+             Player->SetActive(true);
+             Armed = true;
+             for (int Tick = 0; Tick < 10 && Player && Player->GetActive(); ++Tick)
+                 Player->TimerTick();
+         }},
+        {"FramesFailed", &TAVIPlay::FramesFailed,
+         [&] {
+             Player->SetFileName(Cut);
+             Player->SetActive(true);
+             Armed = true;
+             for (int Tick = 0; Tick < 20 && Player && Player->GetActive(); ++Tick)
+                 Step();
+         }},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::Close, "closes the clip"},
+                  {TBody::Stop, "stops"},
+                  {TBody::Destroy, "lets the window go"},
+                  {TBody::Delete, "deletes the player"}};
+    for (const auto &Handler : Handlers) {
+        for (const auto &Body : Bodies) {
+            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
+            SCOPED_TRACE(Where);
+            Window = new QWidget;
+            Window->resize(100, 100);
+            Player = new TAVIPlay(Window);
+            Window->show();
+            Armed = false;
+            int Ran = 0;
+            QObject::connect(Player, Handler.Signal, Player, [&, B = Body.Body] {
+                if (!Armed || Ran++)
+                    return;
+                switch (B) {
+                case TBody::Close:
+                    Player->Close();
+                    break;
+                case TBody::Stop:
+                    Player->Stop();
+                    break;
+                case TBody::Destroy:
+                    RunBoxWhileClosing(Window);
+                    break;
+                case TBody::Delete:
+                    delete Player.data();
+                    break;
+                }
+            });
+            Handler.Act();
+            EXPECT_EQ(Ran, 1);
+            QCoreApplication::processEvents();
+            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
+                EXPECT_TRUE(Player.isNull());
+                delete Window.data();
+                continue;
+            }
+            ASSERT_FALSE(Player.isNull());
+            EXPECT_FALSE(Player->GetActive()) << "a player told to stop or close does not play";
+            EXPECT_FALSE(Player->FrameTimer().isActive());
+            if (Body.Body == TBody::Close)
+                EXPECT_FALSE(Player->IsOpen());
+            // The player still opens and plays its range once to its end.
+            Player->Close();
+            Player->Open();
+            ASSERT_TRUE(Player->IsOpen());
+            Player->SetRepetitions(1);
+            Player->SetActive(true);
+            EXPECT_GT(TicksToStop(*Player, 100), 0);
+            EXPECT_FALSE(Player->GetActive());
+            delete Window.data();
+        }
     }
 }
 

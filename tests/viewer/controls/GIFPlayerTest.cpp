@@ -5,6 +5,7 @@
 #include "viewer/controls/GIFPlayer.h"
 #include "common/GIFLiteralLZW.h"
 #include "common/TestFiles.h"
+#include "tools/controls/WindowClosing.h"
 #include "viewer/controls/GIFFrameTesting.h"
 #include "viewer/controls/GIFWriter.h"
 
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -892,6 +894,114 @@ TEST(GIFPlayer, AResizeThatUncoversTheControlLetsTheParentPaintTheMargins)
     EXPECT_EQ(Shot.pixel(1, 1), kWhite);
     Player.resize(4, 4);
     EXPECT_TRUE(Player.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+// Each event, reached by a load or by the animation's own timer, with a body that clears the control,
+// stops its animation, lets its window go while a box runs, or deletes it.
+TEST(GIFPlayer, HandlersMayClearStopOrDestroyThePlayer)
+{
+    enum class TBody { Clear, Stop, Destroy, Delete };
+    const TBytes Bytes =
+        Written({FrameOf(Filled(4, 4, kRed)), FrameOf(Filled(4, 4, kGreen)), FrameOf(Filled(4, 4, kBlue))});
+    QPointer<QWidget> Window;
+    QPointer<TGIFPlayer> Player;
+    // Loads and ticks before the case's own raise nothing.
+    bool Armed = false;
+    const auto Loading = [&] {
+        Armed = true;
+        Load(*Player, Bytes);
+    };
+    const auto Playing = [&] {
+        ASSERT_TRUE(Load(*Player, Bytes));
+        Armed = true;
+        Player->SetSpeed(1000); // 5 ms a frame
+        Player->SetAnimate(true);
+    };
+    const auto Connect = [](void (TGIFPlayer::*Signal)()) {
+        return [Signal](TGIFPlayer *P, const std::function<void()> &Run) {
+            QObject::connect(P, Signal, P, Run);
+        };
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void(TGIFPlayer *, const std::function<void()> &)> Hook;
+        std::function<void()> Act;
+    } Handlers[] = {
+        {"Changing on a load", Connect(&TGIFPlayer::Changing), Loading},
+        {"Change on a load", Connect(&TGIFPlayer::Change), Loading},
+        {"Progress on a load",
+         [](TGIFPlayer *P, const std::function<void()> &Run) {
+             QObject::connect(P, &TGIFPlayer::Progress, P, [Run](int, int, int, bool &) { Run(); });
+         },
+         Loading},
+        {"Changing on a tick", Connect(&TGIFPlayer::Changing), Playing},
+        {"Change on a tick", Connect(&TGIFPlayer::Change), Playing},
+        {"WrapAnimation", Connect(&TGIFPlayer::WrapAnimation), Playing},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::Clear, "clears it"},
+                  {TBody::Stop, "stops the animation"},
+                  {TBody::Destroy, "lets the window go"},
+                  {TBody::Delete, "deletes it"}};
+    for (const auto &Handler : Handlers) {
+        for (const auto &Body : Bodies) {
+            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
+            SCOPED_TRACE(Where);
+            Window = new QWidget;
+            Window->resize(100, 100);
+            Player = new TGIFPlayer(Window);
+            Window->show();
+            int Ran = 0;
+            Armed = false;
+            Handler.Hook(Player, [&, B = Body.Body] {
+                if (!Armed || Ran++)
+                    return;
+                switch (B) {
+                case TBody::Clear:
+                    Player->Clear();
+                    break;
+                case TBody::Stop:
+                    Player->SetAnimate(false);
+                    break;
+                case TBody::Destroy:
+                    RunBoxWhileClosing(Window);
+                    break;
+                case TBody::Delete:
+                    delete Player.data();
+                    break;
+                }
+            });
+            Handler.Act();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
+            QTest::qWait(30);
+            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
+                EXPECT_TRUE(Player.isNull());
+                delete Window.data();
+                continue;
+            }
+            ASSERT_FALSE(Player.isNull());
+            if (Body.Body == TBody::Clear) {
+                EXPECT_TRUE(Player->IsEmpty());
+                EXPECT_EQ(Player->AnimationTimer(), nullptr);
+            } else if (Body.Body == TBody::Stop) {
+                EXPECT_EQ(Player->AnimationTimer(), nullptr);
+            }
+            // The player still loads and plays to the end of its loops.
+            Player->SetAnimate(false);
+            ASSERT_TRUE(
+                Load(*Player, Written({FrameOf(Filled(4, 4, kRed)), FrameOf(Filled(4, 4, kGreen))}, 1)));
+            EXPECT_FALSE(Player->IsEmpty());
+            Player->SetSpeed(1000);
+            Player->SetAnimate(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Player->AnimationTimer() == nullptr; }, 60000));
+            EXPECT_EQ(Player->Composite().pixel(0, 0), kGreen);
+            delete Window.data();
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "viewer/controls/LedLamp.h"
+#include "common/UserInput.h"
+#include "tools/controls/WindowClosing.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -183,9 +188,102 @@ TEST(LedLampTest, MouseEventsAndClick)
     QEvent Out(QEvent::Leave);
     QCoreApplication::sendEvent(&Lamp, &Out);
     QTest::mouseClick(&Lamp, Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_EQ(Enter.count(), 1);
-    EXPECT_EQ(Leave.count(), 1);
+    // Raised from the event loop; a window shown under the pointer may add an enter and a leave of its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Enter.count() >= 1 && Leave.count() >= 1; }, 60000));
     EXPECT_EQ(Clicks.count(), 1);
+}
+
+// Each event, reached as the user or the blink timer reaches it, with a body that switches the lamp
+// off, starts its blinking again, lets its window go while a box runs, or deletes the lamp.
+TEST(LedLampTest, HandlersMayStopRestartOrDestroyTheLamp)
+{
+    enum class TBody { SwitchOff, Restart, Destroy, Delete };
+    QPointer<QWidget> Window;
+    QPointer<TLedLamp> Lamp;
+    const QPoint Outside(5, 5);
+    const QPoint OnLamp(47, 47);
+    // The pointer's way through the window, as far as the window lasts.
+    const auto Path = [&Window](std::initializer_list<QPoint> Points) {
+        for (const QPoint &Point : Points)
+            if (Window)
+                UserInput::Move(Window, Point);
+    };
+    const struct
+    {
+        const char *Name;
+        void (TLedLamp::*Signal)();
+        std::function<void()> Act;
+    } Handlers[] = {
+        {"Timer", &TLedLamp::Timer, [] {}},
+        {"MouseEnter", &TLedLamp::MouseEnter,
+         [&] {
+             Path({Outside, OnLamp + QPoint(1, 1), OnLamp});
+         }},
+        // From outside first: a move to where the pointer already is moves nothing.
+        {"MouseLeave", &TLedLamp::MouseLeave,
+         [&] {
+             Path({Outside + QPoint(1, 1), OnLamp, Outside});
+         }},
+        {"Click", &TLedLamp::Click, [&] { UserInput::Click(Window, OnLamp); }},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::SwitchOff, "switches it off"},
+                  {TBody::Restart, "starts blinking again"},
+                  {TBody::Destroy, "lets the window go"},
+                  {TBody::Delete, "deletes the lamp"}};
+    for (const auto &Handler : Handlers) {
+        for (const auto &Body : Bodies) {
+            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
+            SCOPED_TRACE(Where);
+            Window = new QWidget;
+            Window->resize(100, 100);
+            Lamp = new TLedLamp(Window);
+            Lamp->move(40, 40);
+            Lamp->SetInterval(10);
+            UserInput::Activate(Window);
+            Lamp->SetValue(true);
+            int Ran = 0;
+            QObject::connect(Lamp, Handler.Signal, Lamp, [&, Body = Body.Body] {
+                if (Ran++)
+                    return;
+                switch (Body) {
+                case TBody::SwitchOff:
+                    Lamp->SetValue(false);
+                    break;
+                case TBody::Restart:
+                    Lamp->SetBlink(false);
+                    Lamp->SetBlink(true);
+                    break;
+                case TBody::Destroy:
+                    RunBoxWhileClosing(Window);
+                    break;
+                case TBody::Delete:
+                    delete Lamp.data();
+                    break;
+                }
+            });
+            Handler.Act();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
+            QTest::qWait(30);
+            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
+                EXPECT_TRUE(Lamp.isNull());
+                delete Window.data();
+                continue;
+            }
+            ASSERT_FALSE(Lamp.isNull());
+            EXPECT_EQ(Lamp->GetValue(), Body.Body != TBody::SwitchOff);
+            EXPECT_EQ(Lamp->BlinkTimer() != nullptr, Body.Body != TBody::SwitchOff);
+            // The lamp still lights and blinks.
+            Lamp->SetValue(true);
+            ASSERT_NE(Lamp->BlinkTimer(), nullptr);
+            const bool Lit = Lamp->ShowsLit();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Lamp->ShowsLit() != Lit; }, 60000));
+            delete Window.data();
+        }
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/screen/ScreenInfo.h"
 #include "tests/common/PageInk.h"
 #include "tests/common/QtPrinters.h"
+#include "tools/controls/WindowClosing.h"
 #include "viewer/controls/Gopage.h"
 #include "viewer/controls/PrevPrinter.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollArea>
@@ -459,6 +461,50 @@ TEST_F(PrevFormTest, PreviewRunsTheWindowOnlyOutsideADocument)
     Printer.BeginDoc();
     EXPECT_THROW(Printer.Preview(), std::logic_error);
     Printer.EndDoc();
+}
+
+// The dialogs of the preview printer (the preview window, the go-to-page dialog in it, the page setup)
+// let the event loop turn, in which the window that hosts them may go: nothing is freed twice and
+// nothing freed is used.
+TEST_F(PrevFormTest, DialogsWhoseHostGoesWhileTheyRun)
+{
+    Record(3);
+    enum class TDialog { Preview, GoToPage, PageSetup };
+    const struct
+    {
+        const char *Name;
+        TDialog Dialog;
+    } Cases[] = {{"the preview window", TDialog::Preview},
+                 {"the go-to-page dialog", TDialog::GoToPage},
+                 {"the page setup dialog", TDialog::PageSetup}};
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        QPointer<QWidget> Host = new QWidget;
+        Host->show();
+        QPointer<QDialog> Running;
+        const auto Close = [&](QDialog *Dialog) {
+            Running = Dialog;
+            RunBoxWhileClosing(Host);
+            return int(QDialog::Accepted);
+        };
+        if (Case.Dialog == TDialog::GoToPage) {
+            Printer.ExecDialog = [&](QDialog *Dialog) {
+                auto *Form = qobject_cast<TPreviewForm *>(Dialog);
+                Form->ExecDialog = Close;
+                Click(*Form, "PageNumSpeed");
+                return int(QDialog::Rejected);
+            };
+        } else {
+            Printer.ExecDialog = Close;
+        }
+        if (Case.Dialog == TDialog::PageSetup)
+            Printer.PageSetup(Host);
+        else
+            Printer.Preview(Host);
+        EXPECT_TRUE(Host.isNull());
+        EXPECT_TRUE(Running.isNull());
+        Printer.ExecDialog = nullptr;
+    }
 }
 
 } // namespace

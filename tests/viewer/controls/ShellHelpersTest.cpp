@@ -1,10 +1,12 @@
 #include "common/ShellTestTree.h"
+#include "tools/controls/WindowClosing.h"
 #include "viewer/controls/FileChange.h"
 #include "viewer/controls/ItemProp.h"
 #include "viewer/controls/PidlHelp.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -264,4 +266,59 @@ TEST(FileChangeThread, DeletedFolderIsReported)
     QDir(Dir).removeRecursively();
     ASSERT_TRUE(WaitUntilGone(Thread));
     EXPECT_EQ(Reports.Count, 1) << "reported once";
+}
+
+// ChangeSignalled, reached by a real change, stopping or freeing its watcher, starting another, or
+// letting the owner that listens go while a box runs.
+TEST(FileChangeThread, ChangeSignalledMayStopFreeOrReplaceItsWatcher)
+{
+    enum class TBody { Stop, Free, Replace, OwnerGoes };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::Stop, "stops it"},
+                  {TBody::Free, "frees it"},
+                  {TBody::Replace, "watches again"},
+                  {TBody::OwnerGoes, "lets its owner go"}};
+    for (const auto &Body : Bodies) {
+        SCOPED_TRACE(Body.Name);
+        QTemporaryDir Temp;
+        auto *Owner = new QWidget;
+        QPointer<TFileChangeThread> Thread = Watch(Temp.path());
+        QPointer<TFileChangeThread> Next;
+        int Calls = 0;
+        int NextCalls = 0;
+        QObject::connect(Thread, &TFileChangeThread::ChangeSignalled, Owner, [&, Owner, B = Body.Body] {
+            if (Calls++)
+                return;
+            TFileChangeThread *Sender = Thread;
+            switch (B) {
+            case TBody::Stop:
+                Sender->Terminate();
+                break;
+            case TBody::Free:
+                delete Sender;
+                break;
+            case TBody::Replace:
+                Next = Watch(Temp.path());
+                QObject::connect(Next, &TFileChangeThread::ChangeSignalled, [&NextCalls] { ++NextCalls; });
+                break;
+            case TBody::OwnerGoes:
+                RunBoxWhileClosing(Owner);
+                break;
+            }
+        });
+        QPointer<QObject> Listener = Owner;
+        QDir(Temp.path()).mkdir("made");
+        ASSERT_TRUE(WaitUntilGone(Thread));
+        EXPECT_EQ(Calls, 1);
+        EXPECT_EQ(Listener.isNull(), Body.Body == TBody::OwnerGoes);
+        if (Body.Body == TBody::Replace) {
+            QDir(Temp.path()).mkdir("more");
+            EXPECT_TRUE(WaitUntilGone(Next));
+            EXPECT_EQ(NextCalls, 1) << "the new watcher reports the next change";
+        }
+        delete Listener.data();
+    }
 }

@@ -1,9 +1,13 @@
 #include "viewer/controls/StatusBar.h"
 #include "common/QtPrinters.h"
+#include "common/UserInput.h"
 #include "platform/keyboard/LockKeys.h"
+#include "tools/controls/WindowClosing.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -518,4 +523,182 @@ TEST_F(StatusBarTest, CollectionIndexNamesAndAssign)
     Target->GaugeAttrs().Assign(Text->GaugeAttrs());
     EXPECT_EQ(Target->GaugeAttrs().Position(), 30);
     EXPECT_EQ(Target->GaugeAttrs().Speed(), 4) << "the speed is not copied";
+}
+
+namespace {
+
+// A bar in a window of its own (the window is what a box lets close), with three text panels and an
+// owner-drawn one.
+class StatusBarHandlers : public ::testing::Test
+{
+public:
+    enum class TBody { DeletePanel, Clear, Destroy };
+
+    ~StatusBarHandlers() override { delete Window.data(); }
+
+    void Build()
+    {
+        delete Window.data();
+        Window = new QWidget;
+        Window->resize(420, 60);
+        Bar = new TmvStatusBar(Window);
+        Bar->setSizeGripEnabled(false);
+        Bar->setGeometry(0, 20, 400, 24);
+        for (int Index = 0; Index < 4; ++Index) {
+            TmvStatusPanel *Panel = Bar->Panels().Add();
+            Panel->SetWidth(90);
+            Panel->SetText(QString("panel %1").arg(Index));
+            Panel->SetHint(QString("hint %1").arg(Index));
+        }
+        Bar->Panels()[3]->SetPanelType(TmvStatusPanelType::sptOwnerDraw);
+        UserInput::Activate(Bar);
+        QApplication::processEvents();
+        Ran = 0;
+    }
+
+    void Run(TmvStatusPanel *Panel)
+    {
+        if (Ran++)
+            return;
+        switch (Body) {
+        case TBody::DeletePanel:
+            Bar->Panels().Delete(Panel->Index());
+            break;
+        case TBody::Clear:
+            Bar->Panels().Clear();
+            break;
+        case TBody::Destroy:
+            RunBoxWhileClosing(Window);
+            break;
+        }
+    }
+
+    QPoint Centre(int Index) const { return Bar->PanelRect(Index).center(); }
+
+    QPointer<QWidget> Window;
+    QPointer<TmvStatusBar> Bar;
+    TBody Body = TBody::DeletePanel;
+    int Ran = 0;
+    int After = 0; // set by each handler after its body, on the handler's own captures
+};
+
+} // namespace
+
+// Each handler, reached as the user or the window system reaches it, with a body that deletes the
+// panel it is about, empties the bar or lets its window go while a box runs.
+TEST_F(StatusBarHandlers, HandlersMayDeleteTheirPanelClearOrDestroyTheBar)
+{
+    using T = StatusBarHandlers;
+    const auto ClickPanel = [](int Index) {
+        return [Index](T &F) { UserInput::Click(F.Bar, F.Centre(Index)); };
+    };
+    // A resting pointer gives the bar the tool-tip event Qt sends for it.
+    const auto HoverPanel = [](int Index) {
+        return [Index](T &F) {
+            QHelpEvent Help(QEvent::ToolTip, F.Centre(Index), F.Bar->mapToGlobal(F.Centre(Index)));
+            QCoreApplication::sendEvent(F.Bar, &Help);
+        };
+    };
+    const auto Paint = [](T &F) {
+        F.Bar->update();
+        EXPECT_TRUE(QTest::qWaitFor([&F] { return F.Ran > 0; }, 60000));
+    };
+    const struct
+    {
+        const char *Name;
+        int Panel; // the panel the handler is set on and the user points at
+        std::function<void(T &, int)> Hook;
+        std::function<void(T &)> Act;
+    } Handlers[] = {
+        {"OnClick of a panel", 1,
+         [](T &F, int Index) {
+             int &After = F.After;
+             F.Bar->Panels()[Index]->OnClick = [&F, &After](TmvStatusPanel *P) {
+                 F.Run(P);
+                 ++After;
+             };
+         },
+         ClickPanel(1)},
+        {"Click of the bar", 1,
+         [](T &F, int Index) {
+             TmvStatusPanel *Clicked = F.Bar->Panels()[Index];
+             QObject::connect(F.Bar, &TmvStatusBar::Click, F.Bar, [&F, Clicked] { F.Run(Clicked); });
+         },
+         ClickPanel(1)},
+        {"OnHintText of a panel", 2,
+         [](T &F, int Index) {
+             int &After = F.After;
+             F.Bar->Panels()[Index]->OnHintText = [&F, &After](TmvStatusBar *, TmvStatusPanel *P,
+                                                               QString &Text) {
+                 F.Run(P);
+                 Text = "changed";
+                 ++After;
+             };
+         },
+         HoverPanel(2)},
+        {"OnDrawPanel of an owner-drawn panel", 3,
+         [](T &F, int Index) {
+             int &After = F.After;
+             F.Bar->Panels()[Index]->OnDrawPanel = [&F, &After](TmvStatusBar *, TmvStatusPanel *P,
+                                                                QPainter &Canvas, const QRect &Rect) {
+                 F.Run(P);
+                 Canvas.fillRect(Rect, Qt::red);
+                 ++After;
+             };
+         },
+         Paint},
+        {"OnDrawPanel of the bar", 0,
+         [](T &F, int Index) {
+             TmvStatusPanel *Wanted = F.Bar->Panels()[Index];
+             F.Bar->OnDrawPanel = [&F, Wanted](TmvStatusBar *, TmvStatusPanel *P, QPainter &, const QRect &) {
+                 if (P == Wanted)
+                     F.Run(P);
+             };
+         },
+         Paint},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::DeletePanel, "deletes the panel"},
+                  {TBody::Clear, "clears the bar"},
+                  {TBody::Destroy, "lets the window go"}};
+    for (const auto &Handler : Handlers) {
+        for (const auto &Body : Bodies) {
+            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
+            SCOPED_TRACE(Where);
+            Build();
+            this->Body = Body.Body;
+            const QString Text = Bar->Panels()[Handler.Panel]->Text();
+            Handler.Hook(*this, Handler.Panel);
+            Handler.Act(*this);
+            QTest::qWait(20);
+            EXPECT_GE(Ran, 1);
+            if (Body.Body == TBody::Destroy) {
+                EXPECT_TRUE(Window.isNull());
+                continue;
+            }
+            ASSERT_FALSE(Bar.isNull());
+            if (Body.Body == TBody::Clear) {
+                EXPECT_EQ(Bar->Panels().Count(), 0);
+            } else {
+                EXPECT_EQ(Bar->Panels().Count(), 3);
+                for (int Index = 0; Index < Bar->Panels().Count(); ++Index)
+                    EXPECT_NE(Bar->Panels()[Index]->Text(), Text);
+            }
+            // The bar still answers: a new panel shows, clicks and hints.
+            TmvStatusPanel *Fresh = Bar->Panels().Add();
+            Fresh->SetWidth(50);
+            Fresh->SetHint("fresh");
+            int Clicks = 0;
+            Fresh->OnClick = [&Clicks](TmvStatusPanel *) { ++Clicks; };
+            const int Last = Bar->Panels().Count() - 1;
+            UserInput::Click(Bar, QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()));
+            EXPECT_EQ(Clicks, 1);
+            QRect Area;
+            EXPECT_EQ(Bar->HintAt(QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()), &Area), "fresh");
+            EXPECT_FALSE(Bar->grab().isNull());
+        }
+    }
 }

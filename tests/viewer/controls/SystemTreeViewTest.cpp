@@ -1,15 +1,20 @@
 #include "viewer/controls/SystemTreeView.h"
 #include "common/LookAlikeNames.h"
 #include "common/ShellTestTree.h"
+#include "common/UserInput.h"
+#include "tools/controls/WindowClosing.h"
 #include "viewer/controls/ItemProp.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -583,4 +588,157 @@ TEST(SystemTreeHelpers, StripRootPathAndFolderExists)
     EXPECT_TRUE(FolderExists(QDir::tempPath() + "/"));
     EXPECT_FALSE(FolderExists(""));
     EXPECT_FALSE(FolderExists("/no/such/folder/"));
+}
+
+namespace {
+
+// A tree in a window of its own (the window is what a box lets close).
+class SystemTreeHandlers : public ::testing::Test
+{
+public:
+    enum class TBody { DeleteNode, Clear, Destroy };
+
+    ~SystemTreeHandlers() override { delete Window.data(); }
+
+    void Build()
+    {
+        delete Window.data();
+        Window = new QWidget;
+        Window->resize(300, 400);
+        View = new TmvSystemTreeView(Window);
+        View->setGeometry(0, 0, 300, 400);
+        View->SetReadDelay(0);
+        View->ErrorBox = [this](const QString &Text) { Errors << Text; };
+        UserInput::Activate(View, true);
+        ASSERT_TRUE(View->HandleAllocated());
+        Ran = 0;
+        Deleted.clear();
+    }
+
+    QTreeWidgetItem *Root() const { return View->topLevelItem(0); }
+    QTreeWidgetItem *Home() const { return ChildNamed(Root(), "Home"); }
+    QPoint Label(QTreeWidgetItem *Node) const { return View->visualItemRect(Node).center(); }
+    // The expansion mark left of a node's label.
+    QPoint Mark(QTreeWidgetItem *Node) const
+    {
+        const QRect Row = View->visualItemRect(Node);
+        return {Row.left() - View->indentation() / 2, Row.center().y()};
+    }
+
+    void Run(QTreeWidgetItem *Node)
+    {
+        if (Ran++)
+            return;
+        switch (Body) {
+        case TBody::DeleteNode:
+            if (Node) {
+                Deleted = View->GetNodePath(Node);
+                View->DeleteNode(Node);
+            }
+            break;
+        case TBody::Clear:
+            View->clear();
+            break;
+        case TBody::Destroy:
+            RunBoxWhileClosing(Window);
+            break;
+        }
+    }
+
+    ShellTestTree Tree;
+    QPointer<QWidget> Window;
+    QPointer<TmvSystemTreeView> View;
+    QStringList Errors;
+    TBody Body = TBody::DeleteNode;
+    int Ran = 0;
+    QString Deleted;
+};
+
+} // namespace
+
+// Change and Populated, reached as the user and the program reach them, with a body that deletes the
+// node it is given, empties the tree or lets its window go while a box runs.
+TEST_F(SystemTreeHandlers, HandlersMayDeleteTheirNodeClearOrDestroyTheTree)
+{
+    using T = SystemTreeHandlers;
+    const auto OnChange = [](T &F) {
+        QObject::connect(F.View, &TmvCustomSystemTreeView::Change, F.View,
+                         [&F](QTreeWidgetItem *N) { F.Run(N); });
+    };
+    const auto OnPopulated = [](T &F) {
+        QObject::connect(F.View, &TmvSystemTreeView::Populated, F.View,
+                         [&F](QTreeWidgetItem *N) { F.Run(N); });
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void(T &)> Hook;
+        std::function<void(T &)> Act;
+    } Handlers[] = {
+        {"Change, a click", OnChange, [](T &F) { UserInput::Click(F.View->viewport(), F.Label(F.Home())); }},
+        {"Change, the Down key", OnChange,
+         [](T &F) {
+             F.Ran = 1; // setting the stage raises no body
+             F.View->setCurrentItem(F.Root());
+             F.Ran = 0;
+             UserInput::Key(F.View, Qt::Key_Down);
+         }},
+        {"Change, a folder chosen by its path", OnChange,
+         [](T &F) { F.View->SetSelection(F.Tree.Path("home/Pictures")); }},
+        {"Populated, a click on the mark", OnPopulated,
+         [](T &F) { UserInput::Click(F.View->viewport(), F.Mark(F.Home())); }},
+        {"Populated, a folder chosen by its path", OnPopulated,
+         [](T &F) { F.View->SetSelection(F.Tree.Path("home/Pictures/Holiday")); }},
+        {"Populated, a folder read again after a change on disk", OnPopulated,
+         [](T &F) {
+             const QString Pictures = F.Tree.Path("home/Pictures");
+             F.Ran = 1; // setting the stage raises no body
+             F.View->SetSelection(Pictures);
+             ASSERT_TRUE(F.View->ExpandNode(F.View->currentItem()));
+             ASSERT_TRUE(QTest::qWaitFor([&F, Pictures] { return F.View->WatchedPath() == Pictures; },
+                                         WatchTimeoutMs));
+             F.Ran = 0;
+             static int Made = 0;
+             ASSERT_TRUE(QDir(Pictures).mkdir(QString("new%1").arg(++Made)));
+             EXPECT_TRUE(QTest::qWaitFor([&F] { return F.Ran > 0; }, WatchTimeoutMs));
+         }},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::DeleteNode, "deletes the node"},
+                  {TBody::Clear, "clears the tree"},
+                  {TBody::Destroy, "lets the window go"}};
+    for (const auto &Handler : Handlers) {
+        for (const auto &Body : Bodies) {
+            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
+            SCOPED_TRACE(Where);
+            Build();
+            this->Body = Body.Body;
+            Handler.Hook(*this);
+            Handler.Act(*this);
+            QTest::qWait(20);
+            EXPECT_GE(Ran, 1);
+            if (Body.Body == TBody::Destroy) {
+                EXPECT_TRUE(Window.isNull());
+                continue;
+            }
+            ASSERT_FALSE(View.isNull());
+            if (Body.Body == TBody::Clear)
+                EXPECT_EQ(View->topLevelItemCount(), 0);
+            else if (!Deleted.isEmpty())
+                EXPECT_NE(View->Selection(), Deleted);
+            // The tree still answers: rebuilt, it selects by path and by a click.
+            View->RecreateWnd();
+            ASSERT_TRUE(Root());
+            const QString Pictures = Tree.Path("home/Pictures");
+            View->SetSelection(Pictures);
+            EXPECT_EQ(View->Selection(), Pictures);
+            ASSERT_TRUE(Home());
+            UserInput::Click(View->viewport(), Label(Home()));
+            EXPECT_EQ(View->currentItem(), Home());
+            EXPECT_TRUE(Errors.isEmpty());
+        }
+    }
 }
