@@ -190,10 +190,10 @@ TEST_F(AviFileTest, AReadThatFailsIsNoEndOfTheClip)
     const QByteArray Whole = ReadBytes(Write("whole.avi", {.Frames = 20}));
     const qsizetype Frames = Whole.indexOf("movi");
     ASSERT_GT(Frames, 0);
-    // The headers and ten frames at once, then a byte every 100 ms: frame 10 takes longer than a fetch
-    // may wait.
+    // The headers and ten frames at once, then a byte every half second: the fetch of frame 10 gives
+    // up inside the chunk's 8-byte header, where the reader sees no more data.
     TSlowPipe Source(Dir.path() + "/slow.avi", Whole, Frames + 4 + 10 * (8 + 96),
-                     std::chrono::milliseconds(100));
+                     std::chrono::milliseconds(500));
     auto File = TAviFile::Open(Dir.path() + "/slow.avi");
     ASSERT_TRUE(File);
     for (int Index = 0; Index < 10; ++Index)
