@@ -127,21 +127,34 @@ QString TinyGIF(const QString &Name, int Width, int Height, int FrameWidth, int 
     return Path;
 }
 
-long ResidentKilobytes()
+// A field of the process's status in kilobytes: "VmRSS" (resident now) or "VmHWM" (the peak).
+long StatusKilobytes(const std::string &Field)
 {
     std::ifstream Status("/proc/self/status");
     std::string Line;
     while (std::getline(Status, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::stol(Line.substr(6));
+        if (Line.rfind(Field + ":", 0) == 0)
+            return std::stol(Line.substr(Field.size() + 1));
     return 0;
+}
+
+// Starts the peak of resident memory afresh from what is resident now; false where the system
+// does not allow it.
+bool ResetResidentPeak()
+{
+    std::ofstream ClearRefs("/proc/self/clear_refs");
+    ClearRefs << "5";
+    ClearRefs.flush();
+    return bool(ClearRefs);
 }
 
 // Selecting a GIF in the main window (pane 1000 x 800): the load on the loader thread, the control
 // taking the decoded file and the first paint of the pane. LongestEventWaitMs is the longest time an
 // event waited on the user-interface thread meanwhile (a probe timer of 5 ms measures it); the goal is
-// under 100 ms. ResidentMB is the process's memory once the GIF is shown. Argument: 0 a 41-byte file
-// of an 11000 x 11000 screen holding one pixel, 1 one 10000 x 10000 frame of a pixel's data, 2 the
+// under 100 ms. SelectionPeakMB is the most a selection raised the process's resident memory above
+// what it held before (the GIF shown before stays until the new one has come, as in the program);
+// ResidentMB is the process's memory once the GIF is shown. Argument: 0 a 41-byte file of an
+// 11000 x 11000 screen holding one pixel, 1 one 10000 x 10000 frame of a pixel's data, 2 the
 // 200-frame animation.
 void BM_SelectGIFInMainWindow(benchmark::State &State)
 {
@@ -171,7 +184,11 @@ void BM_SelectGIFInMainWindow(benchmark::State &State)
         LongestWait = std::max(LongestWait, Now - LastProbe);
         LastProbe = Now;
     });
+    long SelectionPeak = 0;
+    bool PeakKnown = true;
     for (auto _ : State) {
+        const long Before = StatusKilobytes("VmRSS");
+        PeakKnown = ResetResidentPeak() && PeakKnown;
         Clock.start();
         LastProbe = 0;
         Probe.start(5);
@@ -184,11 +201,14 @@ void BM_SelectGIFInMainWindow(benchmark::State &State)
         QCoreApplication::processEvents();
         LongestWait = std::max(LongestWait, Clock.elapsed() - LastProbe);
         Probe.stop();
+        SelectionPeak = std::max(SelectionPeak, StatusKilobytes("VmHWM") - Before);
     }
     if (!Form.GIFPlayer1()->isVisible() || Form.GIFPlayer1()->IsEmpty())
         State.SkipWithError("the GIF is not shown");
     State.counters["LongestEventWaitMs"] = double(LongestWait);
-    State.counters["ResidentMB"] = double(ResidentKilobytes()) / 1024;
+    if (PeakKnown)
+        State.counters["SelectionPeakMB"] = double(SelectionPeak) / 1024;
+    State.counters["ResidentMB"] = double(StatusKilobytes("VmRSS")) / 1024;
 }
 BENCHMARK(BM_SelectGIFInMainWindow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the animated GIF control's own decoder and plays every frame on the
 // composite twice over, disposing of each as its method asks, as the control's animation does. A
 // refused file is a correct outcome; crashes, hangs, over-reads and memory beyond the decoder's
-// budget (frames and composite within 512 MiB) are what we look for. Run it with
-// -rss_limit_mb=1536 -malloc_limit_mb=640: one allocation past the budget is a finding.
+// budget (frames and composite within 512 MiB) are what we look for. fuzz_gifplayer.conf sets the
+// limits: one allocation past the budget is a finding.
 
 #include "viewer/controls/GIFFrames.h"
 

@@ -55,8 +55,10 @@ struct TAviFile::TDemuxer
     // frame of a clip whose data ends early.
     AVFrame *Previous = nullptr;
     bool Draining = false;
-    // The decoder has handed out its last frame: the stream's data ends here.
+    // The decoder has handed out its last frame after the file's data ended: the stream ends here.
     bool Ended = false;
+    // The clip's abort flag, which the interrupt callback and the packet loop look at.
+    const std::atomic<bool> *Aborted = nullptr;
     // The decoding time stamp of the stream's first packet read since the last seek, kUnknown before.
     std::int64_t FirstPacket = kUnknown;
     // The latest decoding time stamp of the stream's packets read so far, kUnknown before any.
@@ -81,8 +83,9 @@ struct TAviFile::TDemuxer
         avformat_close_input(&Format);
     }
 
-    bool Open(const QByteArray &Path, AVMediaType Type)
+    bool Open(const QByteArray &Path, AVMediaType Type, const std::atomic<bool> &Abort)
     {
+        Aborted = &Abort;
         Deadline = TClock::now() + kOpenTime;
         Format = avformat_alloc_context();
         if (!Format)
@@ -133,9 +136,15 @@ struct TAviFile::TDemuxer
                 Ended = true;
             if (Received != AVERROR(EAGAIN) || Draining)
                 return false;
-            if (--Budget < 0 || TClock::now() > Deadline)
+            if (--Budget < 0 || TClock::now() > Deadline || *Aborted)
                 return false;
-            if (av_read_frame(Format, Packet) < 0) {
+            if (const int Read = av_read_frame(Format, Packet); Read < 0) {
+                // Only the end of the data ends the stream: a read that fails (an error of the
+                // device, a read given up at the deadline) is a failed fetch, and the frames after it
+                // may still be there. The demuxer reports both as the end of its data; the reader's
+                // own error tells them apart.
+                if (Read != AVERROR_EOF || (Format->pb && Format->pb->error < 0))
+                    return false;
                 // The decoder may still hold frames; hand them out before saying the stream ended.
                 Draining = true;
                 avcodec_send_packet(Codec, nullptr);
@@ -155,6 +164,9 @@ struct TAviFile::TDemuxer
 
     bool Seek(std::int64_t Timestamp)
     {
+        // A read that failed before is over: the reader reads again from the new place.
+        if (Format->pb)
+            Format->pb->error = 0;
         const bool Sought = av_seek_frame(Format, Stream->index, Timestamp, AVSEEK_FLAG_BACKWARD) >= 0;
         avcodec_flush_buffers(Codec);
         av_frame_unref(Frame);
@@ -180,7 +192,8 @@ namespace {
 
 int Interrupted(void *Opaque)
 {
-    return TClock::now() > static_cast<const TAviFile::TDemuxer *>(Opaque)->Deadline ? 1 : 0;
+    const auto *Side = static_cast<const TAviFile::TDemuxer *>(Opaque);
+    return *Side->Aborted || TClock::now() > Side->Deadline ? 1 : 0;
 }
 
 } // namespace
@@ -197,7 +210,7 @@ std::unique_ptr<TAviFile> TAviFile::Open(const QString &FileName)
     const QByteArray Path = FileNameToBytes(FileName);
     std::unique_ptr<TAviFile> File(new TAviFile);
     File->FVideoSide = std::make_unique<TDemuxer>();
-    if (!File->FVideoSide->Open(Path, AVMEDIA_TYPE_VIDEO))
+    if (!File->FVideoSide->Open(Path, AVMEDIA_TYPE_VIDEO, File->FAborted))
         return nullptr;
     const AVStream *Video = File->FVideoSide->Stream;
     const int Width = Video->codecpar->width;
@@ -218,14 +231,20 @@ std::unique_ptr<TAviFile> TAviFile::Open(const QString &FileName)
         File->FVideo.Scale = Video->time_base.num;
         File->FVideo.Rate = Video->time_base.den;
     }
-    File->OpenAudio(Path);
+    // A clip without sound is read once: the file is not opened a second time for nothing.
+    const AVFormatContext *Format = File->FVideoSide->Format;
+    for (unsigned I = 0; I < Format->nb_streams; ++I)
+        if (Format->streams[I]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            File->OpenAudio(Path);
+            break;
+        }
     return File;
 }
 
 void TAviFile::OpenAudio(const QByteArray &Path)
 {
     auto Side = std::make_unique<TDemuxer>();
-    if (!Side->Open(Path, AVMEDIA_TYPE_AUDIO))
+    if (!Side->Open(Path, AVMEDIA_TYPE_AUDIO, FAborted))
         return;
     const AVCodecParameters *Parameters = Side->Stream->codecpar;
     if (Parameters->sample_rate <= 0 || Parameters->sample_rate > 384000 ||

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,9 @@ public:
     QImage GetFrame(int Index);
     // The frames the clip holds: the frame count, until a fetch finds that the data ends earlier.
     int PlayableFrames() const { return FPlayableFrames; }
+    // May be called from any thread: a fetch or sound read under way gives up at its next packet or
+    // library read, and every later one fails at once. For a clip about to be closed.
+    void Abort() { FAborted = true; }
 
     // The time in milliseconds at which video frame Frame starts.
     std::int64_t VideoFrameToTime(std::int64_t Frame) const;
@@ -78,6 +82,7 @@ private:
     bool SeekBefore(int Index, int &Budget);
     QByteArray ConvertSound();
 
+    std::atomic<bool> FAborted = false;
     std::unique_ptr<TDemuxer> FVideoSide;
     std::unique_ptr<TDemuxer> FAudioSide; // its own reader, so sound and pictures never seek each other
     TAviVideoInfo FVideo;

@@ -16,8 +16,20 @@ extern "C" {
 #include <QColor>
 #include <QString>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 struct TTestClip
 {
@@ -224,3 +236,92 @@ inline int EncodedFrameNumber(const QImage &Frame)
             Number |= 1 << Bit;
     return Number;
 }
+
+// A slow source: a named pipe fed with a clip's first Prefix bytes at once, then with the rest a byte
+// every Pause (none at all while Pause is zero), until Release() or a guard of two minutes; then the
+// pipe closes and its reader sees the end of the data.
+class TSlowPipe
+{
+public:
+    TSlowPipe(const QString &Path, QByteArray Bytes, qsizetype Prefix, std::chrono::milliseconds Pause)
+        : FPath(Path.toLocal8Bit()), FBytes(std::move(Bytes)), FPrefix(std::min(Prefix, FBytes.size())),
+          FPause(Pause)
+    {
+        ::mkfifo(FPath.constData(), 0600);
+        FThread = std::thread([this] { Feed(); });
+    }
+    ~TSlowPipe()
+    {
+        Release();
+        FThread.join();
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard Guard(FLock);
+            FRelease = true;
+        }
+        FWake.notify_all();
+    }
+    // Whether the feed has ended, by Release() or by the guard.
+    bool Released() const { return FEnded; }
+    // Whether the reader has taken everything written so far.
+    bool Drained() const { return FDrained; }
+
+private:
+    void Feed()
+    {
+        // A reader gone makes a write fail instead of ending the test program.
+        sigset_t Pipe;
+        sigemptyset(&Pipe);
+        sigaddset(&Pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &Pipe, nullptr);
+        const auto Guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        std::unique_lock Lock(FLock);
+        // Opened without waiting, so a reader that never comes does not keep the feed from ending.
+        int Fd = -1;
+        while (Fd < 0 && !FRelease && std::chrono::steady_clock::now() < Guard) {
+            Fd = ::open(FPath.constData(), O_WRONLY | O_NONBLOCK);
+            if (Fd < 0)
+                FWake.wait_for(Lock, std::chrono::milliseconds(5));
+        }
+        if (Fd >= 0) {
+            ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+            qsizetype Sent = 0;
+            auto Send = [&](qsizetype Count) {
+                Lock.unlock();
+                while (Count > 0) {
+                    const ssize_t Written = ::write(Fd, FBytes.constData() + Sent, std::size_t(Count));
+                    if (Written <= 0)
+                        break;
+                    Sent += Written;
+                    Count -= Written;
+                }
+                Lock.lock();
+            };
+            Send(FPrefix);
+            while (!FRelease && std::chrono::steady_clock::now() < Guard) {
+                int Waiting = 0;
+                FDrained = ::ioctl(Fd, FIONREAD, &Waiting) == 0 && Waiting == 0;
+                if (FPause.count() > 0 && Sent < FBytes.size() && FDrained)
+                    Send(1);
+                FWake.wait_for(Lock, FPause.count() > 0 ? FPause : std::chrono::milliseconds(5));
+            }
+        }
+        FEnded = true;
+        Lock.unlock();
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+
+    QByteArray FPath;
+    QByteArray FBytes;
+    qsizetype FPrefix;
+    std::chrono::milliseconds FPause;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FRelease = false;
+    std::atomic<bool> FEnded = false;
+    std::atomic<bool> FDrained = false;
+    std::thread FThread;
+};

@@ -175,6 +175,31 @@ const TReadCase kReadCases[] = {
      100,
      pgbc24,
      {{50, 25, kWhite}, {98, 48, kWhite}, {102, 52, kBlue}, {150, 75, kBlue}, {197, 97, kBlue}}},
+    // Bounds include their right and bottom pixels: the drawing keeps its first and last column and
+    // row where the bounds put them, to the pixel. (The library outlines the filled rectangle with a
+    // thin line of its colour, which tints the pixels next to it.)
+    {"EMF drawing less than its frame keeps its last column and row",
+     [] {
+         // 48 pixels are a whole number of hundredths of a millimetre: the frame maps to the
+         // picture's pixels exactly, so the drawing's edges fall on pixel edges.
+         return TEMFBuilder(48, 48)
+             .Bounds(10, 10, 29, 29)
+             .SolidBrush(kBlue)
+             .Rectangle(10, 10, 30, 30)
+             .Build();
+     },
+     false,
+     48,
+     48,
+     pgbc24,
+     {{8, 20, kWhite},
+      {10, 20, kBlue},
+      {29, 20, kBlue},
+      {31, 20, kWhite},
+      {20, 8, kWhite},
+      {20, 10, kBlue},
+      {20, 29, kBlue},
+      {20, 31, kWhite}}},
     {"no palette: 24 bits on white",
      [] { return TEMFBuilder(40, 20).Build(); },
      false,

@@ -182,6 +182,26 @@ TEST_F(AviFileTest, AClipCutShortEndsWithItsLastFrame)
     }
 }
 
+// A read that fails in the middle of the data (here one given up at the deadline, its source too slow)
+// fails that frame, and is not taken for the end of the clip: the clip keeps its frames.
+TEST_F(AviFileTest, AReadThatFailsIsNoEndOfTheClip)
+{
+    // 8 x 4 frames: chunks of 8 bytes and 96 of pixels.
+    const QByteArray Whole = ReadBytes(Write("whole.avi", {.Frames = 20}));
+    const qsizetype Frames = Whole.indexOf("movi");
+    ASSERT_GT(Frames, 0);
+    // The headers and ten frames at once, then a byte every half second: the fetch of frame 10 gives
+    // up inside the chunk's 8-byte header, where the reader sees no more data.
+    TSlowPipe Source(Dir.path() + "/slow.avi", Whole, Frames + 4 + 10 * (8 + 96),
+                     std::chrono::milliseconds(500));
+    auto File = TAviFile::Open(Dir.path() + "/slow.avi");
+    ASSERT_TRUE(File);
+    for (int Index = 0; Index < 10; ++Index)
+        EXPECT_EQ(FrameNumberShown(File->GetFrame(Index)), Index);
+    EXPECT_TRUE(File->GetFrame(10).isNull());
+    EXPECT_EQ(File->PlayableFrames(), 20);
+}
+
 // A frame that cannot be decoded fails, and asking for it again fails at once; the good frames still
 // come after it.
 TEST_F(AviFileTest, FailedFramesFailAgainAndLeaveTheGoodOnes)

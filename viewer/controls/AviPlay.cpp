@@ -31,86 +31,113 @@ class TAviFrameFetcher
 {
 public:
     // Called on the worker's thread with each frame fetched (null when it could not be) and the
-    // clip's playable frames as then known.
+    // clip's playable frames as then known; never once the fetcher is gone.
     using TDeliver =
         std::function<void(std::uint64_t Generation, int Index, const QImage &Image, int Playable)>;
 
     // Generations start after After, so that nothing an earlier fetcher of the same player posted can
-    // pass for a result of this one.
-    TAviFrameFetcher(TAviFile &Clip, std::uint64_t After, TDeliver Deliver)
-        : FClip(Clip), FDeliver(std::move(Deliver)), FGeneration(After)
+    // pass for a result of this one. The worker shares the clip, and closes it if it is the last.
+    TAviFrameFetcher(std::shared_ptr<TAviFile> Clip, std::uint64_t After, TDeliver Deliver)
+        : FState(std::make_shared<TState>(std::move(Clip), std::move(Deliver), After))
     {
-        FThread = std::thread([this] { Run(); });
+        FThread = std::thread([State = FState] { Run(*State); });
     }
+    // Stops the worker without waiting for a fetch under way: the clip is told to give up, which
+    // ends a slow read or decode at its next packet, but a read the system does not give back (a
+    // pipe nobody writes to, a mount that stopped answering) must not hold the window either. Such
+    // a worker is left to end by itself; it delivers nothing more and closes the clip when it ends.
     ~TAviFrameFetcher()
     {
+        bool Fetching;
         {
-            const std::lock_guard Guard(FLock);
-            FStop = true;
+            const std::lock_guard Guard(FState->Lock);
+            FState->Stop = true;
+            Fetching = FState->Fetching;
         }
-        FWake.notify_all();
-        FThread.join();
+        FState->Clip->Abort();
+        FState->Wake.notify_all();
+        if (Fetching)
+            FThread.detach();
+        else
+            FThread.join();
     }
 
     // Frames [First, End) at Target; the generation the results will carry. A new size or a step
     // back starts a new generation, whose results replace everything fetched before.
     std::uint64_t Want(int First, int End, QSize Target, bool Keyed)
     {
+        TState &S = *FState;
+        std::uint64_t Generation;
         {
-            const std::lock_guard Guard(FLock);
-            if (Target != FTarget || Keyed != FKeyed || First < FFirst) {
-                ++FGeneration;
-                FNext = First;
+            const std::lock_guard Guard(S.Lock);
+            if (Target != S.Target || Keyed != S.Keyed || First < S.First) {
+                ++S.Generation;
+                S.Next = First;
             }
-            FNext = std::max(FNext, First);
-            FFirst = First;
-            FEnd = End;
-            FTarget = Target;
-            FKeyed = Keyed;
+            S.Next = std::max(S.Next, First);
+            S.First = First;
+            S.End = End;
+            S.Target = Target;
+            S.Keyed = Keyed;
+            Generation = S.Generation;
         }
-        FWake.notify_all();
-        return FGeneration;
+        S.Wake.notify_all();
+        return Generation;
     }
 
 private:
-    void Run()
+    struct TState
     {
-        std::unique_lock Guard(FLock);
+        TState(std::shared_ptr<TAviFile> AClip, TDeliver ADeliver, std::uint64_t After)
+            : Clip(std::move(AClip)), Deliver(std::move(ADeliver)), Generation(After)
+        {
+        }
+        std::shared_ptr<TAviFile> Clip;
+        TDeliver Deliver;
+        std::uint64_t Generation;
+        std::mutex Lock;
+        std::condition_variable Wake;
+        bool Stop = false;
+        // The worker is inside a fetch, without the lock.
+        bool Fetching = false;
+        int First = 0, End = 0, Next = 0;
+        QSize Target;
+        bool Keyed = false;
+    };
+
+    static void Run(TState &S)
+    {
+        std::unique_lock Guard(S.Lock);
         for (;;) {
-            FWake.wait(Guard, [this] { return FStop || FNext < FEnd; });
-            if (FStop)
+            S.Wake.wait(Guard, [&S] { return S.Stop || S.Next < S.End; });
+            if (S.Stop)
                 return;
-            const int Index = FNext;
-            const std::uint64_t Generation = FGeneration;
-            const QSize Target = FTarget;
-            const bool Keyed = FKeyed;
+            const int Index = S.Next;
+            const std::uint64_t Generation = S.Generation;
+            const QSize Target = S.Target;
+            const bool Keyed = S.Keyed;
+            S.Fetching = true;
             Guard.unlock();
-            QImage Image = FClip.GetFrame(Index);
-            const int Playable = FClip.PlayableFrames();
+            QImage Image = S.Clip->GetFrame(Index);
+            const int Playable = S.Clip->PlayableFrames();
             if (!Image.isNull() && !Target.isEmpty() && Image.size() != Target)
                 Image = Image.scaled(Target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             if (Keyed)
                 Image = KeyOutBottomLeft(Image);
             Guard.lock();
-            if (Generation != FGeneration)
+            S.Fetching = false;
+            if (S.Stop)
+                return;
+            if (Generation != S.Generation)
                 continue;
-            if (FNext == Index)
-                FNext = Index + 1;
-            Guard.unlock();
-            FDeliver(Generation, Index, Image, Playable);
-            Guard.lock();
+            if (S.Next == Index)
+                S.Next = Index + 1;
+            // Under the lock, so that once the fetcher has gone nothing more is delivered.
+            S.Deliver(Generation, Index, Image, Playable);
         }
     }
 
-    TAviFile &FClip;
-    TDeliver FDeliver;
-    std::uint64_t FGeneration;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FStop = false;
-    int FFirst = 0, FEnd = 0, FNext = 0;
-    QSize FTarget;
-    bool FKeyed = false;
+    std::shared_ptr<TState> FState;
     std::thread FThread;
 };
 
@@ -146,12 +173,30 @@ QImage KeyOutBottomLeft(const QImage &Frame)
     const QRgb Key = Keyed.pixel(0, Keyed.height() - 1) | 0xFF000000u;
     for (int Y = 0; Y < Keyed.height(); ++Y) {
         auto *Row = reinterpret_cast<QRgb *>(Keyed.scanLine(Y));
+        // The colour stays under the zero alpha, so the frame can be shown whole again.
         for (int X = 0; X < Keyed.width(); ++X)
             if ((Row[X] | 0xFF000000u) == Key)
-                Row[X] = 0;
+                Row[X] &= 0x00FFFFFFu;
     }
     return Keyed;
 }
+
+namespace {
+
+// A frame keyed out by KeyOutBottomLeft, whole again.
+QImage WithoutKey(const QImage &Keyed)
+{
+    QImage Whole = Keyed.convertToFormat(QImage::Format_ARGB32);
+    for (int Y = 0; Y < Whole.height(); ++Y) {
+        auto *Row = reinterpret_cast<QRgb *>(Whole.scanLine(Y));
+        for (int X = 0; X < Whole.width(); ++X)
+            Row[X] |= 0xFF000000u;
+    }
+    Whole.reinterpretAsFormat(QImage::Format_RGB32);
+    return Whole;
+}
+
+} // namespace
 
 TAVIPlay::TAVIPlay(QWidget *Parent) : QWidget(Parent)
 {
@@ -284,7 +329,7 @@ void TAVIPlay::Open()
     // Results are handed to the user-interface thread as queued calls, which die with the player.
     ++FGeneration;
     FFetcher = std::make_unique<TAviFrameFetcher>(
-        *FClip, FGeneration, [this](std::uint64_t Generation, int Index, const QImage &Image, int Playable) {
+        FClip, FGeneration, [this](std::uint64_t Generation, int Index, const QImage &Image, int Playable) {
             QMetaObject::invokeMethod(
                 this,
                 [this, Generation, Index, Image, Playable] {
@@ -312,7 +357,8 @@ void TAVIPlay::Close()
         FActive = false;
     }
     FAudio.Stop();
-    // The worker goes before the clip it reads; what it posted is dropped by the generation.
+    // The worker is stopped before the clip goes (it keeps the clip while a fetch of it ends); what it
+    // posted is dropped by the generation.
     FFetcher.reset();
     ++FGeneration;
     FClip.reset();
@@ -498,6 +544,13 @@ void TAVIPlay::paintEvent(QPaintEvent *)
     if (!FTransparent && !FClip) {
         Painter.fillRect(rect(), Fill);
         return;
+    }
+    // A frame the worker made for the other mode (the mode has just changed, its frames are on
+    // their way) is brought to this one here, once: never shown with the key colour when
+    // transparent, nor with holes when opaque.
+    if (FClip && !FReady.isNull() && FReadyKeyed != FTransparent) {
+        FReady = FTransparent ? KeyOutBottomLeft(FReady) : WithoutKey(FReady);
+        FReadyKeyed = FTransparent;
     }
     // Only the frame that is ready: the paint never waits for the worker.
     const QImage Frame = FClip ? FReady : QImage();

@@ -139,7 +139,8 @@ private:
     void FrameFetched(std::uint64_t Generation, int Index, const QImage &Image, int Playable);
     void ShowReady(int Index, const QImage &Image);
 
-    std::unique_ptr<TAviFile> FClip;
+    // Shared with the fetcher's worker, which may end after the player has closed the clip.
+    std::shared_ptr<TAviFile> FClip;
     // Declared after the clip: it goes first, as its worker reads the clip.
     std::unique_ptr<TAviFrameFetcher> FFetcher;
     std::uint64_t FGeneration = 0;

@@ -302,6 +302,8 @@ void TGIFDecoder::DecodeFrameLZW(TGIFFrame &Frame)
     // were complete. One whose own data ends early (an end code) keeps what it drew.
     if (!Complete && Input.FileEnded)
         throw EFrameDropped();
+    Frame.DecodedPixels =
+        Complete ? std::int64_t(Frame.Width) * Frame.Height : std::int64_t(RowsDone) * Frame.Width + X;
     Input.SkipRest();
 }
 
@@ -330,13 +332,13 @@ TSamples SamplesIn(int Start, int Length, int Origin, int Step, int Size)
 }
 
 // The least step at which the composite of the frames' area stays within its pixel limit, and
-// within what the frames themselves hold (but a megapixel is always allowed): a few small frames
-// far apart do not make a large composite.
+// within what the frames' data reached (but a megapixel is always allowed): a few small frames far
+// apart, or a large frame of a few bytes of data, do not make a large composite.
 int CompositeStep(const TGIFFile &File)
 {
     std::int64_t FramePixels = 0;
     for (const TGIFFrame &Frame : File.Frames)
-        FramePixels += std::int64_t(Frame.Width) * Frame.Height;
+        FramePixels += Frame.DecodedPixels;
     const std::int64_t Limit = std::clamp<std::int64_t>(FramePixels, 1 << 20, kGIFCompositeMaxPixels);
     const QRect &Area = File.Area;
     auto Pixels = [&](int S) {

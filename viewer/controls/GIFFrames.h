@@ -25,7 +25,8 @@ inline constexpr int kGIFMaxFrameSide = 16384;
 // fails the load.
 inline constexpr std::int64_t kGIFMemoryBudget = std::int64_t(512) << 20;
 // The composite keeps at most this many pixels: a larger area is composed on every Step-th pixel
-// of each row and column, which is all a picture of that size shows on any screen.
+// of each row and column, which is all a picture of that size shows on any screen. It keeps no more
+// than the frames' data reached either (but a megapixel is always allowed).
 inline constexpr std::int64_t kGIFCompositeMaxPixels = std::int64_t(4096) * 4096;
 
 struct TGIFFrame
@@ -50,6 +51,9 @@ struct TGIFFrame
     QImage Mask;
     // Only for disposal 3, once the frame has been drawn: what it covered on the composite before.
     QImage SavedArea;
+    // The pixels the frame's data reached; the rest of its rectangle is all one colour (index 0, or
+    // transparent).
+    std::int64_t DecodedPixels = 0;
 };
 
 struct TGIFFile

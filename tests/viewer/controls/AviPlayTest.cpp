@@ -8,7 +8,9 @@
 #include "platform/av/AviFile.h"
 #include "tools/controls/WindowClosing.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -341,11 +343,79 @@ TEST_F(AviPlayTest, AClipOfSeventyThousandFramesReachesItsEnd)
     EXPECT_EQ(Player.CurrentFrame(), 69999);
     Paint(Player);
     EXPECT_EQ(Player.DrawnFrame(), 69999);
-    EXPECT_EQ(ClipFrameOfColour(Player.Clip()->GetFrame(69999).pixel(0, 0)), 69999);
+    // What the player shows, not a fetch of our own: the clip is its worker's to read.
+    EXPECT_EQ(ClipFrameOfColour(Player.grab().toImage().pixel(0, 0)), 69999);
     // The whole clip from its first frame.
     Player.SetStartFrame(0);
     Player.SetActive(true);
     EXPECT_EQ(TicksToStop(Player, 80000), 70000);
+}
+
+// A change of mode shows the frame ready at once in the new mode, before the worker has made it
+// again: the key colour never covers the parent, and the parent never shows through an opaque frame.
+TEST_F(AviPlayTest, AChangeOfTransparencyShowsTheReadyFrameInTheNewModeAtOnce)
+{
+    QWidget Parent;
+    Parent.resize(30, 20);
+    Parent.setAutoFillBackground(true);
+    QPalette Green;
+    Green.setColor(QPalette::Window, Qt::green);
+    Parent.setPalette(Green);
+    auto *Player = new TAVIPlay(&Parent);
+    Player->move(10, 10);
+    Player->SetTransparent(false);
+    // A minute a frame, and not playing: the frame shown stays frame 0.
+    Player->SetFileName(Write("clip.avi", {.Frames = 3, .Scale = 60, .Rate = 1}));
+    ASSERT_TRUE(Player->IsOpen());
+    auto Key = [&] { return Parent.grab().toImage().pixel(10 + 4, 10 + 3) | 0xFF000000u; };
+    auto Top = [&] { return Parent.grab().toImage().pixel(10 + 4, 10) | 0xFF000000u; };
+    Paint(*Player);
+    EXPECT_EQ(Key(), kClipKeyColour);
+    // Nothing the worker sends is delivered between the change and the paints below.
+    Player->SetTransparent(true);
+    EXPECT_EQ(Key(), qRgb(0, 255, 0)) << "transparent at once";
+    EXPECT_EQ(Top(), ClipFrameColour(0));
+    // The worker's keyed frame, then opaque again.
+    Paint(*Player);
+    EXPECT_EQ(Key(), qRgb(0, 255, 0));
+    Player->SetTransparent(false);
+    EXPECT_EQ(Key(), kClipKeyColour) << "opaque at once";
+    EXPECT_EQ(Top(), ClipFrameColour(0));
+}
+
+// Closing does not wait for a fetch whose read the system does not give back (a source that stopped
+// sending): the worker ends by itself once the read returns, and closes the clip then.
+TEST_F(AviPlayTest, CloseReturnsWhileAFetchWaitsForAReadThatDoesNotComeBack)
+{
+    // 64 x 32 frames: chunks of 8 bytes and 6144 of pixels. A minute a frame: no tick moves the clip.
+    const QByteArray Whole =
+        ReadBytes(Write("whole.avi", {.Width = 64, .Height = 32, .Frames = 20, .Scale = 60, .Rate = 1}));
+    const qsizetype Frames = Whole.indexOf("movi");
+    ASSERT_GT(Frames, 0);
+    const QString Path = Dir.path() + "/stalled.avi";
+    // The headers, frame 0 and half of frame 1, then nothing.
+    TSlowPipe Source(Path, Whole, Frames + 4 + (8 + 6144) + (8 + 3072), std::chrono::milliseconds(0));
+    TAVIPlay Player;
+    Player.SetFileName(Path);
+    ASSERT_TRUE(Player.IsOpen());
+    Paint(Player);
+    EXPECT_EQ(Player.DrawnFrame(), 0);
+    // The worker has taken everything and waits in the read of frame 1.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Source.Drained(); }, 120000));
+    QTest::qWait(100);
+    Player.Close();
+    EXPECT_FALSE(Source.Released()) << "Close waited for the read";
+    Source.Release();
+    auto PipeOpen = [&] {
+        const QString Target = QFileInfo(Path).canonicalFilePath();
+        for (const QFileInfo &Fd :
+             QDir("/proc/self/fd").entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (Fd.symLinkTarget() == Target)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !PipeOpen(); }, 120000))
+        << "the worker ended and closed the clip";
 }
 
 // Each failed frame reads the file on the window's thread: a clip whose frames keep failing stops and

@@ -435,11 +435,13 @@ TEST(GIFPlayer, WhatIsComposedIsSizedByTheFramesNotTheScreen)
         EXPECT_EQ(Shot.pixel(109, 109), kBlack);
     }
     {
-        // One frame of 10000 x 10000 whose data ends at once.
+        // One frame of 10000 x 10000 whose data ends at once: the rest of the frame is one colour, so
+        // the composite keeps no more than the megapixel always allowed, not what the frame's size
+        // would.
         TGIFPlayer Player;
         ASSERT_TRUE(Load(
             Player, THandGIF(10000, 10000).Descriptor(0, 0, 10000, 10000).Raw({2, 2, 0x44, 0x01, 0}).Done()));
-        EXPECT_LE(Player.KeptComposite().sizeInBytes(), 4 * kGIFCompositeMaxPixels);
+        EXPECT_EQ(Player.KeptComposite().size(), QSize(1000, 1000));
         EXPECT_EQ(Player.KeptComposite().pixel(0, 0), kBlack);
     }
     {
