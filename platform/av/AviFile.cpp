@@ -16,6 +16,9 @@ extern "C" {
 #include <chrono>
 #include <climits>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -27,7 +30,8 @@ constexpr std::int64_t kMaxPixels = std::int64_t(1) << 26;
 constexpr int kForwardSteps = 64;
 // Packets one fetch may read: the bound that keeps a damaged clip from holding the window.
 constexpr int kPacketBudget = 1 << 16;
-// Library calls that read the file give up after these, whatever the file says.
+// Library calls that read the file give up after these, whatever the file says. They count the
+// processor time of the thread that reads (see TDeadline).
 constexpr auto kOpenTime = std::chrono::seconds(5);
 constexpr auto kFetchTime = std::chrono::seconds(2);
 // After a fetch has failed, the next ones get far less: a damaged clip asks for frame after frame on
@@ -40,6 +44,42 @@ constexpr std::int64_t kMaxPosition = std::int64_t(1) << 62;
 constexpr std::int64_t kUnknown = INT64_MIN;
 
 int Interrupted(void *Opaque);
+
+// A limit on the work of one call into the library, counted in the processor time of the thread that
+// set it: on a busy machine a good clip's thread gets a smaller share of each second, and a limit in
+// wall time then failed frames that had simply waited their turn. A read that blocks (a pipe, a
+// stalled share) spends no processor time, so a wall-time limit of a few times as much ends it too.
+class TDeadline
+{
+public:
+    void Start(std::chrono::nanoseconds Limit)
+    {
+        FHasClock = pthread_getcpuclockid(pthread_self(), &FClock) == 0;
+        FCpuEnd = FHasClock ? CpuNow() + Limit : std::chrono::nanoseconds::max();
+        FWallEnd = TClock::now() + kWallTimes * Limit;
+    }
+    bool Passed() const
+    {
+        if (TClock::now() > FWallEnd)
+            return true;
+        return FHasClock && CpuNow() > FCpuEnd;
+    }
+
+private:
+    static constexpr int kWallTimes = 5;
+    // The setting thread's time; once that thread has ended only the wall-time limit counts.
+    std::chrono::nanoseconds CpuNow() const
+    {
+        timespec Now{};
+        if (clock_gettime(FClock, &Now) != 0)
+            return std::chrono::nanoseconds::min();
+        return std::chrono::seconds(Now.tv_sec) + std::chrono::nanoseconds(Now.tv_nsec);
+    }
+    clockid_t FClock{};
+    bool FHasClock = false;
+    std::chrono::nanoseconds FCpuEnd{};
+    TClock::time_point FWallEnd{};
+};
 
 } // namespace
 
@@ -63,7 +103,7 @@ struct TAviFile::TDemuxer
     std::int64_t FirstPacket = kUnknown;
     // The latest decoding time stamp of the stream's packets read so far, kUnknown before any.
     std::int64_t LastPacket = kUnknown;
-    TClock::time_point Deadline;
+    TDeadline Deadline;
     // The converters of decoded frames, made for the first frame and again when the frames change.
     SwsContext *Scaler = nullptr;
     SwrContext *Resampler = nullptr;
@@ -86,7 +126,7 @@ struct TAviFile::TDemuxer
     bool Open(const QByteArray &Path, AVMediaType Type, const std::atomic<bool> &Abort)
     {
         Aborted = &Abort;
-        Deadline = TClock::now() + kOpenTime;
+        Deadline.Start(kOpenTime);
         Format = avformat_alloc_context();
         if (!Format)
             return false;
@@ -136,7 +176,7 @@ struct TAviFile::TDemuxer
                 Ended = true;
             if (Received != AVERROR(EAGAIN) || Draining)
                 return false;
-            if (--Budget < 0 || TClock::now() > Deadline || *Aborted)
+            if (--Budget < 0 || Deadline.Passed() || *Aborted)
                 return false;
             if (const int Read = av_read_frame(Format, Packet); Read < 0) {
                 // Only the end of the data ends the stream: a read that fails (an error of the
@@ -193,7 +233,7 @@ namespace {
 int Interrupted(void *Opaque)
 {
     const auto *Side = static_cast<const TAviFile::TDemuxer *>(Opaque);
-    return *Side->Aborted || TClock::now() > Side->Deadline ? 1 : 0;
+    return *Side->Aborted || Side->Deadline.Passed() ? 1 : 0;
 }
 
 } // namespace
@@ -305,7 +345,7 @@ QImage TAviFile::GetFrame(int Index)
         return {};
     TDemuxer &Side = *FVideoSide;
     const bool Retry = FFailedIndex >= 0;
-    Side.Deadline = TClock::now() + (Retry ? kRetryTime : kFetchTime);
+    Side.Deadline.Start(Retry ? kRetryTime : kFetchTime);
     int Budget = Retry ? kRetryPacketBudget : kPacketBudget;
     // A frame already decoded and not yet looked at.
     bool Pending = false;
@@ -438,7 +478,7 @@ QByteArray TAviFile::ReadAudio(std::int64_t Start, std::int64_t Count)
     const int SampleSize = FAudio.SampleSize();
     Count = std::min<std::int64_t>(Count, (1 << 24) / SampleSize);
     TDemuxer &Side = *FAudioSide;
-    Side.Deadline = TClock::now() + kFetchTime;
+    Side.Deadline.Start(kFetchTime);
     if (Start != FAudioNext) {
         Side.Seek(av_rescale_q(Start, {1, FAudio.SampleRate}, Side.Stream->time_base));
         FPending.clear();

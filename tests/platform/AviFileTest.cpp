@@ -202,6 +202,22 @@ TEST_F(AviFileTest, AReadThatFailsIsNoEndOfTheClip)
     EXPECT_EQ(File->PlayableFrames(), 20);
 }
 
+// Data that comes slowly (a slow share, a machine busy elsewhere): a fetch that waits longer than its
+// limit of work, but not past its limit of waiting, still gets its frame.
+TEST_F(AviFileTest, AFetchWhoseDataComesSlowlyStillGetsItsFrame)
+{
+    const QByteArray Whole = ReadBytes(Write("whole.avi", {.Frames = 12}));
+    const qsizetype Frames = Whole.indexOf("movi");
+    ASSERT_GT(Frames, 0);
+    // Ten frames at once, then a byte every 30 ms: frame 10's 104 bytes take about three seconds.
+    TSlowPipe Source(Dir.path() + "/slow.avi", Whole, Frames + 4 + 10 * (8 + 96), std::chrono::milliseconds(30));
+    auto File = TAviFile::Open(Dir.path() + "/slow.avi");
+    ASSERT_TRUE(File);
+    for (int Index = 0; Index < 10; ++Index)
+        EXPECT_EQ(FrameNumberShown(File->GetFrame(Index)), Index);
+    EXPECT_EQ(FrameNumberShown(File->GetFrame(10)), 10);
+}
+
 // A frame that cannot be decoded fails, and asking for it again fails at once; the good frames still
 // come after it.
 TEST_F(AviFileTest, FailedFramesFailAgainAndLeaveTheGoodOnes)
