@@ -145,6 +145,9 @@ TPGImage::TPGImage(QWidget *Parent) : QAbstractScrollArea(Parent), FPicBox(new T
 
 TPGImage::~TPGImage()
 {
+    // The paint under way would go on in freed memory: a paint handler may not destroy the view.
+    if (FInPaint)
+        qFatal("TPGImage destroyed while it paints, by an OnPainting or OnPaint handler");
     StopThread();
     FThread.reset();
     FSelectionTimer.reset();

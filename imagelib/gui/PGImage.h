@@ -328,7 +328,8 @@ signals:
     // Handlers of the picture's events may set another picture, empty the view or close its window
     // (a box in whose event loop the host lets it go); a change that a handler replaced stops there,
     // so OnPixelGraphicChange comes once, for the picture shown. OnPainting and OnPaint run inside
-    // the paint: their handlers may not change the picture (refused) nor destroy the view.
+    // the paint: their handlers may not change the picture (refused) nor destroy the view (the program
+    // stops with a message, rather than painting on in freed memory).
     // The size the view would take to show the picture whole; fires on every picture change.
     void OnNewAutoSize(int PGImageWidth, int PGImageHeight);
     void OnPixelGraphicChange();

@@ -594,6 +594,24 @@ public:
     int Ran = 0;
 };
 
+// Destroying the view from inside its own paint is refused at once, not left to freed memory.
+TEST(PGImageHandlersDeathTest, APaintHandlerThatDestroysTheViewStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            const TTestScreen Screen(24);
+            auto *Window = new QWidget;
+            auto *View = new TPGImage(Window);
+            View->SetPixelGraphic(MakeSolid(20, 10, kRed));
+            QObject::connect(View, &TPGImage::OnPainting, View, [Window] { delete Window; });
+            Window->show();
+            (void)QTest::qWaitForWindowExposed(Window);
+            View->viewport()->repaint();
+        },
+        "destroyed while it paints");
+}
+
 TEST_F(PGImageHandlers, EveryEventMayReplaceThePictureEmptyTheViewOrCloseItsWindow)
 {
     using T = PGImageHandlers;
