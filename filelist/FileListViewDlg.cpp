@@ -729,7 +729,7 @@ void TFileListViewDlg::SelectionChanged()
 {
     const QString Name = SelectedFileName();
     if (FFileEdit && !Name.isEmpty())
-        FFileEdit->setText(FileNameForDisplay(Name));
+        FFileEdit->ShowFileName(FileNameForDisplay(Name));
 }
 
 void TFileListViewDlg::ActivateSelected()

@@ -35,7 +35,8 @@ public:
     bool Release();
 
     // Called around the drag: OnStart before it runs, OnEnd with the widget that took the drop
-    // (none when cancelled) and the mouse position in that widget.
+    // (none when cancelled) and the mouse position in that widget. Either may let the source's window
+    // go (a box): the drag then does not run, or nothing more is done.
     std::function<void()> OnStart;
     std::function<void(QObject *Target, int X, int Y)> OnEnd;
 

@@ -145,6 +145,9 @@ TPGImage::TPGImage(QWidget *Parent) : QAbstractScrollArea(Parent), FPicBox(new T
 
 TPGImage::~TPGImage()
 {
+    // The paint under way would go on in freed memory: a paint handler may not destroy the view.
+    if (FInPaint)
+        qFatal("TPGImage destroyed while it paints, by an OnPainting or OnPaint handler");
     StopThread();
     FThread.reset();
     FSelectionTimer.reset();
@@ -213,8 +216,22 @@ void TPGImage::ReplacePicture(std::unique_ptr<TPixelGraphic> Graphic)
         HookPixelGraphic(*FPicture, true);
 }
 
+bool TPGImage::RefusedWhilePainting(const char *What) const
+{
+    if (!FInPaint)
+        return false;
+    qWarning("TPGImage: %s refused while the view paints", What);
+    return true;
+}
+
 void TPGImage::SetPixelGraphic(std::unique_ptr<TPixelGraphic> Graphic)
 {
+    if (RefusedWhilePainting("a new picture")) {
+        // The lent picture handed back stays the view's.
+        if (Graphic.get() == FPicture.get())
+            (void)Graphic.release();
+        return;
+    }
     ReplacePicture(std::move(Graphic));
     PictureChanged();
 }
@@ -291,6 +308,8 @@ int TPGImage::PictureToPicBoxY(int Y) const
 
 void TPGImage::LoadFromFile(const std::string &FileName)
 {
+    if (RefusedWhilePainting("a load"))
+        return;
     FFileName.clear();
     TBusyCursor Busy(FShowHourGlass);
     ReplacePicture(nullptr);
@@ -322,6 +341,8 @@ void TPGImage::LoadFromFile(const std::string &FileName)
 
 void TPGImage::SetFileName(const std::string &Value)
 {
+    if (RefusedWhilePainting("a load"))
+        return;
     FFileName = Value;
     LoadFromFile(Value);
 }
@@ -370,7 +391,13 @@ void TPGImage::Relayout(bool MarkCopyStale)
     const TPGArea A = Area();
     int W = 0, H = 0;
     ComputeAutoSize(FPictureWidth, FPictureHeight, Border(), FLimits, A.HorzBarHeight, A.VertBarWidth, W, H);
+    // A handler may set another picture, whose layout then overtakes this one, or close the view's
+    // window.
+    const QPointer<TPGImage> Alive(this);
+    const std::uint64_t Layout = ++FLayoutSerial;
     emit OnNewAutoSize(W, H);
+    if (!Alive || Layout != FLayoutSerial)
+        return;
     if (MarkCopyStale)
         MarkStale();
     if (FAutoSize && (W != width() || H != height()))

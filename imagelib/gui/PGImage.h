@@ -135,6 +135,8 @@ public:
     ~TPGImage() override;
 
     // The picture ---------------------------------------------------------------------------------
+    // While the view paints (in OnPainting and OnPaint) the picture it draws stays: SetPixelGraphic,
+    // AssignPixelGraphic, LoadFromFile and SetFileName are refused with a warning then.
     void SetPixelGraphic(std::unique_ptr<TPixelGraphic> Graphic);
     void AssignPixelGraphic(const TPixelGraphic *Graphic);
     TPixelGraphic *GetPixelGraphic();
@@ -323,6 +325,11 @@ public:
     void DrawProgressClocks(QPainter &Painter);
 
 signals:
+    // Handlers of the picture's events may set another picture, empty the view or close its window
+    // (a box in whose event loop the host lets it go); a change that a handler replaced stops there,
+    // so OnPixelGraphicChange comes once, for the picture shown. OnPainting and OnPaint run inside
+    // the paint: their handlers may not change the picture (refused) nor destroy the view (the program
+    // stops with a message, rather than painting on in freed memory).
     // The size the view would take to show the picture whole; fires on every picture change.
     void OnNewAutoSize(int PGImageWidth, int PGImageHeight);
     void OnPixelGraphicChange();
@@ -398,6 +405,8 @@ private:
     int Border() const;
     TPGArea Area() const;
     void HookPixelGraphic(TPixelGraphic &Graphic, bool ChangeHook);
+    // True, with a warning, while the view paints: the picture being drawn may not change then.
+    bool RefusedWhilePainting(const char *What) const;
     void StopThread();
     void ReplacePicture(std::unique_ptr<TPixelGraphic> Graphic);
     void Relayout(bool MarkStale);
@@ -455,6 +464,8 @@ private:
     // The picture is a reduced copy that replaced the loaded one; it is not reduced again.
     bool FReduced = false;
     bool FInPaint = false;
+    // Advances at every layout, so one that a handler's change overtook knows it is stale.
+    std::uint64_t FLayoutSerial = 0;
     int FPictureWidth = 0, FPictureHeight = 0;
     bool FArranging = false;
     double FEffectiveZoom = 1.0;

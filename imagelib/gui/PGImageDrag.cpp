@@ -44,14 +44,18 @@ bool TPGDragSource::Release()
 void TPGDragSource::Run(QWidget &Source)
 {
     FPressed = false;
+    // A start handler may show a box in which the source's window closes; this drag source is part of
+    // that window and goes with it.
+    const QPointer<QWidget> Alive(&Source);
     if (OnStart)
         OnStart();
+    if (!Alive)
+        return;
     // Only the source travels; the drag is owned by the source widget and freed after the drop.
     auto *Drag = new QDrag(&Source);
     Drag->setMimeData(new QMimeData);
     if (!Cursor.pixmap().isNull())
         Drag->setDragCursor(Cursor.pixmap(), Qt::MoveAction);
-    const QPointer<QWidget> Alive(&Source);
     Drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     // The drag runs its own event loop, in which a drop handler may have closed the source's
     // window; the drag went with it.

@@ -7,11 +7,13 @@
 #include "common/ShellTestTree.h"
 #include "common/TestFiles.h"
 #include "common/UserInput.h"
+#include "filelist/DirectoryComboDlg.h"
 #include "filelist/FileListPopupMenu.h"
 #include "filelist/FileListViewDlg.h"
 #include "filelist/FileNameEditDlg.h"
 #include "imagelib/core/Prompter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -412,6 +414,201 @@ TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWind
             else if (List->Directory() == Folder)
                 EXPECT_EQ(List->FindRow("photo.jpg"), -1);
             List->Refresh();
+        }
+    }
+}
+
+// The list's companions, the name edit and the folder combo, in the panel beside it: each handler they
+// publish (and the edit's own signals, which hosts listen to) reached as the user reaches it, with a
+// body that takes away what it is about, empties the control, lets the list go or closes the window.
+class FileListCompanionTest : public FileListInputTest
+{
+public:
+    enum class TBody { RemoveItem, Clear, DeleteList, CloseWindow };
+
+    void BuildWithCombo()
+    {
+        Build();
+        Combo = new TDirectoryComboDlg(Panel);
+        Panel->layout()->addWidget(Combo);
+        List->SetDirCombo(Combo);
+        Combo->show();
+        QApplication::processEvents();
+        Ran = 0;
+    }
+
+    void RunHandler(TBody Body, QWidget *Sender)
+    {
+        if (Ran++)
+            return;
+        switch (Body) {
+        case TBody::RemoveItem:
+            if (Sender == Combo)
+                Combo->removeItem(Combo->FindEntry(Combo->Directory()));
+            else
+                QFile::remove(Folder + "/photo.jpg");
+            break;
+        case TBody::Clear:
+            if (Sender == Combo)
+                Combo->clear();
+            else
+                Edit->clear();
+            break;
+        case TBody::DeleteList:
+            List->deleteLater();
+            break;
+        case TBody::CloseWindow: {
+            // A box: the event loop turns for a while, and the host closes the window in it.
+            QTimer::singleShot(0, [P = Panel] {
+                if (P)
+                    P->deleteLater();
+            });
+            QEventLoop Box;
+            QTimer::singleShot(50, &Box, &QEventLoop::quit);
+            Box.exec();
+            break;
+        }
+        }
+    }
+
+    QPointer<TDirectoryComboDlg> Combo;
+    int Ran = 0;
+};
+
+struct TCompanionCase
+{
+    const char *Name;
+    std::function<void(FileListCompanionTest &, std::function<void()>)> Connect;
+    std::function<void(FileListCompanionTest &)> Trigger;
+};
+
+const FileListCompanionTest::TBody kCompanionBodies[] = {
+    FileListCompanionTest::TBody::RemoveItem, FileListCompanionTest::TBody::Clear,
+    FileListCompanionTest::TBody::DeleteList, FileListCompanionTest::TBody::CloseWindow};
+
+const char *Name(FileListCompanionTest::TBody Body)
+{
+    switch (Body) {
+    case FileListCompanionTest::TBody::RemoveItem:
+        return "removes its item";
+    case FileListCompanionTest::TBody::Clear:
+        return "clears it";
+    case FileListCompanionTest::TBody::DeleteList:
+        return "lets the list go";
+    case FileListCompanionTest::TBody::CloseWindow:
+        return "closes the window";
+    }
+    return "";
+}
+
+TEST_F(FileListCompanionTest, NameEditHandlersMayClearItDeleteTheListOrCloseTheWindow)
+{
+    using T = FileListCompanionTest;
+    const auto OnEdit = [](auto Signal) {
+        return [Signal](T &F, std::function<void()> Run) { QObject::connect(F.Edit, Signal, F.Edit, Run); };
+    };
+    const auto Enter = [](T &F) {
+        UserInput::Activate(F.Edit, true);
+        F.Edit->setText("*.txt");
+        F.Ran = 0;
+        UserInput::Key(F.Edit, Qt::Key_Return);
+    };
+    const TCompanionCase Cases[] = {
+        {"text changed, typing", OnEdit(&QLineEdit::textChanged),
+         [](T &F) {
+             UserInput::Activate(F.Edit, true);
+             UserInput::Text(F.Edit, "a");
+         }},
+        {"text changed, a click on a file", OnEdit(&QLineEdit::textChanged),
+         [](T &F) { UserInput::Click(F.Port(), F.At("photo.jpg")); }},
+        {"return pressed", OnEdit(&QLineEdit::returnPressed), Enter},
+        {"editing finished, Enter", OnEdit(&QLineEdit::editingFinished), Enter},
+    };
+    for (const TCompanionCase &Case : Cases) {
+        for (const TBody Body : kCompanionBodies) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
+            Build();
+            Ran = 0;
+            Case.Connect(*this, [this, Body] { RunHandler(Body, Edit); });
+            Case.Trigger(*this);
+            QApplication::processEvents();
+            EXPECT_GE(Ran, 1);
+            if (Body == TBody::CloseWindow) {
+                EXPECT_TRUE(Edit.isNull());
+                continue;
+            }
+            ASSERT_FALSE(Edit.isNull());
+            // The edit still sets the mask of a list it is linked to.
+            Ran = 1;
+            UserInput::Activate(Edit, true);
+            Edit->setText("*.jpg");
+            UserInput::Key(Edit, Qt::Key_Return);
+            if (Body == TBody::DeleteList) {
+                EXPECT_EQ(Edit->FileListView(), nullptr);
+                continue;
+            }
+            ASSERT_FALSE(List.isNull());
+            EXPECT_EQ(List->Mask(), "*.jpg");
+            EXPECT_EQ(List->FindRow("note.txt"), -1);
+        }
+    }
+}
+
+TEST_F(FileListCompanionTest, FolderComboHandlersMayRemoveTheirEntryClearItDeleteTheListOrCloseTheWindow)
+{
+    using T = FileListCompanionTest;
+    const auto OnChange = [](T &F, std::function<void()> Run) {
+        QObject::connect(F.Combo, &TDirectoryComboDlg::DirectoryChange, F.Combo, Run);
+    };
+    const TCompanionCase Cases[] = {
+        {"Up to the parent folder", OnChange,
+         [](T &F) {
+             UserInput::Activate(F.Combo, true);
+             UserInput::Key(F.Combo, Qt::Key_Up);
+         }},
+        {"Home to the desktop, which rebuilds the entries", OnChange,
+         [](T &F) {
+             UserInput::Activate(F.Combo, true);
+             UserInput::Key(F.Combo, Qt::Key_Home);
+         }},
+        {"a click on an entry of the open list", OnChange,
+         [](T &F) {
+             UserInput::Activate(F.Combo, true);
+             UserInput::Key(F.Combo, Qt::Key_Down, Qt::AltModifier);
+             QAbstractItemView *Popup = F.Combo->view();
+             ASSERT_TRUE(QTest::qWaitFor([Popup] { return Popup->isVisible(); }, 60000));
+             const QModelIndex Entry = F.Combo->model()->index(F.Combo->FindEntry("DeskTop"), 0);
+             UserInput::Click(Popup->viewport(), Popup->visualRect(Entry).center());
+         }},
+        {"the list changing its folder", OnChange,
+         [](T &F) { UserInput::DoubleClick(F.Port(), F.At("sub")); }},
+    };
+    for (const TCompanionCase &Case : Cases) {
+        for (const TBody Body : kCompanionBodies) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
+            BuildWithCombo();
+            Case.Connect(*this, [this, Body] { RunHandler(Body, Combo); });
+            Case.Trigger(*this);
+            QApplication::processEvents();
+            EXPECT_GE(Ran, 1);
+            if (Body == TBody::CloseWindow) {
+                EXPECT_TRUE(Combo.isNull());
+                continue;
+            }
+            ASSERT_FALSE(Combo.isNull());
+            EXPECT_EQ(Combo->currentIndex(), Combo->FindEntry(Combo->Directory()));
+            // The combo still takes the user to a folder, and the list follows while it is there.
+            Combo->BuildBase();
+            UserInput::Activate(Combo, true);
+            UserInput::Key(Combo, Qt::Key_Home);
+            EXPECT_EQ(Combo->Directory(), "DeskTop");
+            EXPECT_EQ(Combo->currentIndex(), Combo->FindEntry("DeskTop"));
+            if (Body == TBody::DeleteList) {
+                EXPECT_EQ(Combo->FileListView(), nullptr);
+                continue;
+            }
+            ASSERT_FALSE(List.isNull());
+            EXPECT_EQ(List->Directory(), "DeskTop");
         }
     }
 }

@@ -1,15 +1,22 @@
 // The view's events beside the picture: dragging controls onto the view and its paint box and
 // away from them, mouse events and the popup menu outside the paint box, and the paint box's
 // colour and hint following the view.
+// Before the view helpers, whose Press and Release it would otherwise meet in its own calls.
+#include "common/UserInput.h"
+
 #include "ViewTestSupport.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -215,6 +222,95 @@ TEST(PGImageEvents, PaintBoxColourAndHintFollowTheViewUntilSetOwn)
     EXPECT_EQ(View.PicBoxHint(), "Drop a picture here");
     View.SetPicBoxShowHint(true);
     EXPECT_EQ(View.GetPicBox()->toolTip(), "Drop a picture here");
+}
+
+// The drag source's events, on the paint box and on the view beside it, raised by a user's drag, with a
+// body that empties the view or lets its window go (a box in whose event loop the host closes it).
+TEST(PGImageEvents, DragStartAndEndHandlersMayEmptyTheViewOrCloseItsWindow)
+{
+    const TTestScreen Screen(24);
+    enum class TBody { Clear, Destroy };
+    using TConnect = std::function<void(TPGImage &, std::function<void()>)>;
+    const auto On = [](auto Signal) -> TConnect {
+        return [Signal](TPGImage &View, std::function<void()> Run) {
+            QObject::connect(&View, Signal, &View, [Run] { Run(); });
+        };
+    };
+    const struct
+    {
+        const char *Name;
+        TConnect Connect;
+        bool OnBox;
+    } Cases[] = {
+        {"paint box, start", On(&TPGImage::PicBoxOnStartDrag), true},
+        {"paint box, end", On(&TPGImage::PicBoxOnEndDrag), true},
+        {"view, start", On(&TPGImage::OnStartDrag), false},
+        {"view, end", On(&TPGImage::OnEndDrag), false},
+    };
+    for (const auto &Case : Cases) {
+        for (const TBody Body : {TBody::Clear, TBody::Destroy}) {
+            SCOPED_TRACE(std::string(Case.Name) + (Body == TBody::Clear ? ", empties the view" : ", closes"));
+            QPointer<QWidget> Window = new QWidget;
+            Window->resize(120, 120);
+            QPointer<TPGImage> View = new TPGImage(Window);
+            View->setFrameShape(QFrame::NoFrame);
+            View->setGeometry(0, 0, 100, 100);
+            View->SetActionMode(amNone);
+            View->SetPixelGraphic(MakeSolid(40, 40, RGB(255, 0, 0)));
+            View->SetPicBoxDragMode(dmAutomatic);
+            View->SetDragMode(dmAutomatic);
+            int Starts = 0, Ends = 0, Ran = 0;
+            const auto Count = [&] {
+                ++Starts;
+                // A platform with a real drag waits for a release no test sends.
+                QTimer::singleShot(0, [] { QDrag::cancel(); });
+            };
+            QObject::connect(View.data(), &TPGImage::PicBoxOnStartDrag, Count);
+            QObject::connect(View.data(), &TPGImage::OnStartDrag, Count);
+            QObject::connect(View.data(), &TPGImage::PicBoxOnEndDrag, [&] { ++Ends; });
+            QObject::connect(View.data(), &TPGImage::OnEndDrag, [&] { ++Ends; });
+            Case.Connect(*View, [&Ran, &View, &Window, Body] {
+                if (Ran++)
+                    return;
+                if (Body == TBody::Clear) {
+                    View->SetPixelGraphic(nullptr);
+                    return;
+                }
+                QTimer::singleShot(0, [Window] {
+                    if (Window)
+                        Window->deleteLater();
+                });
+                EXPECT_TRUE(QTest::qWaitFor([&Window] { return Window.isNull(); }, 60000));
+            });
+            const auto Drag = [&] {
+                QWidget *From = Case.OnBox ? static_cast<QWidget *>(View->GetPicBox()) : View->viewport();
+                const QPoint P = Case.OnBox ? QPoint(10, 10) : QPoint(80, 80);
+                const int Far = QApplication::startDragDistance() + 2;
+                UserInput::Press(From, P);
+                UserInput::Move(From, P + QPoint(Far, 0));
+                QApplication::processEvents();
+                if (Window)
+                    UserInput::Release(Window, {5, 5});
+            };
+            Drag();
+            EXPECT_EQ(Ran, 1);
+            if (Body == TBody::Destroy) {
+                EXPECT_TRUE(Window.isNull());
+                continue;
+            }
+            ASSERT_FALSE(View.isNull());
+            EXPECT_TRUE(View->IsEmpty());
+            EXPECT_EQ(Starts, 1);
+            EXPECT_EQ(Ends, 1);
+            // The next drag runs as the first did; the paint box, fitted to no picture, has no room for it.
+            if (Case.OnBox)
+                View->SetPixelGraphic(MakeSolid(40, 40, RGB(255, 0, 0)));
+            Drag();
+            EXPECT_EQ(Starts, 2);
+            EXPECT_EQ(Ends, 2);
+            delete Window.data();
+        }
+    }
 }
 
 } // namespace

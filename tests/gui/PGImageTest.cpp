@@ -5,12 +5,16 @@
 #include "imagelib/formats/StandardFormats.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -522,6 +526,173 @@ TEST(PGImage, PaletteOutsideItsRangeIsRefused)
     EXPECT_THROW(View.SetPalette8BitSys8BitGraphic(pTrueColor), EPixelGraphic);
     View.SetPalette8BitSys8BitGraphic(pSource);
     EXPECT_EQ(View.Palette8BitSys8BitGraphic(), pSource);
+}
+
+// Each event the view publishes, raised as the host's user raises it (a load, a new picture, a change
+// of the lent picture, a repaint), with a body that replaces the picture, empties the view or lets its
+// window go (a box in whose event loop the host closes it).
+class PGImageHandlers : public ::testing::Test
+{
+public:
+    enum class TBody { Replace, Clear, Destroy };
+
+    PGImageHandlers()
+    {
+        RegisterStandardFileFormats();
+        EXPECT_TRUE(Dir.isValid());
+        MakeSolid(24, 16, kBlue)->SaveToFile(Path);
+    }
+    ~PGImageHandlers() override { delete Window.data(); }
+
+    void Build()
+    {
+        delete Window.data();
+        Window = new QWidget;
+        Window->resize(200, 200);
+        View = new TPGImage(Window);
+        View->setFrameShape(QFrame::NoFrame);
+        View->SetShowHourGlass(false);
+        View->SetPixelGraphic(MakeSolid(20, 10, kRed));
+        View->SetAutoSize(true);
+        Window->show();
+        (void)QTest::qWaitForWindowExposed(Window);
+        QApplication::processEvents();
+        Ran = 0;
+        QObject::connect(View.data(), &TPGImage::OnNewAutoSize, View.data(),
+                         [this](int W, int H) { LastAutoSize = QSize(W, H); });
+    }
+
+    void Run(TBody Body)
+    {
+        if (Ran++)
+            return;
+        switch (Body) {
+        case TBody::Replace:
+            View->SetPixelGraphic(MakeSolid(7, 5, kGreen));
+            break;
+        case TBody::Clear:
+            View->SetPixelGraphic(nullptr);
+            break;
+        case TBody::Destroy: {
+            QTimer::singleShot(0, [W = Window] {
+                if (W)
+                    W->deleteLater();
+            });
+            EXPECT_TRUE(QTest::qWaitFor([this] { return Window.isNull(); }, 60000));
+            break;
+        }
+        }
+    }
+
+    static constexpr TColor kGreen = RGB(0, 255, 0);
+    const TTestScreen Screen{24};
+    QTemporaryDir Dir;
+    const std::string Path = Dir.filePath("p.bmp").toStdString();
+    QPointer<QWidget> Window;
+    QPointer<TPGImage> View;
+    QSize LastAutoSize;
+    int Ran = 0;
+};
+
+// Destroying the view from inside its own paint is refused at once, not left to freed memory.
+TEST(PGImageHandlersDeathTest, APaintHandlerThatDestroysTheViewStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            const TTestScreen Screen(24);
+            auto *Window = new QWidget;
+            auto *View = new TPGImage(Window);
+            View->SetPixelGraphic(MakeSolid(20, 10, kRed));
+            QObject::connect(View, &TPGImage::OnPainting, View, [Window] { delete Window; });
+            Window->show();
+            (void)QTest::qWaitForWindowExposed(Window);
+            View->viewport()->repaint();
+        },
+        "destroyed while it paints");
+}
+
+TEST_F(PGImageHandlers, EveryEventMayReplaceThePictureEmptyTheViewOrCloseItsWindow)
+{
+    using T = PGImageHandlers;
+    using TConnect = std::function<void(T &, std::function<void()>)>;
+    const auto On = [](auto Signal) -> TConnect {
+        return [Signal](T &F, std::function<void()> Run) {
+            QObject::connect(F.View.data(), Signal, F.View.data(), [Run] { Run(); });
+        };
+    };
+    const auto Load = [](T &F) { F.View->LoadFromFile(F.Path); };
+    const auto NewPicture = [](T &F) { F.View->SetPixelGraphic(MakeSolid(30, 20, kBlue)); };
+    const auto LentChange = [](T &F) {
+        TPixelGraphic *Lent = F.View->GetPixelGraphic();
+        Lent->BeginUpdate();
+        Lent->SetSize(12, 12, pgbc24);
+        Lent->EndUpdate();
+    };
+    const auto Repaint = [](T &F) { F.View->viewport()->repaint(); };
+    const struct
+    {
+        const char *Name;
+        TConnect Connect;
+        std::function<void(T &)> Trigger;
+        bool InPaint;
+    } Cases[] = {
+        {"new auto size, a load", On(&TPGImage::OnNewAutoSize), Load, false},
+        {"new auto size, a new picture", On(&TPGImage::OnNewAutoSize), NewPicture, false},
+        {"new auto size, a change of the lent picture", On(&TPGImage::OnNewAutoSize), LentChange, false},
+        {"picture change, a load", On(&TPGImage::OnPixelGraphicChange), Load, false},
+        {"picture change, a new picture", On(&TPGImage::OnPixelGraphicChange), NewPicture, false},
+        {"picture change, a change of the lent picture", On(&TPGImage::OnPixelGraphicChange), LentChange,
+         false},
+        {"progress start, a load", On(&TPGImage::OnPixelGraphicProgressStart), Load, false},
+        {"progress, a load", On(&TPGImage::OnPixelGraphicProgress), Load, false},
+        {"progress end, a load", On(&TPGImage::OnPixelGraphicProgressEnd), Load, false},
+        {"painting, a repaint", On(&TPGImage::OnPainting), Repaint, true},
+        {"paint, a repaint", On(&TPGImage::OnPaint), Repaint, true},
+    };
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+    } Bodies[] = {{TBody::Replace, "replaces the picture"},
+                  {TBody::Clear, "empties the view"},
+                  {TBody::Destroy, "closes the window"}};
+    for (const auto &Case : Cases) {
+        for (const auto &Body : Bodies) {
+            // The view is painting: destroying it then is against its rule (see the header).
+            if (Case.InPaint && Body.Body == TBody::Destroy)
+                continue;
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Body.Name);
+            Build();
+            Case.Connect(*this, [this, B = Body.Body] { Run(B); });
+            Case.Trigger(*this);
+            QApplication::processEvents();
+            EXPECT_GE(Ran, 1);
+            if (Body.Body == TBody::Destroy) {
+                EXPECT_TRUE(Window.isNull());
+                continue;
+            }
+            ASSERT_FALSE(View.isNull());
+            const TPixelGraphic *Shown = View->PeekPixelGraphic();
+            if (Case.InPaint) {
+                // Refused: the paint under way keeps the picture it draws.
+                ASSERT_NE(Shown, nullptr);
+                EXPECT_EQ(Shown->GetWidth(), 20);
+                EXPECT_EQ(GrabbedColor(GrabViewport(*View), 3, 3), kRed);
+                continue;
+            }
+            // The layout is the one of the picture the view holds now, whichever change came last.
+            EXPECT_EQ(View->GetPictureWidth(), Shown ? Shown->GetWidth() : 0);
+            EXPECT_EQ(View->GetPicBox()->width(), View->GetPictureWidth());
+            EXPECT_EQ(View->size(), LastAutoSize);
+            // And the view goes on showing what it is given.
+            Ran = 1;
+            View->SetPixelGraphic(MakeSolid(9, 9, kGreen));
+            EXPECT_EQ(View->GetPictureWidth(), 9);
+            EXPECT_EQ(View->size(), LastAutoSize);
+            EXPECT_EQ(GrabbedColor(GrabViewport(*View), 4, 4), kGreen);
+        }
+    }
 }
 
 } // namespace

@@ -291,9 +291,12 @@ bool TmvBrowseDirectoryDlg::Execute()
     FDisplayName.clear();
     Chosen.reset();
     BuildDialog(ParentWindow());
-    DoInitialized(Dialog);
-    // This component may be a child of the window that closes while the dialog runs.
+    // This component may be a child of the window that closes while the dialog runs, or while a
+    // Create handler shows a box before it runs.
     const QPointer<TmvBrowseDirectoryDlg> Self(this);
+    DoInitialized(Dialog);
+    if (!Self)
+        return false;
     const bool Ran = Dialog && Dialog->exec() == QDialog::Accepted;
     if (!Self)
         return false;

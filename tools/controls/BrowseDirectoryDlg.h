@@ -66,6 +66,9 @@ inline constexpr std::uint32_t STATUSTEXT = 0x0004;
 inline constexpr std::uint32_t VALIDATE = 0x0020;
 } // namespace BIF
 
+// The selection's item-id list is opaque; declared so, a host can connect a function to SelChanged.
+Q_DECLARE_OPAQUE_POINTER(const ItemIDList *)
+
 // The special-folder number of a root.
 int RootIDToCSIDL(TRootID Root);
 // The dialog's flags for Options, with the status line when it has text or follows the selection.

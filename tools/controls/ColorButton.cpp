@@ -191,8 +191,11 @@ void TmvColorButton::showEvent(QShowEvent *Event)
 void TmvColorButton::mouseReleaseEvent(QMouseEvent *Event)
 {
     ClickX = Event->position().toPoint().x();
+    // The click may cycle the colour, whose handler may let the button's window go.
+    const QPointer<TmvColorButton> Self(this);
     QPushButton::mouseReleaseEvent(Event);
-    ClickX.reset();
+    if (Self)
+        ClickX.reset();
 }
 
 void TmvColorButton::ButtonClicked()

@@ -455,7 +455,11 @@ bool TMVColorButtonPalette::event(QEvent *Event)
     if (Event->type() == QEvent::ToolTip) {
         const auto *Help = static_cast<QHelpEvent *>(Event);
         const QPoint Cell = CellAt(Help->pos());
+        // The host's hint handler may show a box in which its window, and this palette, go.
+        const QPointer<TMVColorButtonPalette> Self(this);
         const QString Text = HintTextAt(Help->pos());
+        if (!Self)
+            return true;
         if (Text.isEmpty())
             QToolTip::hideText();
         else

@@ -19,8 +19,10 @@ int TImageList::Add(const QImage &Image)
         p.drawImage((FSize.width() - fitted.width()) / 2, (FSize.height() - fitted.height()) / 2, fitted);
     }
     FImages.push_back(std::move(cell));
+    // A Changed handler may empty the list or free it: the index is taken first.
+    const int index = Count() - 1;
     emit Changed();
-    return Count() - 1;
+    return index;
 }
 
 void TImageList::Clear()

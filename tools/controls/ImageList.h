@@ -35,6 +35,7 @@ public:
     void SetBlendColor(const QColor &Color);
 
 signals:
+    // Raised after every change; a handler may clear the list or destroy it.
     void Changed();
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +18,12 @@
 #include <QTimer>
 
 #include "WindowClosing.h"
+#include "common/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -390,4 +393,96 @@ TEST(BrowseDirectoryDialog, ExecuteCalledAgainWhileOpenIsRefused)
     EXPECT_FALSE(Nested);
     EXPECT_EQ(After, Outer) << "the open dialog stays the one tracked";
     EXPECT_EQ(Dlg.GetSelection(), Tree.Path("home/Pictures"));
+}
+
+// The dialog's handlers, reached as the user reaches them (the dialog opening, a name typed that names
+// nothing), with a body that deletes the selected folder,
+// empties the tree or lets the window that owns the component go while a box of its own runs.
+TEST(BrowseDirectoryDialog, HandlersMayDeleteTheFolderEmptyTheTreeOrCloseTheOwner)
+{
+    enum class TBody { DeleteFolder, Clear, CloseOwner };
+    struct TFixture
+    {
+        QPointer<QWidget> Host;
+        QPointer<TmvBrowseDirectoryDlg> Dlg;
+        TBody Body = TBody::DeleteFolder;
+        int Ran = 0;
+        void Run()
+        {
+            if (Ran++)
+                return;
+            switch (Body) {
+            case TBody::DeleteFolder:
+                EXPECT_TRUE(QDir(Dlg->Tree()->Selection()).removeRecursively());
+                break;
+            case TBody::Clear:
+                Dlg->Tree()->clear();
+                break;
+            case TBody::CloseOwner:
+                RunBoxWhileClosing(Host);
+                break;
+            }
+        }
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void(TFixture &)> Connect;
+        std::function<void(TFixture &)> Act; // runs in the open dialog
+    } Cases[] = {
+        {"create, opening",
+         [](TFixture &F) {
+             QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::Create, F.Dlg.data(), [&F] { F.Run(); });
+         },
+         [](TFixture &) {}},
+        {"validate failed, a name that names nothing",
+         [](TFixture &F) {
+             QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::ValidateFailed, F.Dlg.data(),
+                              [&F](const QString &, bool &) { F.Run(); });
+         },
+         [](TFixture &F) {
+             UserInput::Activate(F.Dlg->EditBox(), true);
+             F.Dlg->EditBox()->setText("nowhere");
+             UserInput::Click(F.Dlg->OKButton(), F.Dlg->OKButton()->rect().center());
+         }},
+    };
+    for (const auto &Case : Cases) {
+        for (const TBody Body : {TBody::DeleteFolder, TBody::Clear, TBody::CloseOwner}) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + std::to_string(int(Body)));
+            const ShellTestTree Tree;
+            TFixture F;
+            F.Body = Body;
+            F.Host = new QWidget;
+            F.Host->show();
+            F.Dlg = new TmvBrowseDirectoryDlg(F.Host);
+            F.Dlg->SetOptions(bfEditBox);
+            F.Dlg->SetSelection(Tree.Path("home/Pictures"));
+            Case.Connect(F);
+            const QMetaObject::Connection Open =
+                QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::Create, F.Dlg.data(), [&F, &Case] {
+                    QTimer::singleShot(0, F.Dlg.data(), [&F, &Case] {
+                        Case.Act(F);
+                        if (F.Dlg && F.Dlg->Window() && F.Dlg->Window()->isVisible())
+                            F.Dlg->Window()->reject();
+                    });
+                });
+            const TCancelModal Safety([&F] { return F.Ran > 0; });
+            F.Dlg->Execute();
+            EXPECT_EQ(F.Ran, 1);
+            if (Body == TBody::CloseOwner) {
+                EXPECT_TRUE(F.Host.isNull());
+                EXPECT_TRUE(F.Dlg.isNull());
+                continue;
+            }
+            ASSERT_FALSE(F.Dlg.isNull());
+            EXPECT_EQ(F.Dlg->Window(), nullptr);
+            // The component goes on: it opens again and gives the folder the user chooses.
+            QObject::disconnect(Open);
+            F.Ran = 1;
+            F.Dlg->SetSelection(Tree.Path("home/Desktop/DeskFolder"));
+            EXPECT_TRUE(ExecuteWith(*F.Dlg, [](TmvBrowseDirectoryDlg &Dlg) { PressOK(Dlg); }));
+            EXPECT_EQ(F.Dlg->GetSelection(), Tree.Path("home/Desktop/DeskFolder"));
+            delete F.Host.data();
+        }
+    }
 }

@@ -13,10 +13,12 @@
 #include <QToolTip>
 
 #include "WindowClosing.h"
+#include "common/UserInput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -573,5 +575,235 @@ TEST(ColorButton, HostClosedWhileAColourChangeHandlerShowsABox)
         Case.Choose(*Palette);
         EXPECT_FALSE(Host) << Case.What;
         delete Host.data();
+    }
+}
+
+namespace {
+
+// A hint asked for where the user rests the mouse: the tool-tip event goes to the widget under it.
+void RestMouseOn(QWidget *Widget, QPoint At)
+{
+    UserInput::Move(Widget, At);
+    QWidget *Under = UserInput::WidgetUnder(Widget, At);
+    const QPoint Local = Under->mapFromGlobal(Widget->mapToGlobal(At));
+    QHelpEvent Help(QEvent::ToolTip, Local, Widget->mapToGlobal(At));
+    QApplication::sendEvent(Under, &Help);
+}
+
+enum class TColorBody { ClosePalette, ClearPalette, Destroy };
+
+const char *Name(TColorBody Body)
+{
+    switch (Body) {
+    case TColorBody::ClosePalette:
+        return "closes the palette";
+    case TColorBody::ClearPalette:
+        return "empties the palette's colours";
+    case TColorBody::Destroy:
+        return "closes the window";
+    }
+    return "";
+}
+
+} // namespace
+
+// Each handler of the button, reached by the user's clicks, keys and rests of the mouse, with a body that
+// closes the drop-down, empties the palette's colours or lets the window go while a box of its own runs.
+TEST(ColorButton, HandlersMayCloseThePaletteEmptyItsColoursOrCloseTheWindow)
+{
+    struct TFixture
+    {
+        QPointer<QWidget> Host;
+        QPointer<TmvColorButton> Button;
+        int Ran = 0;
+        TColorBody Body = TColorBody::ClosePalette;
+        void Run()
+        {
+            if (Ran++)
+                return;
+            switch (Body) {
+            case TColorBody::ClosePalette:
+                if (Button->DroppedPalette())
+                    Button->DroppedPalette()->close();
+                break;
+            case TColorBody::ClearPalette:
+                Button->SetPaletteColors(TColorArrayClass(0, 0));
+                break;
+            case TColorBody::Destroy:
+                RunBoxWhileClosing(Host);
+                break;
+            }
+        }
+        TMVColorButtonPalette *Drop()
+        {
+            UserInput::Click(Button, QPoint(Button->width() - 4, Button->height() / 2));
+            return Button ? Button->DroppedPalette() : nullptr;
+        }
+    };
+    const auto OnChange = [](TFixture &F) {
+        QObject::connect(F.Button.data(), &TmvColorButton::ColorChange, F.Button.data(), [&F] { F.Run(); });
+    };
+    const auto OnHint = [](TFixture &F) {
+        F.Button->OnGetColorHintText = [&F](QObject *, TColor, int, int, QString &) { F.Run(); };
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void(TFixture &)> Connect;
+        std::function<void(TFixture &)> Act;
+    } Cases[] = {
+        {"colour change, a click on a cell", OnChange,
+         [](TFixture &F) {
+             if (TMVColorButtonPalette *P = F.Drop())
+                 UserInput::Click(P, P->CellRect(3, 2).center());
+         }},
+        {"colour change, Enter", OnChange,
+         [](TFixture &F) {
+             if (TMVColorButtonPalette *P = F.Drop()) {
+                 UserInput::Key(P, Qt::Key_Down);
+                 UserInput::Key(P, Qt::Key_Return);
+             }
+         }},
+        {"colour change, the Other dialog", OnChange,
+         [](TFixture &F) {
+             if (TMVColorButtonPalette *P = F.Drop())
+                 UserInput::Click(P->OtherButton(), P->OtherButton()->rect().center());
+         }},
+        {"colour change, a click on the bar that cycles", OnChange,
+         [](TFixture &F) {
+             F.Button->SetCycleColors(true);
+             UserInput::Click(F.Button, QPoint(5, F.Button->height() / 2));
+         }},
+        {"hint text, the mouse resting on a cell", OnHint,
+         [](TFixture &F) {
+             if (TMVColorButtonPalette *P = F.Drop())
+                 RestMouseOn(P, P->CellRect(1, 2).center());
+         }},
+    };
+    for (const auto &Case : Cases) {
+        for (const TColorBody Body :
+             {TColorBody::ClosePalette, TColorBody::ClearPalette, TColorBody::Destroy}) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
+            TFixture F;
+            F.Body = Body;
+            F.Host = new QWidget;
+            F.Host->resize(100, 60);
+            F.Button = new TmvColorButton(F.Host);
+            F.Button->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+                Color = RGB(1, 2, 3);
+                return true;
+            };
+            UserInput::Activate(F.Host);
+            Case.Connect(F);
+            Case.Act(F);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(F.Ran, 1);
+            if (Body == TColorBody::Destroy) {
+                EXPECT_TRUE(F.Host.isNull());
+                continue;
+            }
+            ASSERT_FALSE(F.Button.isNull());
+            // The button goes on: it drops its palette down again and takes a colour from it.
+            F.Ran = 1;
+            F.Button->SetCycleColors(false);
+            if (TMVColorButtonPalette *P = F.Button->DroppedPalette())
+                P->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            TMVColorButtonPalette *P = F.Drop();
+            ASSERT_NE(P, nullptr);
+            UserInput::Click(P, P->CellRect(0, 0).center());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(F.Button->DroppedPalette(), nullptr);
+            EXPECT_FALSE(F.Button->IsDropped());
+            delete F.Host.data();
+        }
+    }
+}
+
+// The palette on its own, with a host's handlers: the same bodies, the palette's own colours emptied.
+TEST(ColorButton, PaletteHandlersMayCloseItEmptyItsColoursOrDestroyIt)
+{
+    struct TFixture
+    {
+        QPointer<QWidget> Host;
+        QPointer<TMVColorButtonPalette> Palette;
+        int Ran = 0;
+        TColorBody Body = TColorBody::ClosePalette;
+        void Run()
+        {
+            if (Ran++)
+                return;
+            switch (Body) {
+            case TColorBody::ClosePalette:
+                Palette->close();
+                break;
+            case TColorBody::ClearPalette:
+                Palette->PaletteColors().SetXSize(0);
+                break;
+            case TColorBody::Destroy:
+                RunBoxWhileClosing(Host);
+                break;
+            }
+        }
+    };
+    const struct
+    {
+        const char *Name;
+        std::function<void(TFixture &)> Connect;
+        std::function<void(TFixture &)> Act;
+    } Cases[] = {
+        {"colour chosen, a click on a cell",
+         [](TFixture &F) { F.Palette->OnColorChosen = [&F](bool, TColor) { F.Run(); }; },
+         [](TFixture &F) { UserInput::Click(F.Palette, F.Palette->CellRect(3, 2).center()); }},
+        {"colour chosen, the Other dialog",
+         [](TFixture &F) { F.Palette->OnColorChosen = [&F](bool, TColor) { F.Run(); }; },
+         [](TFixture &F) {
+             UserInput::Click(F.Palette->OtherButton(), F.Palette->OtherButton()->rect().center());
+         }},
+        {"closed, Escape", [](TFixture &F) { F.Palette->OnClosed = [&F] { F.Run(); }; },
+         [](TFixture &F) { UserInput::Key(F.Palette, Qt::Key_Escape); }},
+        {"closed, a click on a cell", [](TFixture &F) { F.Palette->OnClosed = [&F] { F.Run(); }; },
+         [](TFixture &F) { UserInput::Click(F.Palette, F.Palette->CellRect(2, 2).center()); }},
+        {"hint text, the mouse resting on a cell",
+         [](TFixture &F) {
+             F.Palette->OnGetColorHintText = [&F](QObject *, TColor, int, int, QString &) { F.Run(); };
+         },
+         [](TFixture &F) { RestMouseOn(F.Palette, F.Palette->CellRect(1, 2).center()); }},
+    };
+    for (const auto &Case : Cases) {
+        for (const TColorBody Body :
+             {TColorBody::ClosePalette, TColorBody::ClearPalette, TColorBody::Destroy}) {
+            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
+            TFixture F;
+            F.Body = Body;
+            F.Host = new QWidget;
+            F.Host->resize(100, 60);
+            UserInput::Activate(F.Host);
+            F.Palette = new TMVColorButtonPalette(F.Host);
+            F.Palette->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+                Color = RGB(1, 2, 3);
+                return true;
+            };
+            F.Palette->move(F.Host->mapToGlobal(QPoint(0, 0)));
+            F.Palette->show();
+            (void)QTest::qWaitForWindowExposed(F.Palette);
+            Case.Connect(F);
+            Case.Act(F);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(F.Ran, 1);
+            if (Body == TColorBody::Destroy) {
+                EXPECT_TRUE(F.Host.isNull());
+                EXPECT_TRUE(F.Palette.isNull());
+                continue;
+            }
+            // A palette that closed went (it deletes itself on close); one still open still answers.
+            if (F.Palette && F.Palette->isVisible()) {
+                EXPECT_FALSE(F.Palette->HintTextAt(F.Palette->CellRect(1, 1).center()).isNull());
+                UserInput::Key(F.Palette, Qt::Key_Escape);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_TRUE(F.Palette.isNull());
+            delete F.Host.data();
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "tools/controls/mcCombo.h"
+#include "common/UserInput.h"
 #include "platform/screen/ScreenInfo.h"
 
 #include "common/FusionStyle.h"
@@ -7,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,7 +70,9 @@ public:
         CloseUps.push_back(Select);
         TmcCustomCombo::CloseUp(Select);
         // Where the tree combo raises OnCloseUp.
-        if (AfterCloseUp)
+        const QPointer<TTestCombo> Self(this);
+        DoCloseUp(Select);
+        if (Self && AfterCloseUp)
             AfterCloseUp();
     }
     std::function<void()> AfterCloseUp;
@@ -549,6 +554,106 @@ TEST_F(ComboHandlerLoopTest, ComboDestroyedWhileItsCloseUpHandlerRunsALoopOnTab)
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(&Combo, &tab);
     EXPECT_EQ(Window.Combo, nullptr);
+}
+
+// Each handler the combo publishes, reached by the user's clicks and keys, with a body that empties the
+// combo (its text and its rows) or destroys it while a box of its own runs.
+TEST_F(ComboHandlerLoopTest, HandlersMayEmptyOrDestroyTheCombo)
+{
+    enum class TBody { Empty, Destroy };
+    const auto Open = [this] { UserInput::Key(Window.Combo, Qt::Key_Down, Qt::AltModifier); };
+    const auto OpenFirst = [this, Open](std::function<void()> Then) {
+        return [this, Open, Then] {
+            Open();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !Window.Combo || Window.Combo->hasFocus(); }, 60000));
+            if (Window.Combo && Window.Combo->IsDroppedDown())
+                Then();
+        };
+    };
+    const auto Button = [this] {
+        UserInput::Click(Window.Combo->Button(), Window.Combo->Button()->rect().center());
+    };
+    const auto Key = [this](Qt::Key K, Qt::KeyboardModifiers Mods = {}) {
+        return [this, K, Mods] { UserInput::Key(Window.Combo, K, Mods); };
+    };
+    const struct
+    {
+        const char *Name;
+        bool DropDown; // the handler is DroppingDown, else ClosedUp
+        std::function<void()> Act;
+    } Cases[] = {
+        {"drop-down, the button", true,
+         [Button] {
+             Button();
+             QTest::qWait(20);
+         }},
+        {"drop-down, Alt+Down", true, Open},
+        {"drop-down, a click on a list-style combo", true,
+         [this] {
+             Window.Combo->SetStyle(TmcComboStyle::csDropDownList);
+             UserInput::Click(Window.Combo, QPoint(20, 10));
+             QTest::qWait(20);
+         }},
+        {"close-up, Escape", false, OpenFirst(Key(Qt::Key_Escape))},
+        {"close-up, Enter", false, OpenFirst(Key(Qt::Key_Return))},
+        {"close-up, Alt+Up", false, OpenFirst(Key(Qt::Key_Up, Qt::AltModifier))},
+        {"close-up, Tab", false, OpenFirst(Key(Qt::Key_Tab))},
+        {"close-up, the button", false, OpenFirst(Button)},
+        {"close-up, a click on another control", false,
+         OpenFirst([this] { UserInput::Click(Window.Other, QPoint(5, 5)); })},
+    };
+    for (const auto &Case : Cases) {
+        for (const TBody Body : {TBody::Empty, TBody::Destroy}) {
+            SCOPED_TRACE(std::string(Case.Name) + (Body == TBody::Empty ? ", empties it" : ", destroys it"));
+            if (!Window.Combo) {
+                Window.Combo = new TTestCombo(&Window);
+                Window.Combo->setStyle(Window.style());
+                Window.Combo->setGeometry(10, 10, 120, 22);
+                Window.Combo->show();
+            }
+            Window.Combo->SetStyle(TmcComboStyle::csDropDown);
+            Window.Combo->setText("some text");
+            Window.Combo->Rows = 20;
+            Window.ShowActiveAt({100, 100});
+            int Ran = 0;
+            const auto Handler = [this, &Ran, Body] {
+                if (Ran++)
+                    return;
+                if (Body == TBody::Destroy) {
+                    RunLoopThatDestroysTheCombo();
+                    return;
+                }
+                Window.Combo->clear();
+                Window.Combo->Rows = 0;
+            };
+            const QMetaObject::Connection Connection =
+                Case.DropDown
+                    ? QObject::connect(Window.Combo, &TmcCustomCombo::DroppingDown, Window.Combo, Handler)
+                    : QObject::connect(Window.Combo, &TmcCustomCombo::ClosedUp, Window.Combo, Handler);
+            Case.Act();
+            QTest::qWait(20);
+            // Leaving the combo closes it up once more, dropped down or not: Tab raises ClosedUp twice.
+            EXPECT_GE(Ran, 1);
+            if (Body == TBody::Destroy) {
+                EXPECT_EQ(Window.Combo, nullptr);
+                EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
+                continue;
+            }
+            ASSERT_NE(Window.Combo, nullptr);
+            EXPECT_TRUE(Window.Combo->text().isEmpty());
+            // The combo still opens and closes, and its watch goes when it closes.
+            if (Window.Combo->IsDroppedDown())
+                UserInput::Key(Window.Combo, Qt::Key_Escape);
+            Window.Combo->SetStyle(TmcComboStyle::csDropDown);
+            Window.Combo->setFocus();
+            UserInput::Key(Window.Combo, Qt::Key_Down, Qt::AltModifier);
+            EXPECT_TRUE(Window.Combo->IsDroppedDown());
+            UserInput::Key(Window.Combo, Qt::Key_Escape);
+            EXPECT_FALSE(Window.Combo->IsDroppedDown());
+            EXPECT_EQ(TmcCustomCombo::ComboMouseHook(), nullptr);
+            QObject::disconnect(Connection);
+        }
+    }
 }
 
 } // namespace

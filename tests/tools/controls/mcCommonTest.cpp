@@ -3,8 +3,12 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -175,6 +179,65 @@ TEST(McCommon, DisabledImagesAreEmbossedAndBadIndexesDrawNothing)
     EXPECT_EQ(img.pixel(2, 2), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(1, 1), qRgb(0, 0, 255)) << "the background colour under a normal image";
     EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 0));
+}
+
+// A Changed handler may empty the list or let it go while the change that raised it is under way.
+TEST(McCommon, ImageListChangedHandlersMayClearOrDestroyTheList)
+{
+    QImage Dot(4, 4, QImage::Format_ARGB32);
+    Dot.fill(Qt::red);
+    const struct
+    {
+        const char *Name;
+        std::function<int(TImageList &)> Change; // returns what Add returned, or 0
+    } Changes[] = {
+        {"Add", [&Dot](TImageList &List) { return List.Add(Dot); }},
+        {"Clear",
+         [](TImageList &List) {
+             List.Clear();
+             return 0;
+         }},
+        {"SetBkColor",
+         [](TImageList &List) {
+             List.SetBkColor(Qt::blue);
+             return 0;
+         }},
+        {"SetBlendColor",
+         [](TImageList &List) {
+             List.SetBlendColor(Qt::green);
+             return 0;
+         }},
+    };
+    for (const auto &Change : Changes) {
+        for (const bool Destroy : {false, true}) {
+            SCOPED_TRACE(std::string(Change.Name) + (Destroy ? ", destroys the list" : ", clears the list"));
+            QPointer<TImageList> List = new TImageList(4, 4);
+            List->Add(Dot);
+            int Calls = 0;
+            QObject::connect(List.data(), &TImageList::Changed, [&] {
+                if (Calls++)
+                    return;
+                if (Destroy)
+                    delete List.data();
+                else
+                    List->Clear();
+            });
+            const int Result = Change.Change(*List);
+            EXPECT_GE(Calls, 1);
+            // The entry Add made had index 1, whatever the handler did to it afterwards.
+            if (std::string(Change.Name) == "Add")
+                EXPECT_EQ(Result, 1);
+            if (Destroy) {
+                EXPECT_TRUE(List.isNull());
+                continue;
+            }
+            ASSERT_FALSE(List.isNull());
+            EXPECT_EQ(List->Count(), 0);
+            EXPECT_EQ(List->Add(Dot), 0);
+            EXPECT_EQ(List->Image(0).pixelColor(1, 1), QColor(Qt::red));
+            delete List.data();
+        }
+    }
 }
 
 } // namespace
