@@ -289,8 +289,16 @@ TEST(PGImageEvents, DragStartAndEndHandlersMayEmptyTheViewOrCloseItsWindow)
                 UserInput::Press(From, P);
                 UserInput::Move(From, P + QPoint(Far, 0));
                 QApplication::processEvents();
-                if (Window)
+                if (Window) {
                     UserInput::Release(Window, {5, 5});
+                    return;
+                }
+                // The user lets go over whatever is there once the window has gone; without the
+                // release the application would hold the button down for the tests that follow.
+                QWidget Elsewhere;
+                Elsewhere.resize(20, 20);
+                Elsewhere.show();
+                UserInput::Release(&Elsewhere, {5, 5});
             };
             Drag();
             EXPECT_EQ(Ran, 1);
