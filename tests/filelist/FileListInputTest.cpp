@@ -3,6 +3,7 @@
 // its handlers, each given a body that deletes the file it is about, empties the list or lets the
 // window go.
 
+#include "common/HandlerTable.h"
 #include "common/LookAlikeNames.h"
 #include "common/ShellTestTree.h"
 #include "common/TestFiles.h"
@@ -384,38 +385,36 @@ TEST_F(FileListHandlerTest, HandlersMayDeleteTheirFileClearTheListOrCloseItsWind
              EXPECT_TRUE(QTest::qWaitFor([&T] { return T.Ran > 0; }, 60000));
          }},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::DeleteFile, "deletes the file"},
-                  {TBody::Clear, "empties the list"},
-                  {TBody::CloseWindow, "closes the window"},
-                  {TBody::DeleteList, "deletes the list"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            SCOPED_TRACE(std::string(Handler.Name) + " " + Body.Name);
-            QFile::remove(Folder + "/dropped.txt");
-            Build();
-            Ran = 0;
-            Handler.Connect(*this, [this, Body = Body.Body] { RunHandler(Body); });
-            Handler.Trigger(*this);
-            QApplication::processEvents();
-            EXPECT_GE(Ran, 1);
-            if (Body.Body == TBody::CloseWindow || Body.Body == TBody::DeleteList) {
-                EXPECT_TRUE(List.isNull());
-                continue;
-            }
-            ASSERT_FALSE(List.isNull());
-            // The list goes on working from what it shows now.
-            EXPECT_LT(List->SelectedRow(), List->Model()->rowCount());
-            if (Body.Body == TBody::Clear)
-                EXPECT_EQ(List->Model()->rowCount(), 0);
-            else if (List->Directory() == Folder)
-                EXPECT_EQ(List->FindRow("photo.jpg"), -1);
-            List->Refresh();
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::DeleteFile, "deletes the file"},
+                                                 {TBody::Clear, "empties the list"},
+                                                 {TBody::CloseWindow, "closes the window"},
+                                                 {TBody::DeleteList, "deletes the list"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        QFile::remove(Folder + "/dropped.txt");
+        Build();
+        Ran = 0;
+        Handler.Connect(*this, [this, Body = Body.Kind] { RunHandler(Body); });
+        Handler.Trigger(*this);
+        QApplication::processEvents();
+        EXPECT_GE(Ran, 1);
+        if (Body.Kind == TBody::CloseWindow || Body.Kind == TBody::DeleteList) {
+            EXPECT_TRUE(List.isNull());
+            return;
         }
-    }
+        ASSERT_FALSE(List.isNull());
+        // The list goes on working from what it shows now.
+        EXPECT_LT(List->SelectedRow(), List->Model()->rowCount());
+        if (Body.Kind == TBody::Clear)
+            EXPECT_EQ(List->Model()->rowCount(), 0);
+        else if (List->Directory() == Folder)
+            EXPECT_EQ(List->FindRow("photo.jpg"), -1);
+        List->Refresh();
+        // The list still answers the user: back in its folder, a click selects the row clicked.
+        List->SetDirectory(Folder);
+        ASSERT_GE(List->FindRow("sub"), 0);
+        UserInput::Click(Port(), At("sub"));
+        EXPECT_EQ(List->SelectedRow(), List->FindRow("sub"));
+    });
 }
 
 // The list's companions, the name edit and the folder combo, in the panel beside it: each handler they

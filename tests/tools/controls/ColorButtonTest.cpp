@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include "WindowClosing.h"
+#include "common/HandlerTable.h"
 #include "common/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -592,18 +593,10 @@ void RestMouseOn(QWidget *Widget, QPoint At)
 
 enum class TColorBody { ClosePalette, ClearPalette, Destroy };
 
-const char *Name(TColorBody Body)
-{
-    switch (Body) {
-    case TColorBody::ClosePalette:
-        return "closes the palette";
-    case TColorBody::ClearPalette:
-        return "empties the palette's colours";
-    case TColorBody::Destroy:
-        return "closes the window";
-    }
-    return "";
-}
+const HandlerTable::TBody<TColorBody> ColorBodies[] = {
+    {TColorBody::ClosePalette, "closes the palette"},
+    {TColorBody::ClearPalette, "empties the palette's colours"},
+    {TColorBody::Destroy, "closes the window"}};
 
 } // namespace
 
@@ -680,44 +673,41 @@ TEST(ColorButton, HandlersMayCloseThePaletteEmptyItsColoursOrCloseTheWindow)
                  RestMouseOn(P, P->CellRect(1, 2).center());
          }},
     };
-    for (const auto &Case : Cases) {
-        for (const TColorBody Body :
-             {TColorBody::ClosePalette, TColorBody::ClearPalette, TColorBody::Destroy}) {
-            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
-            TFixture F;
-            F.Body = Body;
-            F.Host = new QWidget;
-            F.Host->resize(100, 60);
-            F.Button = new TmvColorButton(F.Host);
-            F.Button->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
-                Color = RGB(1, 2, 3);
-                return true;
-            };
-            UserInput::Activate(F.Host);
-            Case.Connect(F);
-            Case.Act(F);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(F.Ran, 1);
-            if (Body == TColorBody::Destroy) {
-                EXPECT_TRUE(F.Host.isNull());
-                continue;
-            }
-            ASSERT_FALSE(F.Button.isNull());
-            // The button goes on: it drops its palette down again and takes a colour from it.
-            F.Ran = 1;
-            F.Button->SetCycleColors(false);
-            if (TMVColorButtonPalette *P = F.Button->DroppedPalette())
-                P->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            TMVColorButtonPalette *P = F.Drop();
-            ASSERT_NE(P, nullptr);
-            UserInput::Click(P, P->CellRect(0, 0).center());
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(F.Button->DroppedPalette(), nullptr);
-            EXPECT_FALSE(F.Button->IsDropped());
-            delete F.Host.data();
+    HandlerTable::ForEach(Cases, ColorBodies, [&](const auto &Case, const auto &Row) {
+        const TColorBody Body = Row.Kind;
+        TFixture F;
+        F.Body = Body;
+        F.Host = new QWidget;
+        F.Host->resize(100, 60);
+        F.Button = new TmvColorButton(F.Host);
+        F.Button->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+            Color = RGB(1, 2, 3);
+            return true;
+        };
+        UserInput::Activate(F.Host);
+        Case.Connect(F);
+        Case.Act(F);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(F.Ran, 1);
+        if (Body == TColorBody::Destroy) {
+            EXPECT_TRUE(F.Host.isNull());
+            return;
         }
-    }
+        ASSERT_FALSE(F.Button.isNull());
+        // The button goes on: it drops its palette down again and takes a colour from it.
+        F.Ran = 1;
+        F.Button->SetCycleColors(false);
+        if (TMVColorButtonPalette *P = F.Button->DroppedPalette())
+            P->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TMVColorButtonPalette *P = F.Drop();
+        ASSERT_NE(P, nullptr);
+        UserInput::Click(P, P->CellRect(0, 0).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(F.Button->DroppedPalette(), nullptr);
+        EXPECT_FALSE(F.Button->IsDropped());
+        delete F.Host.data();
+    });
 }
 
 // The palette on its own, with a host's handlers: the same bodies, the palette's own colours emptied.
@@ -770,40 +760,37 @@ TEST(ColorButton, PaletteHandlersMayCloseItEmptyItsColoursOrDestroyIt)
          },
          [](TFixture &F) { RestMouseOn(F.Palette, F.Palette->CellRect(1, 2).center()); }},
     };
-    for (const auto &Case : Cases) {
-        for (const TColorBody Body :
-             {TColorBody::ClosePalette, TColorBody::ClearPalette, TColorBody::Destroy}) {
-            SCOPED_TRACE(std::string(Case.Name) + ", " + Name(Body));
-            TFixture F;
-            F.Body = Body;
-            F.Host = new QWidget;
-            F.Host->resize(100, 60);
-            UserInput::Activate(F.Host);
-            F.Palette = new TMVColorButtonPalette(F.Host);
-            F.Palette->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
-                Color = RGB(1, 2, 3);
-                return true;
-            };
-            F.Palette->move(F.Host->mapToGlobal(QPoint(0, 0)));
-            F.Palette->show();
-            (void)QTest::qWaitForWindowExposed(F.Palette);
-            Case.Connect(F);
-            Case.Act(F);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            EXPECT_EQ(F.Ran, 1);
-            if (Body == TColorBody::Destroy) {
-                EXPECT_TRUE(F.Host.isNull());
-                EXPECT_TRUE(F.Palette.isNull());
-                continue;
-            }
-            // A palette that closed went (it deletes itself on close); one still open still answers.
-            if (F.Palette && F.Palette->isVisible()) {
-                EXPECT_FALSE(F.Palette->HintTextAt(F.Palette->CellRect(1, 1).center()).isNull());
-                UserInput::Key(F.Palette, Qt::Key_Escape);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
+    HandlerTable::ForEach(Cases, ColorBodies, [&](const auto &Case, const auto &Row) {
+        const TColorBody Body = Row.Kind;
+        TFixture F;
+        F.Body = Body;
+        F.Host = new QWidget;
+        F.Host->resize(100, 60);
+        UserInput::Activate(F.Host);
+        F.Palette = new TMVColorButtonPalette(F.Host);
+        F.Palette->RunColorDialog = [](QWidget *, TColor &Color, TColorArrayClass &) {
+            Color = RGB(1, 2, 3);
+            return true;
+        };
+        F.Palette->move(F.Host->mapToGlobal(QPoint(0, 0)));
+        F.Palette->show();
+        (void)QTest::qWaitForWindowExposed(F.Palette);
+        Case.Connect(F);
+        Case.Act(F);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(F.Ran, 1);
+        if (Body == TColorBody::Destroy) {
+            EXPECT_TRUE(F.Host.isNull());
             EXPECT_TRUE(F.Palette.isNull());
-            delete F.Host.data();
+            return;
         }
-    }
+        // A palette that closed went (it deletes itself on close); one still open still answers.
+        if (F.Palette && F.Palette->isVisible()) {
+            EXPECT_FALSE(F.Palette->HintTextAt(F.Palette->CellRect(1, 1).center()).isNull());
+            UserInput::Key(F.Palette, Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(F.Palette.isNull());
+        delete F.Host.data();
+    });
 }

@@ -2,6 +2,7 @@
 // sound going to a recording wave-out device and its frames stepped by the test.
 #include "viewer/controls/AviPlay.h"
 #include "common/AviClips.h"
+#include "common/HandlerTable.h"
 #include "common/TestFiles.h"
 #include "corpora/Manifest.h"
 #include "platform/audio/WaveOut.h"
@@ -651,66 +652,56 @@ TEST_F(AviPlayTest, HandlersMayCloseStopOrDestroyThePlayer)
                  Step();
          }},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::Close, "closes the clip"},
-                  {TBody::Stop, "stops"},
-                  {TBody::Destroy, "lets the window go"},
-                  {TBody::Delete, "deletes the player"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
-            SCOPED_TRACE(Where);
-            Window = new QWidget;
-            Window->resize(100, 100);
-            Player = new TAVIPlay(Window);
-            Window->show();
-            Armed = false;
-            int Ran = 0;
-            QObject::connect(Player, Handler.Signal, Player, [&, B = Body.Body] {
-                if (!Armed || Ran++)
-                    return;
-                switch (B) {
-                case TBody::Close:
-                    Player->Close();
-                    break;
-                case TBody::Stop:
-                    Player->Stop();
-                    break;
-                case TBody::Destroy:
-                    RunBoxWhileClosing(Window);
-                    break;
-                case TBody::Delete:
-                    delete Player.data();
-                    break;
-                }
-            });
-            Handler.Act();
-            EXPECT_EQ(Ran, 1);
-            QCoreApplication::processEvents();
-            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
-                EXPECT_TRUE(Player.isNull());
-                delete Window.data();
-                continue;
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::Close, "closes the clip"},
+                                                 {TBody::Stop, "stops"},
+                                                 {TBody::Destroy, "lets the window go"},
+                                                 {TBody::Delete, "deletes the player"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        Window = new QWidget;
+        Window->resize(100, 100);
+        Player = new TAVIPlay(Window);
+        Window->show();
+        Armed = false;
+        int Ran = 0;
+        QObject::connect(Player, Handler.Signal, Player, [&, B = Body.Kind] {
+            if (!Armed || Ran++)
+                return;
+            switch (B) {
+            case TBody::Close:
+                Player->Close();
+                break;
+            case TBody::Stop:
+                Player->Stop();
+                break;
+            case TBody::Destroy:
+                RunBoxWhileClosing(Window);
+                break;
+            case TBody::Delete:
+                delete Player.data();
+                break;
             }
-            ASSERT_FALSE(Player.isNull());
-            EXPECT_FALSE(Player->GetActive()) << "a player told to stop or close does not play";
-            EXPECT_FALSE(Player->FrameTimer().isActive());
-            if (Body.Body == TBody::Close)
-                EXPECT_FALSE(Player->IsOpen());
-            // The player still opens and plays its range once to its end.
-            Player->Close();
-            Player->Open();
-            ASSERT_TRUE(Player->IsOpen());
-            Player->SetRepetitions(1);
-            Player->SetActive(true);
-            EXPECT_GT(TicksToStop(*Player, 100), 0);
-            EXPECT_FALSE(Player->GetActive());
-            delete Window.data();
-        }
-    }
+        });
+        Handler.Act();
+        EXPECT_EQ(Ran, 1);
+        QCoreApplication::processEvents();
+        if (HandlerTable::ControlGone(Body.Kind == TBody::Destroy || Body.Kind == TBody::Delete, Player,
+                                      Window))
+            return;
+        ASSERT_FALSE(Player.isNull());
+        EXPECT_FALSE(Player->GetActive()) << "a player told to stop or close does not play";
+        EXPECT_FALSE(Player->FrameTimer().isActive());
+        if (Body.Kind == TBody::Close)
+            EXPECT_FALSE(Player->IsOpen());
+        // The player still opens and plays its range once to its end.
+        Player->Close();
+        Player->Open();
+        ASSERT_TRUE(Player->IsOpen());
+        Player->SetRepetitions(1);
+        Player->SetActive(true);
+        EXPECT_GT(TicksToStop(*Player, 100), 0);
+        EXPECT_FALSE(Player->GetActive());
+        delete Window.data();
+    });
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "viewer/controls/GIFFrameTesting.h"
 #include "viewer/controls/GIFWriter.h"
 
+#include "common/HandlerTable.h"
 #include "corpora/Manifest.h"
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/core/Stream.h"
@@ -941,69 +942,58 @@ TEST(GIFPlayer, HandlersMayClearStopOrDestroyThePlayer)
         {"Change on a tick", Connect(&TGIFPlayer::Change), Playing},
         {"WrapAnimation", Connect(&TGIFPlayer::WrapAnimation), Playing},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::Clear, "clears it"},
-                  {TBody::Stop, "stops the animation"},
-                  {TBody::Destroy, "lets the window go"},
-                  {TBody::Delete, "deletes it"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
-            SCOPED_TRACE(Where);
-            Window = new QWidget;
-            Window->resize(100, 100);
-            Player = new TGIFPlayer(Window);
-            Window->show();
-            int Ran = 0;
-            Armed = false;
-            Handler.Hook(Player, [&, B = Body.Body] {
-                if (!Armed || Ran++)
-                    return;
-                switch (B) {
-                case TBody::Clear:
-                    Player->Clear();
-                    break;
-                case TBody::Stop:
-                    Player->SetAnimate(false);
-                    break;
-                case TBody::Destroy:
-                    RunBoxWhileClosing(Window);
-                    break;
-                case TBody::Delete:
-                    delete Player.data();
-                    break;
-                }
-            });
-            Handler.Act();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
-            QTest::qWait(30);
-            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
-                EXPECT_TRUE(Player.isNull());
-                delete Window.data();
-                continue;
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::Clear, "clears it"},
+                                                 {TBody::Stop, "stops the animation"},
+                                                 {TBody::Destroy, "lets the window go"},
+                                                 {TBody::Delete, "deletes it"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        Window = new QWidget;
+        Window->resize(100, 100);
+        Player = new TGIFPlayer(Window);
+        Window->show();
+        int Ran = 0;
+        Armed = false;
+        Handler.Hook(Player, [&, B = Body.Kind] {
+            if (!Armed || Ran++)
+                return;
+            switch (B) {
+            case TBody::Clear:
+                Player->Clear();
+                break;
+            case TBody::Stop:
+                Player->SetAnimate(false);
+                break;
+            case TBody::Destroy:
+                RunBoxWhileClosing(Window);
+                break;
+            case TBody::Delete:
+                delete Player.data();
+                break;
             }
-            ASSERT_FALSE(Player.isNull());
-            if (Body.Body == TBody::Clear) {
-                EXPECT_TRUE(Player->IsEmpty());
-                EXPECT_EQ(Player->AnimationTimer(), nullptr);
-            } else if (Body.Body == TBody::Stop) {
-                EXPECT_EQ(Player->AnimationTimer(), nullptr);
-            }
-            // The player still loads and plays to the end of its loops.
-            Player->SetAnimate(false);
-            ASSERT_TRUE(
-                Load(*Player, Written({FrameOf(Filled(4, 4, kRed)), FrameOf(Filled(4, 4, kGreen))}, 1)));
-            EXPECT_FALSE(Player->IsEmpty());
-            Player->SetSpeed(1000);
-            Player->SetAnimate(true);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Player->AnimationTimer() == nullptr; }, 60000));
-            EXPECT_EQ(Player->Composite().pixel(0, 0), kGreen);
-            delete Window.data();
+        });
+        Handler.Act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
+        QTest::qWait(30);
+        if (HandlerTable::ControlGone(Body.Kind == TBody::Destroy || Body.Kind == TBody::Delete, Player,
+                                      Window))
+            return;
+        ASSERT_FALSE(Player.isNull());
+        if (Body.Kind == TBody::Clear) {
+            EXPECT_TRUE(Player->IsEmpty());
+            EXPECT_EQ(Player->AnimationTimer(), nullptr);
+        } else if (Body.Kind == TBody::Stop) {
+            EXPECT_EQ(Player->AnimationTimer(), nullptr);
         }
-    }
+        // The player still loads and plays to the end of its loops.
+        Player->SetAnimate(false);
+        ASSERT_TRUE(Load(*Player, Written({FrameOf(Filled(4, 4, kRed)), FrameOf(Filled(4, 4, kGreen))}, 1)));
+        EXPECT_FALSE(Player->IsEmpty());
+        Player->SetSpeed(1000);
+        Player->SetAnimate(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Player->AnimationTimer() == nullptr; }, 60000));
+        EXPECT_EQ(Player->Composite().pixel(0, 0), kGreen);
+        delete Window.data();
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "viewer/controls/LedLamp.h"
+#include "common/HandlerTable.h"
 #include "common/UserInput.h"
 #include "tools/controls/WindowClosing.h"
 
@@ -226,64 +227,54 @@ TEST(LedLampTest, HandlersMayStopRestartOrDestroyTheLamp)
          }},
         {"Click", &TLedLamp::Click, [&] { UserInput::Click(Window, OnLamp); }},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::SwitchOff, "switches it off"},
-                  {TBody::Restart, "starts blinking again"},
-                  {TBody::Destroy, "lets the window go"},
-                  {TBody::Delete, "deletes the lamp"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
-            SCOPED_TRACE(Where);
-            Window = new QWidget;
-            Window->resize(100, 100);
-            Lamp = new TLedLamp(Window);
-            Lamp->move(40, 40);
-            Lamp->SetInterval(10);
-            UserInput::Activate(Window);
-            Lamp->SetValue(true);
-            int Ran = 0;
-            QObject::connect(Lamp, Handler.Signal, Lamp, [&, Body = Body.Body] {
-                if (Ran++)
-                    return;
-                switch (Body) {
-                case TBody::SwitchOff:
-                    Lamp->SetValue(false);
-                    break;
-                case TBody::Restart:
-                    Lamp->SetBlink(false);
-                    Lamp->SetBlink(true);
-                    break;
-                case TBody::Destroy:
-                    RunBoxWhileClosing(Window);
-                    break;
-                case TBody::Delete:
-                    delete Lamp.data();
-                    break;
-                }
-            });
-            Handler.Act();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
-            QTest::qWait(30);
-            if (Body.Body == TBody::Destroy || Body.Body == TBody::Delete) {
-                EXPECT_TRUE(Lamp.isNull());
-                delete Window.data();
-                continue;
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::SwitchOff, "switches it off"},
+                                                 {TBody::Restart, "starts blinking again"},
+                                                 {TBody::Destroy, "lets the window go"},
+                                                 {TBody::Delete, "deletes the lamp"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        Window = new QWidget;
+        Window->resize(100, 100);
+        Lamp = new TLedLamp(Window);
+        Lamp->move(40, 40);
+        Lamp->SetInterval(10);
+        UserInput::Activate(Window);
+        Lamp->SetValue(true);
+        int Ran = 0;
+        QObject::connect(Lamp, Handler.Signal, Lamp, [&, Body = Body.Kind] {
+            if (Ran++)
+                return;
+            switch (Body) {
+            case TBody::SwitchOff:
+                Lamp->SetValue(false);
+                break;
+            case TBody::Restart:
+                Lamp->SetBlink(false);
+                Lamp->SetBlink(true);
+                break;
+            case TBody::Destroy:
+                RunBoxWhileClosing(Window);
+                break;
+            case TBody::Delete:
+                delete Lamp.data();
+                break;
             }
-            ASSERT_FALSE(Lamp.isNull());
-            EXPECT_EQ(Lamp->GetValue(), Body.Body != TBody::SwitchOff);
-            EXPECT_EQ(Lamp->BlinkTimer() != nullptr, Body.Body != TBody::SwitchOff);
-            // The lamp still lights and blinks.
-            Lamp->SetValue(true);
-            ASSERT_NE(Lamp->BlinkTimer(), nullptr);
-            const bool Lit = Lamp->ShowsLit();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Lamp->ShowsLit() != Lit; }, 60000));
-            delete Window.data();
-        }
-    }
+        });
+        Handler.Act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Ran > 0; }, 60000));
+        QTest::qWait(30);
+        if (HandlerTable::ControlGone(Body.Kind == TBody::Destroy || Body.Kind == TBody::Delete, Lamp,
+                                      Window))
+            return;
+        ASSERT_FALSE(Lamp.isNull());
+        EXPECT_EQ(Lamp->GetValue(), Body.Kind != TBody::SwitchOff);
+        EXPECT_EQ(Lamp->BlinkTimer() != nullptr, Body.Kind != TBody::SwitchOff);
+        // The lamp still lights and blinks.
+        Lamp->SetValue(true);
+        ASSERT_NE(Lamp->BlinkTimer(), nullptr);
+        const bool Lit = Lamp->ShowsLit();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Lamp->ShowsLit() != Lit; }, 60000));
+        delete Window.data();
+    });
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "viewer/controls/StatusBar.h"
+#include "common/HandlerTable.h"
 #include "common/QtPrinters.h"
 #include "common/UserInput.h"
 #include "platform/keyboard/LockKeys.h"
@@ -657,48 +658,38 @@ TEST_F(StatusBarHandlers, HandlersMayDeleteTheirPanelClearOrDestroyTheBar)
          },
          Paint},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::DeletePanel, "deletes the panel"},
-                  {TBody::Clear, "clears the bar"},
-                  {TBody::Destroy, "lets the window go"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
-            SCOPED_TRACE(Where);
-            Build();
-            this->Body = Body.Body;
-            const QString Text = Bar->Panels()[Handler.Panel]->Text();
-            Handler.Hook(*this, Handler.Panel);
-            Handler.Act(*this);
-            QTest::qWait(20);
-            EXPECT_GE(Ran, 1);
-            if (Body.Body == TBody::Destroy) {
-                EXPECT_TRUE(Window.isNull());
-                continue;
-            }
-            ASSERT_FALSE(Bar.isNull());
-            if (Body.Body == TBody::Clear) {
-                EXPECT_EQ(Bar->Panels().Count(), 0);
-            } else {
-                EXPECT_EQ(Bar->Panels().Count(), 3);
-                for (int Index = 0; Index < Bar->Panels().Count(); ++Index)
-                    EXPECT_NE(Bar->Panels()[Index]->Text(), Text);
-            }
-            // The bar still answers: a new panel shows, clicks and hints.
-            TmvStatusPanel *Fresh = Bar->Panels().Add();
-            Fresh->SetWidth(50);
-            Fresh->SetHint("fresh");
-            int Clicks = 0;
-            Fresh->OnClick = [&Clicks](TmvStatusPanel *) { ++Clicks; };
-            const int Last = Bar->Panels().Count() - 1;
-            UserInput::Click(Bar, QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()));
-            EXPECT_EQ(Clicks, 1);
-            QRect Area;
-            EXPECT_EQ(Bar->HintAt(QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()), &Area), "fresh");
-            EXPECT_FALSE(Bar->grab().isNull());
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::DeletePanel, "deletes the panel"},
+                                                 {TBody::Clear, "clears the bar"},
+                                                 {TBody::Destroy, "lets the window go"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        Build();
+        this->Body = Body.Kind;
+        const QString Text = Bar->Panels()[Handler.Panel]->Text();
+        Handler.Hook(*this, Handler.Panel);
+        Handler.Act(*this);
+        QTest::qWait(20);
+        EXPECT_GE(Ran, 1);
+        if (HandlerTable::ControlGone(Body.Kind == TBody::Destroy, Window, Window))
+            return;
+        ASSERT_FALSE(Bar.isNull());
+        if (Body.Kind == TBody::Clear) {
+            EXPECT_EQ(Bar->Panels().Count(), 0);
+        } else {
+            EXPECT_EQ(Bar->Panels().Count(), 3);
+            for (int Index = 0; Index < Bar->Panels().Count(); ++Index)
+                EXPECT_NE(Bar->Panels()[Index]->Text(), Text);
         }
-    }
+        // The bar still answers: a new panel shows, clicks and hints.
+        TmvStatusPanel *Fresh = Bar->Panels().Add();
+        Fresh->SetWidth(50);
+        Fresh->SetHint("fresh");
+        int Clicks = 0;
+        Fresh->OnClick = [&Clicks](TmvStatusPanel *) { ++Clicks; };
+        const int Last = Bar->Panels().Count() - 1;
+        UserInput::Click(Bar, QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()));
+        EXPECT_EQ(Clicks, 1);
+        QRect Area;
+        EXPECT_EQ(Bar->HintAt(QPoint(Bar->PanelRect(Last).left() + 5, Centre(Last).y()), &Area), "fresh");
+        EXPECT_FALSE(Bar->grab().isNull());
+    });
 }

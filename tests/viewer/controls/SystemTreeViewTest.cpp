@@ -1,4 +1,5 @@
 #include "viewer/controls/SystemTreeView.h"
+#include "common/HandlerTable.h"
 #include "common/LookAlikeNames.h"
 #include "common/ShellTestTree.h"
 #include "common/UserInput.h"
@@ -703,42 +704,32 @@ TEST_F(SystemTreeHandlers, HandlersMayDeleteTheirNodeClearOrDestroyTheTree)
              EXPECT_TRUE(QTest::qWaitFor([&F] { return F.Ran > 0; }, WatchTimeoutMs));
          }},
     };
-    const struct
-    {
-        TBody Body;
-        const char *Name;
-    } Bodies[] = {{TBody::DeleteNode, "deletes the node"},
-                  {TBody::Clear, "clears the tree"},
-                  {TBody::Destroy, "lets the window go"}};
-    for (const auto &Handler : Handlers) {
-        for (const auto &Body : Bodies) {
-            const std::string Where = std::string(Handler.Name) + " " + Body.Name;
-            SCOPED_TRACE(Where);
-            Build();
-            this->Body = Body.Body;
-            Handler.Hook(*this);
-            Handler.Act(*this);
-            QTest::qWait(20);
-            EXPECT_GE(Ran, 1);
-            if (Body.Body == TBody::Destroy) {
-                EXPECT_TRUE(Window.isNull());
-                continue;
-            }
-            ASSERT_FALSE(View.isNull());
-            if (Body.Body == TBody::Clear)
-                EXPECT_EQ(View->topLevelItemCount(), 0);
-            else if (!Deleted.isEmpty())
-                EXPECT_NE(View->Selection(), Deleted);
-            // The tree still answers: rebuilt, it selects by path and by a click.
-            View->RecreateWnd();
-            ASSERT_TRUE(Root());
-            const QString Pictures = Tree.Path("home/Pictures");
-            View->SetSelection(Pictures);
-            EXPECT_EQ(View->Selection(), Pictures);
-            ASSERT_TRUE(Home());
-            UserInput::Click(View->viewport(), Label(Home()));
-            EXPECT_EQ(View->currentItem(), Home());
-            EXPECT_TRUE(Errors.isEmpty());
-        }
-    }
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::DeleteNode, "deletes the node"},
+                                                 {TBody::Clear, "clears the tree"},
+                                                 {TBody::Destroy, "lets the window go"}};
+    HandlerTable::ForEach(Handlers, Bodies, [&](const auto &Handler, const auto &Body) {
+        Build();
+        this->Body = Body.Kind;
+        Handler.Hook(*this);
+        Handler.Act(*this);
+        QTest::qWait(20);
+        EXPECT_GE(Ran, 1);
+        if (HandlerTable::ControlGone(Body.Kind == TBody::Destroy, Window, Window))
+            return;
+        ASSERT_FALSE(View.isNull());
+        if (Body.Kind == TBody::Clear)
+            EXPECT_EQ(View->topLevelItemCount(), 0);
+        else if (!Deleted.isEmpty())
+            EXPECT_NE(View->Selection(), Deleted);
+        // The tree still answers: rebuilt, it selects by path and by a click.
+        View->RecreateWnd();
+        ASSERT_TRUE(Root());
+        const QString Pictures = Tree.Path("home/Pictures");
+        View->SetSelection(Pictures);
+        EXPECT_EQ(View->Selection(), Pictures);
+        ASSERT_TRUE(Home());
+        UserInput::Click(View->viewport(), Label(Home()));
+        EXPECT_EQ(View->currentItem(), Home());
+        EXPECT_TRUE(Errors.isEmpty());
+    });
 }
