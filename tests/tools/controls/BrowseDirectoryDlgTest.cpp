@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "WindowClosing.h"
+#include "common/HandlerTable.h"
 #include "common/UserInput.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,14 @@ TEST(BrowseDirectoryDialog, HandlersMayDeleteTheFolderEmptyTheTreeOrCloseTheOwne
             }
         }
     };
+    const auto ConnectSelChangedOnce = [](TFixture &F) {
+        QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::SelChanged, F.Dlg.data(),
+                         [&F](const QString &, const ItemIDList *) {
+                             // Clearing the tree moves the selection again; the body runs once.
+                             if (F.Ran == 0)
+                                 F.Run();
+                         });
+    };
     const struct
     {
         const char *Name;
@@ -445,44 +454,63 @@ TEST(BrowseDirectoryDialog, HandlersMayDeleteTheFolderEmptyTheTreeOrCloseTheOwne
              F.Dlg->EditBox()->setText("nowhere");
              UserInput::Click(F.Dlg->OKButton(), F.Dlg->OKButton()->rect().center());
          }},
+        // Armed once the dialog is open, so the body runs for the user's move and not the opening's.
+        {"sel changed, a click on the folder above", [](TFixture &) {},
+         [ConnectSelChangedOnce](TFixture &F) {
+             ConnectSelChangedOnce(F);
+             TmvSystemTreeView *Tree = F.Dlg->Tree();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Dlg->Window()));
+             ASSERT_NE(Tree->currentItem(), nullptr);
+             QTreeWidgetItem *Above = Tree->currentItem()->parent();
+             ASSERT_NE(Above, nullptr);
+             UserInput::Click(Tree->viewport(), Tree->visualItemRect(Above).center());
+         }},
+        {"sel changed, the Up key", [](TFixture &) {},
+         [ConnectSelChangedOnce](TFixture &F) {
+             ConnectSelChangedOnce(F);
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(F.Dlg->Window()));
+             UserInput::Activate(F.Dlg->Tree(), true);
+             UserInput::Key(F.Dlg->Tree(), Qt::Key_Up);
+         }},
     };
-    for (const auto &Case : Cases) {
-        for (const TBody Body : {TBody::DeleteFolder, TBody::Clear, TBody::CloseOwner}) {
-            SCOPED_TRACE(std::string(Case.Name) + ", " + std::to_string(int(Body)));
-            const ShellTestTree Tree;
-            TFixture F;
-            F.Body = Body;
-            F.Host = new QWidget;
-            F.Host->show();
-            F.Dlg = new TmvBrowseDirectoryDlg(F.Host);
-            F.Dlg->SetOptions(bfEditBox);
-            F.Dlg->SetSelection(Tree.Path("home/Pictures"));
-            Case.Connect(F);
-            const QMetaObject::Connection Open =
-                QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::Create, F.Dlg.data(), [&F, &Case] {
-                    QTimer::singleShot(0, F.Dlg.data(), [&F, &Case] {
-                        Case.Act(F);
-                        if (F.Dlg && F.Dlg->Window() && F.Dlg->Window()->isVisible())
-                            F.Dlg->Window()->reject();
-                    });
+    const HandlerTable::TBody<TBody> Bodies[] = {{TBody::DeleteFolder, "deletes the selected folder"},
+                                                 {TBody::Clear, "empties the tree"},
+                                                 {TBody::CloseOwner, "closes the owner"}};
+    HandlerTable::ForEach(Cases, Bodies, [&](const auto &Case, const auto &Row) {
+        const TBody Body = Row.Kind;
+        const ShellTestTree Tree;
+        TFixture F;
+        F.Body = Body;
+        F.Host = new QWidget;
+        F.Host->show();
+        F.Dlg = new TmvBrowseDirectoryDlg(F.Host);
+        F.Dlg->SetOptions(bfEditBox);
+        F.Dlg->SetSelection(Tree.Path("home/Pictures/Holiday"));
+        Case.Connect(F);
+        const QMetaObject::Connection Open =
+            QObject::connect(F.Dlg.data(), &TmvBrowseDirectoryDlg::Create, F.Dlg.data(), [&F, &Case] {
+                QTimer::singleShot(0, F.Dlg.data(), [&F, &Case] {
+                    Case.Act(F);
+                    if (F.Dlg && F.Dlg->Window() && F.Dlg->Window()->isVisible())
+                        F.Dlg->Window()->reject();
                 });
-            const TCancelModal Safety([&F] { return F.Ran > 0; });
-            F.Dlg->Execute();
-            EXPECT_EQ(F.Ran, 1);
-            if (Body == TBody::CloseOwner) {
-                EXPECT_TRUE(F.Host.isNull());
-                EXPECT_TRUE(F.Dlg.isNull());
-                continue;
-            }
-            ASSERT_FALSE(F.Dlg.isNull());
-            EXPECT_EQ(F.Dlg->Window(), nullptr);
-            // The component goes on: it opens again and gives the folder the user chooses.
-            QObject::disconnect(Open);
-            F.Ran = 1;
-            F.Dlg->SetSelection(Tree.Path("home/Desktop/DeskFolder"));
-            EXPECT_TRUE(ExecuteWith(*F.Dlg, [](TmvBrowseDirectoryDlg &Dlg) { PressOK(Dlg); }));
-            EXPECT_EQ(F.Dlg->GetSelection(), Tree.Path("home/Desktop/DeskFolder"));
-            delete F.Host.data();
+            });
+        const TCancelModal Safety([&F] { return F.Ran > 0; });
+        F.Dlg->Execute();
+        EXPECT_EQ(F.Ran, 1);
+        if (Body == TBody::CloseOwner) {
+            EXPECT_TRUE(F.Host.isNull());
+            EXPECT_TRUE(F.Dlg.isNull());
+            return;
         }
-    }
+        ASSERT_FALSE(F.Dlg.isNull());
+        EXPECT_EQ(F.Dlg->Window(), nullptr);
+        // The component goes on: it opens again and gives the folder the user chooses.
+        QObject::disconnect(Open);
+        F.Ran = 1;
+        F.Dlg->SetSelection(Tree.Path("home/Desktop/DeskFolder"));
+        EXPECT_TRUE(ExecuteWith(*F.Dlg, [](TmvBrowseDirectoryDlg &Dlg) { PressOK(Dlg); }));
+        EXPECT_EQ(F.Dlg->GetSelection(), Tree.Path("home/Desktop/DeskFolder"));
+        delete F.Host.data();
+    });
 }
