@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -166,6 +167,9 @@ TPreviewPrinter::TPreviewPrinter() = default;
 
 TPreviewPrinter::~TPreviewPrinter()
 {
+    // The layout or print that called the handler would go on in freed memory.
+    if (FHandlersRunning > 0)
+        qFatal("TPreviewPrinter destroyed while one of its handlers runs");
     // The canvas paints into the last page, so it ends before the pages go.
     FPageCanvas.reset();
 }
@@ -205,10 +209,25 @@ void TPreviewPrinter::RequireDocument(const char *What) const
         throw std::logic_error(What);
 }
 
+void TPreviewPrinter::RequireNoHandler(const char *What) const
+{
+    if (FHandlersRunning > 0)
+        throw std::logic_error(What);
+}
+
+template <typename THandler, typename... TArgs>
+void TPreviewPrinter::Notify(const THandler &Handler, TArgs &&...Args)
+{
+    if (!Handler)
+        return;
+    ++FHandlersRunning;
+    const auto Done = qScopeGuard([this] { --FHandlersRunning; });
+    Handler(*this, std::forward<TArgs>(Args)...);
+}
+
 void TPreviewPrinter::ReportStatus(const QString &Message, int Stage, int Page)
 {
-    if (OnStatus)
-        OnStatus(*this, Message, Stage, Page);
+    Notify(OnStatus, Message, Stage, Page);
 }
 
 void TPreviewPrinter::FreePages()
@@ -257,6 +276,7 @@ void TPreviewPrinter::ReadReferenceMetrics()
 
 void TPreviewPrinter::BeginDoc()
 {
+    RequireNoHandler("BeginDoc is not available inside a handler of the printer");
     FInDocument = true;
     FLayout = nullptr;
     FreePages();
@@ -266,6 +286,7 @@ void TPreviewPrinter::BeginDoc()
 void TPreviewPrinter::NewPage()
 {
     RequireDocument("NewPage is not available before BeginDoc");
+    RequireNoHandler("NewPage is not available inside a handler of the printer");
     ReadReferenceMetrics();
 
     auto Page = std::make_unique<TPage>();
@@ -317,6 +338,7 @@ void TPreviewPrinter::CloseDocument()
 
 void TPreviewPrinter::EndDoc()
 {
+    RequireNoHandler("EndDoc is not available inside a handler of the printer");
     CloseDocument();
     ReportStatus(QStringLiteral("Pagination Complete"), 2, -1);
 }
@@ -397,9 +419,10 @@ void TPreviewPrinter::PrintListView(const QTreeWidget &List)
 
 void TPreviewPrinter::PrintListReport(const TListReport &Report)
 {
+    RequireNoHandler("PrintListReport is not available inside a handler of the printer");
     TBusyCursor Hourglass;
-    BeginDoc();
     try {
+        BeginDoc();
         LayOutList(Report);
     } catch (...) {
         // A report that fails part-way keeps the pages made so far and leaves the document, so
@@ -440,8 +463,7 @@ void TPreviewPrinter::LayOutList(const TListReport &Report)
         Page->setFont(PageFont(Options.BodyFont()));
         int Height = -1;
         bool Break = false;
-        if (OnOwnerHeight)
-            OnOwnerHeight(*this, Item, Height, Break);
+        Notify(OnOwnerHeight, Item, Height, Break);
         if (Options.DrawStyle != TDrawStyle::dsOwnerDrawVariable) {
             const QFontMetrics Metrics = Page->fontMetrics();
             const int InternalLeading = std::max(0, Metrics.height() - Page->font().pixelSize());
@@ -452,8 +474,7 @@ void TPreviewPrinter::LayOutList(const TListReport &Report)
 
         if (!PageStarted || Break || Bottom < Y + Height) {
             ++PageNumber;
-            if (OnNewPage)
-                OnNewPage(*this, PageNumber);
+            Notify(OnNewPage, PageNumber);
             if (PageStarted)
                 NewPage();
             PageStarted = true;
@@ -479,8 +500,8 @@ void TPreviewPrinter::LayOutList(const TListReport &Report)
                          Row.value(qsizetype(Column)));
                 X += Widths[Column];
             }
-        } else if (OnOwnerDraw) {
-            OnOwnerDraw(*this, PageNumber, *Page, QRect(Left, Y, Right + 1 - Left, Height + 1), Item);
+        } else {
+            Notify(OnOwnerDraw, PageNumber, *Page, QRect(Left, Y, Right + 1 - Left, Height + 1), Item);
         }
         Y += Height;
     }
@@ -519,6 +540,7 @@ bool TPreviewPrinter::RecordedOnPaperOf(const QPrinter &Printer) const
 
 bool TPreviewPrinter::PrintPages(int FromIndex, int ToIndex)
 {
+    RequireNoHandler("PrintPages is not available inside a handler of the printer");
     TBusyCursor Hourglass;
     QPrinter &Printer = PGPrinter();
     Printer.setPageOrientation(Orientation);

@@ -113,6 +113,11 @@ public:
     bool ShowGrid = false;
     TZoomOption ZoomOption = TZoomOption::zoFitToPage;
     int ZoomVal = 100; // percent
+    // The handlers run in the middle of laying out or printing the document. They may draw on the
+    // canvas, write text and change the list that is being printed (the report is a copy of it), but
+    // they may not begin, break, end, lay out or print a document: BeginDoc, NewPage, EndDoc,
+    // PrintListView, PrintListReport and PrintPages raise std::logic_error while one runs. Nor may
+    // they destroy the printer: that stops the program with a message.
     TOwnerHeightProc OnOwnerHeight;
     TOwnerDrawProc OnOwnerDraw;
     TNewPageProc OnNewPage;
@@ -214,12 +219,15 @@ private:
     bool ReadPrinterMetrics();
     void ReadScreenMetrics();
     void ReportStatus(const QString &Message, int Stage, int Page);
+    void RequireNoHandler(const char *What) const;
+    template <typename THandler, typename... TArgs> void Notify(const THandler &Handler, TArgs &&...Args);
     void PrintColumnCaptions(const TListReport &Report, const std::vector<int> &Widths, int Y, int Height);
 
     TTextOptions FTextOptions;
     TUnits FUnits = TUnits::unInches;
     double FUnitFactor = 1.0;
     bool FInDocument = false;
+    int FHandlersRunning = 0;
     std::vector<std::unique_ptr<TPage>> FPages;
     std::unique_ptr<QPainter> FPageCanvas;
     bool FPageUsed = false;

@@ -2,6 +2,7 @@
 #include "imagelib/core/Exceptions.h"
 #include "imagelib/gui/PixelGraphicPrint.h"
 #include "platform/screen/ScreenInfo.h"
+#include "tests/common/HandlerTable.h"
 #include "tests/common/PageInk.h"
 #include "tests/common/PreviewPages.h"
 #include "tests/common/QtPrinters.h"
@@ -18,7 +19,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -411,6 +415,160 @@ TEST_F(PrevPrinterTest, EmptyListLeavesNoPage)
     TPreviewPrinter Printer;
     Printer.PrintListView(*List);
     EXPECT_EQ(Printer.PageCount(), 0);
+}
+
+// The printer's handlers, reached by printing a listing, with a body that deletes a row of the list,
+// empties the list, or begins, breaks, ends or lays out a document of the printer again.
+class PrevPrinterHandlers : public PrevPrinterTest
+{
+public:
+    enum class TBody { DeleteRow, ClearList, BeginDoc, NewPage, EndDoc, PrintAgain, Destroy };
+    using THook = std::function<void(PrevPrinterHandlers &, TPreviewPrinter &)>;
+
+    static void RowHeight(TPreviewPrinter &, int, int &Height, bool &) { Height = 30; }
+
+    // Owner-drawn rows, so that every handler is called; enough rows for three pages.
+    static void Prepare(TPreviewPrinter &Printer)
+    {
+        Printer.TextOptions().DrawStyle = TDrawStyle::dsOwnerDrawVariable;
+        Printer.OnOwnerHeight = RowHeight;
+    }
+
+    void Run(TPreviewPrinter &Printer)
+    {
+        if (Ran++)
+            return;
+        switch (Body) {
+        case TBody::DeleteRow:
+            delete List->topLevelItem(0);
+            break;
+        case TBody::ClearList:
+            List->clear();
+            break;
+        case TBody::BeginDoc:
+            Printer.BeginDoc();
+            break;
+        case TBody::NewPage:
+            Printer.NewPage();
+            break;
+        case TBody::EndDoc:
+            Printer.EndDoc();
+            break;
+        case TBody::PrintAgain:
+            Printer.PrintListView(*List);
+            break;
+        case TBody::Destroy:
+            delete &Printer;
+            break;
+        }
+    }
+
+    std::unique_ptr<QTreeWidget> List;
+    TBody Body = TBody::DeleteRow;
+    int Ran = 0;
+};
+
+const struct
+{
+    const char *Name;
+    PrevPrinterHandlers::THook Hook;
+} PrinterHandlers[] = {
+    {"OnOwnerHeight",
+     [](PrevPrinterHandlers &F, TPreviewPrinter &P) {
+         P.OnOwnerHeight = [&F](TPreviewPrinter &Sender, int Item, int &Height, bool &Break) {
+             PrevPrinterHandlers::RowHeight(Sender, Item, Height, Break);
+             F.Run(Sender);
+         };
+     }},
+    {"OnOwnerDraw",
+     [](PrevPrinterHandlers &F, TPreviewPrinter &P) {
+         P.OnOwnerDraw = [&F](TPreviewPrinter &Sender, int, QPainter &, const QRect &, int) {
+             F.Run(Sender);
+         };
+     }},
+    {"OnNewPage",
+     [](PrevPrinterHandlers &F, TPreviewPrinter &P) {
+         P.OnNewPage = [&F](TPreviewPrinter &Sender, int) { F.Run(Sender); };
+     }},
+    {"OnStatus, paginating",
+     [](PrevPrinterHandlers &F, TPreviewPrinter &P) {
+         P.OnStatus = [&F](TPreviewPrinter &Sender, const QString &, int Stage, int) {
+             if (Stage == 0)
+                 F.Run(Sender);
+         };
+     }},
+    {"OnStatus, pagination complete",
+     [](PrevPrinterHandlers &F, TPreviewPrinter &P) {
+         P.OnStatus = [&F](TPreviewPrinter &Sender, const QString &, int Stage, int) {
+             if (Stage == 2)
+                 F.Run(Sender);
+         };
+     }},
+};
+
+TEST_F(PrevPrinterHandlers, HandlersMayChangeTheListButNotTheDocument)
+{
+    int Pages = 0;
+    {
+        TPreviewPrinter Plain;
+        Prepare(Plain);
+        Plain.PrintListView(*MakeList(60));
+        Pages = Plain.PageCount();
+        ASSERT_EQ(Pages, 3);
+    }
+    const struct
+    {
+        TBody Body;
+        const char *Name;
+        bool Refused;
+    } Bodies[] = {
+        {TBody::DeleteRow, "deletes a row", false},   {TBody::ClearList, "empties the list", false},
+        {TBody::BeginDoc, "begins a document", true}, {TBody::NewPage, "begins a page", true},
+        {TBody::EndDoc, "ends the document", true},   {TBody::PrintAgain, "prints the list again", true},
+    };
+    HandlerTable::ForEach(PrinterHandlers, Bodies, [&](const auto &Handler, const auto &Case) {
+        TPreviewPrinter Printer;
+        Prepare(Printer);
+        List = MakeList(60);
+        Body = Case.Body;
+        Ran = 0;
+        Handler.Hook(*this, Printer);
+        if (Case.Refused) {
+            EXPECT_THROW(Printer.PrintListView(*List), std::logic_error);
+        } else {
+            // The report is the list as it was when printing began.
+            EXPECT_NO_THROW(Printer.PrintListView(*List));
+            EXPECT_EQ(Printer.PageCount(), Pages);
+        }
+        EXPECT_GE(Ran, 1);
+        EXPECT_FALSE(Printer.InDocument());
+        // The printer goes on: the next listing prints whole.
+        Ran = 1;
+        List = MakeList(60);
+        EXPECT_NO_THROW(Printer.PrintListView(*List));
+        EXPECT_EQ(Printer.PageCount(), Pages);
+        EXPECT_FALSE(Printer.InDocument());
+    });
+}
+
+// Destroying the printer from inside one of its handlers is refused at once, not left to freed memory.
+using PrevPrinterHandlersDeathTest = PrevPrinterHandlers;
+TEST_F(PrevPrinterHandlersDeathTest, AHandlerThatDestroysThePrinterStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &Handler : PrinterHandlers) {
+        SCOPED_TRACE(Handler.Name);
+        EXPECT_DEATH(
+            {
+                auto *Printer = new TPreviewPrinter;
+                Prepare(*Printer);
+                List = MakeList(60);
+                Body = TBody::Destroy;
+                Handler.Hook(*this, *Printer);
+                Printer->PrintListView(*List);
+            },
+            "destroyed while one of its handlers runs");
+    }
 }
 
 TEST(PrevPrinterPrintTest, PrinterIsTheReferenceAndPrintsEveryPage)
