@@ -204,6 +204,8 @@ bool TmcTreeControl::Select(TmcTreeNode *Node)
 {
     if (Node == FSelected)
         return true;
+    if (!InTree(Node))
+        return false;
     TmcTreeNotify *To = FNotify ? FNotify : &FNoNotify;
     // A changing handler may delete the node asked for (or clear or destroy the tree): then there
     // is nothing to select.
@@ -227,7 +229,7 @@ bool TmcTreeControl::Select(TmcTreeNode *Node)
 
 void TmcTreeControl::SetDropHilite(TmcTreeNode *Node)
 {
-    if (FDropHilite == Node)
+    if (FDropHilite == Node || !InTree(Node))
         return;
     InvalidateNode(FDropHilite);
     FDropHilite = Node;
@@ -236,7 +238,7 @@ void TmcTreeControl::SetDropHilite(TmcTreeNode *Node)
 
 void TmcTreeControl::SetHotItem(TmcTreeNode *Node)
 {
-    if (FHot == Node)
+    if (FHot == Node || !InTree(Node))
         return;
     InvalidateNode(FHot);
     FHot = Node;
@@ -513,7 +515,7 @@ THitTests TmcTreeControl::HitTest(QPoint Point, TmcTreeNode **Node) const
 
 bool TmcTreeControl::BeginEdit(TmcTreeNode *Node)
 {
-    if (!Node)
+    if (!Node || !InTree(Node))
         return false;
     // An edit still open is cancelled: its text is the editor's, which the owner ends first.
     if (FEditNode)

@@ -388,6 +388,9 @@ private:
     void ClampTop() { FClampPending = true; }
     void ClampTopNow();
     void Relayout();
+    // False for a node already out of the tree (its deletion handler runs): selecting it, or making it
+    // the drop target, the hot item or the edited node, would leave the tree holding it once it is freed.
+    static bool InTree(const TmcTreeNode *Node) { return !Node || Node->FParent; }
     // Where a row's label ends, unscrolled; 0 for a row not shown.
     int RowEnd(const TmcTreeNode *Node) const;
 

@@ -36,6 +36,40 @@ TEST_F(TreeHostile, MouseDownHandlerDeletesThePressedNode)
     EXPECT_EQ(Tree->Selected(), B);
 }
 
+// A deletion handler told of a node that is out of the tree already may still turn to it (select it,
+// mark it as the drop target or the hot item, start editing it); the tree takes none of that up, so
+// it holds no pointer to the node once it is freed.
+TEST_F(TreeHostile, ADeletionHandlerTurningToItsNodeLeavesTheTreeNothingOfIt)
+{
+    const std::pair<const char *, std::function<void(TmcTreeNode *)>> Cases[] = {
+        {"the view selects it", [this](TmcTreeNode *Node) { Tree->SetSelected(Node); }},
+        {"the node selects itself", [](TmcTreeNode *Node) { Node->SetSelected(true); }},
+        {"drop target", [](TmcTreeNode *Node) { Node->SetDropTarget(true); }},
+        {"hot item", [this](TmcTreeNode *Node) { Tree->Control()->SetHotItem(Node); }},
+        {"edit", [this](TmcTreeNode *Node) { Tree->Control()->BeginEdit(Node); }},
+    };
+    for (const auto &[Name, TurnTo] : Cases) {
+        SCOPED_TRACE(Name);
+        SetUp();
+        TmcTreeNode *A = Tree->Items()->Add(nullptr, "a");
+        TmcTreeNode *B = Tree->Items()->Add(nullptr, "b");
+        Show();
+        Tree->OnDeletion = [&TurnTo](TmcCustomTreeView *, TmcTreeNode *Node) { TurnTo(Node); };
+        A->Delete();
+        Tree->OnDeletion = nullptr;
+        EXPECT_EQ(Tree->Items()->Count(), 1);
+        EXPECT_EQ(Tree->Selected(), nullptr);
+        EXPECT_EQ(Tree->DropTarget(), nullptr);
+        EXPECT_EQ(Tree->Control()->HotItem(), nullptr);
+        EXPECT_EQ(Tree->Control()->EditNode(), nullptr);
+        // Painting, selecting and clearing look at the selection, the drop target and the hot item.
+        (void)Port()->grab();
+        Tree->SetSelected(B);
+        Tree->Items()->Clear();
+        EXPECT_EQ(Tree->Items()->Count(), 0);
+    }
+}
+
 TEST_F(TreeHostile, ChangeHandlerDeletesThePressedNode)
 {
     TmcTreeNode *A = Tree->Items()->Add(nullptr, "a");
