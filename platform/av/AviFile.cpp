@@ -13,11 +13,16 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,8 +47,14 @@ constexpr auto kRetryTime = std::chrono::milliseconds(250);
 // overflow.
 constexpr std::int64_t kMaxPosition = std::int64_t(1) << 62;
 constexpr std::int64_t kUnknown = INT64_MIN;
+// The reader's buffer, and how long a read waits for data before it looks at the abort flag and the
+// deadline again.
+constexpr int kReadBuffer = 1 << 15;
+constexpr int kReadPoll = 20; // ms
 
 int Interrupted(void *Opaque);
+int ReadFile(void *Opaque, uint8_t *Buffer, int Size);
+std::int64_t SeekFile(void *Opaque, std::int64_t Offset, int Whence);
 
 // A limit on the work of one call into the library, counted in the processor time of the thread that
 // set it: on a busy machine a good clip's thread gets a smaller share of each second, and a limit in
@@ -105,6 +116,10 @@ struct TAviFile::TDemuxer
     std::int64_t LastPacket = kUnknown;
     TDeadline Deadline;
     // The converters of decoded frames, made for the first frame and again when the frames change.
+    // The file, read by our own reader: the library's would wait in a read of a pipe or a stalled
+    // share that no abort or deadline reaches, holding its thread and the file for good.
+    int File = -1;
+    AVIOContext *Reader = nullptr;
     SwsContext *Scaler = nullptr;
     SwrContext *Resampler = nullptr;
     AVChannelLayout ResamplerInput{};
@@ -121,19 +136,43 @@ struct TAviFile::TDemuxer
         av_packet_free(&Packet);
         avcodec_free_context(&Codec);
         avformat_close_input(&Format);
+        if (Reader)
+            av_freep(&Reader->buffer);
+        avio_context_free(&Reader);
+        if (File >= 0)
+            ::close(File);
     }
 
     bool Open(const QByteArray &Path, AVMediaType Type, const std::atomic<bool> &Abort)
     {
         Aborted = &Abort;
         Deadline.Start(kOpenTime);
+        // Without waiting: opening a pipe nobody writes to would not return.
+        File = ::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat Status
+        {
+        };
+        if (File < 0 || ::fstat(File, &Status) != 0)
+            return false;
+        auto *Buffer = static_cast<unsigned char *>(av_malloc(kReadBuffer));
+        if (!Buffer)
+            return false;
+        Reader = avio_alloc_context(Buffer, kReadBuffer, 0, this, &ReadFile, nullptr, &SeekFile);
+        if (!Reader) {
+            av_free(Buffer);
+            return false;
+        }
+        // A pipe is read in order, as the library's own reader would.
+        if (!S_ISREG(Status.st_mode) && !S_ISBLK(Status.st_mode))
+            Reader->seekable = 0;
         Format = avformat_alloc_context();
         if (!Format)
             return false;
         Format->interrupt_callback = {&Interrupted, this};
+        Format->pb = Reader;
         // Only the AVI reader: a file named .avi that is something else stays closed.
-        if (avformat_open_input(&Format, Path.constData(), av_find_input_format("avi"), nullptr) < 0)
-            return false; // the library has freed the context
+        if (avformat_open_input(&Format, nullptr, av_find_input_format("avi"), nullptr) < 0)
+            return false; // the library has freed the context, not the reader
         for (unsigned I = 0; I < Format->nb_streams; ++I) {
             AVStream *Candidate = Format->streams[I];
             if (!Stream && Candidate->codecpar->codec_type == Type)
@@ -234,6 +273,44 @@ int Interrupted(void *Opaque)
 {
     const auto *Side = static_cast<const TAviFile::TDemuxer *>(Opaque);
     return *Side->Aborted || Side->Deadline.Passed() ? 1 : 0;
+}
+
+// Waits for data a short while at a time, so that an abort or the deadline ends a read of a source
+// that has stopped sending. A pipe whose writer has not come yet reads as ended but polls as empty:
+// polled first, it is waited for as the blocking open used to, within the deadline.
+int ReadFile(void *Opaque, uint8_t *Buffer, int Size)
+{
+    const auto *Side = static_cast<const TAviFile::TDemuxer *>(Opaque);
+    for (;;) {
+        if (Interrupted(Opaque))
+            return AVERROR_EXIT;
+        pollfd Wait{Side->File, POLLIN, 0};
+        const int Ready = ::poll(&Wait, 1, kReadPoll);
+        if (Ready == 0 || (Ready < 0 && errno == EINTR))
+            continue;
+        const ssize_t Read = ::read(Side->File, Buffer, std::size_t(Size));
+        if (Read > 0)
+            return int(Read);
+        if (Read == 0)
+            return AVERROR_EOF;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return AVERROR(errno);
+    }
+}
+
+std::int64_t SeekFile(void *Opaque, std::int64_t Offset, int Whence)
+{
+    const auto *Side = static_cast<const TAviFile::TDemuxer *>(Opaque);
+    if (Whence & AVSEEK_SIZE) {
+        struct stat Status
+        {
+        };
+        if (::fstat(Side->File, &Status) != 0 || !S_ISREG(Status.st_mode))
+            return AVERROR(ENOSYS);
+        return Status.st_size;
+    }
+    const off_t At = ::lseek(Side->File, off_t(Offset), Whence & ~AVSEEK_FORCE);
+    return At < 0 ? AVERROR(errno) : std::int64_t(At);
 }
 
 } // namespace

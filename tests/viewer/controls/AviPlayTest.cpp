@@ -419,6 +419,51 @@ TEST_F(AviPlayTest, CloseReturnsWhileAFetchWaitsForAReadThatDoesNotComeBack)
         << "the worker ended and closed the clip";
 }
 
+// A source that stops sending for good (a pipe whose writer hangs) must not keep a thread and the
+// file for each clip closed on it: the worker's read gives up once the clip is closed.
+TEST_F(AviPlayTest, ClipsClosedWhileTheirReadsStallLeaveNoThreadOrFileOpen)
+{
+    const QByteArray Whole =
+        ReadBytes(Write("whole.avi", {.Width = 64, .Height = 32, .Frames = 20, .Scale = 60, .Rate = 1}));
+    const qsizetype Frames = Whole.indexOf("movi");
+    ASSERT_GT(Frames, 0);
+    auto Entries = [](const QString &Folder) {
+        return QDir(Folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const qsizetype Threads = Entries("/proc/self/task").size();
+    QStringList Pipes;
+    std::vector<std::unique_ptr<TSlowPipe>> Sources;
+    for (int Cycle = 0; Cycle < 3; ++Cycle) {
+        Pipes << Dir.path() + QString("/stalled%1.avi").arg(Cycle);
+        // The headers, frame 0 and half of frame 1, then nothing, and the writer never goes.
+        Sources.push_back(std::make_unique<TSlowPipe>(
+            Pipes.last(), Whole, Frames + 4 + (8 + 6144) + (8 + 3072), std::chrono::milliseconds(0)));
+        TAVIPlay Player;
+        Player.SetFileName(Pipes.last());
+        ASSERT_TRUE(Player.IsOpen());
+        Paint(Player);
+        EXPECT_EQ(Player.DrawnFrame(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Sources.back()->Drained(); }, 120000));
+        QTest::qWait(100);
+    }
+    auto Left = [&] {
+        int Open = 0;
+        for (const QFileInfo &Fd : Entries("/proc/self/fd"))
+            for (const QString &Pipe : Pipes)
+                if (Fd.symLinkTarget() == QFileInfo(Pipe).canonicalFilePath())
+                    ++Open;
+        return Open;
+    };
+    // Each feed keeps its own thread and its end of its pipe.
+    const qsizetype Feeds = qsizetype(Sources.size());
+    auto Settled = [&] { return Left() == Feeds && Entries("/proc/self/task").size() <= Threads + Feeds; };
+    EXPECT_TRUE(QTest::qWaitFor(Settled, 60000))
+        << Left() - Feeds << " pipes still read, " << Entries("/proc/self/task").size() - Threads - Feeds
+        << " threads more";
+    for (const auto &Source : Sources)
+        EXPECT_FALSE(Source->Released()) << "the writer let go";
+}
+
 // Each failed frame reads the file on the window's thread: a clip whose frames keep failing stops and
 // says so, while repaints of one failed frame and a clip that recovers play on.
 TEST_F(AviPlayTest, AClipWhoseFramesKeepFailingStops)
